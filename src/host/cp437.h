@@ -1,0 +1,22 @@
+// Code page 437, the character set of all text inside the program, and its translation to
+// and from the host's UTF-8 at the seam.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace host {
+
+/// The glyph the PC shows for a byte (0 shows as a blank, 1-31 and 127 as their symbols).
+char32_t Cp437ToUnicode(unsigned char byte);
+/// The byte that shows a code point, or -1 when code page 437 has none.
+int UnicodeToCp437(char32_t code_point);
+/// Text for a UTF-8 stream: bytes below 128 stay as they are, the rest become their glyphs.
+std::string Cp437ToUtf8(std::string_view text);
+/// UTF-8 text in code page 437; characters it cannot show and invalid bytes become stand_in.
+std::string Utf8ToCp437(std::string_view text, char stand_in = '?');
+/// A host file name as DOS may show it: like Utf8ToCp437, and control characters (below 32,
+/// and 127) become stand_in too, so a name can never break the layout of a line.
+std::string HostNameToCp437(std::string_view name, char stand_in = '_');
+
+}  // namespace host

@@ -1,0 +1,1 @@
+// The curses terminal: renders the screen buffer and decodes keys.

@@ -1,0 +1,43 @@
+// Drive letters mapped onto host directories, and DOS paths resolved below them.
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+
+namespace host {
+
+class DriveTable {
+ public:
+  /// From TALLYGAP_DRIVE_A ... TALLYGAP_DRIVE_Z; C: defaults to $HOME and D: to "/". Throws
+  /// HostFailure for a mapping to a folder that does not exist.
+  static DriveTable FromEnvironment();
+
+  void Map(char letter, std::string host_directory);
+  bool Has(char letter) const;
+  /// The host directory of a mapped drive (letter in either case).
+  const std::string& Root(char letter) const;
+  /// The last mapped letter, 'D' at the least.
+  char LastLetter() const;
+  char current() const { return 'C'; }
+
+ private:
+  std::array<std::string, 26> roots_;
+};
+
+/// A DOS path resolved onto the host.
+struct HostPath {
+  char drive = 0;            // 'A'-'Z'
+  bool drive_found = false;  // the drive is mapped
+  std::string path;          // host path (UTF-8); components that do not exist are kept as typed
+  bool found = false;        // every component exists
+  bool parent_found = false; // every component but the last exists (and is a directory)
+};
+
+/// Resolves a DOS path (code page 437) below its drive: without a drive letter it is on the
+/// current drive, a leading "\" is the drive's root, a relative path starts at the root too;
+/// components match case-blind (an exact match wins, else the first in directory order) or by
+/// the 8.3 short name DIR shows; "." and ".." are taken lexically and ".." stops at the root.
+HostPath Resolve(const DriveTable& drives, std::string_view dos_path);
+
+}  // namespace host

@@ -1,0 +1,121 @@
+// The one seam between the program and the system it runs on: commands, files, console,
+// keyboard, clock and command tail. The program knows only DOS: drive letters, DOS paths and
+// text in code page 437. The real implementation maps that onto Linux; the in-memory one
+// serves tests.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace host {
+
+/// Local date and time of day, as the system clock gives it.
+struct DateTime {
+  int year = 1980;
+  int month = 1;
+  int day = 1;
+  int hour = 0;
+  int minute = 0;
+  int second = 0;
+};
+
+/// A file opened for reading by lines. Lines end in CR LF, or in a bare LF.
+class LineReader {
+ public:
+  virtual ~LineReader() = default;
+  /// True when no line is left.
+  virtual bool AtEnd() = 0;
+  /// The next line without its line end. Raises 62 past the end of the file, 57 on a read
+  /// failure. The view stays valid until the next call.
+  virtual std::string_view ReadLine() = 0;
+  /// The file's length in bytes.
+  virtual std::int64_t Length() = 0;
+};
+
+/// A file opened for writing (created, emptied or appended to).
+class TextWriter {
+ public:
+  virtual ~TextWriter() = default;
+  /// Writes bytes as they are. Raises 61 (disk full), 57, 70.
+  virtual void Write(std::string_view bytes) = 0;
+  /// Flushes and closes; raises as Write does. A second call does nothing. The destructor
+  /// closes without raising.
+  virtual void Close() = 0;
+};
+
+/// The 80 x 25 text console and the keyboard. Rows and columns count from 1. Text is code page
+/// 437. Until TextMode() the console is the ordinary flow of the process's standard output;
+/// afterwards it is the full screen.
+class Console {
+ public:
+  virtual ~Console() = default;
+  /// Switches to the 80 x 25 colour screen (Menu Mode start). Throws HostFailure when the
+  /// terminal cannot show it.
+  virtual void TextMode() = 0;
+  /// Foreground 0-15 (plus 16: blinking), background 0-7, for everything printed or cleared
+  /// afterwards.
+  virtual void SetColors(int foreground, int background) = 0;
+  virtual void Locate(int row, int column) = 0;
+  /// The cursor's row.
+  virtual int Row() = 0;
+  /// Blanks the screen in the current colours; cursor to row 1, column 1.
+  virtual void Clear() = 0;
+  /// Writes at the cursor, wrapping after column 80 and scrolling past row 25. With a line
+  /// end the cursor goes to column 1 of the next row; a text ending exactly at column 80 and
+  /// followed by a line end takes one row.
+  virtual void Print(std::string_view text, bool line_end) = 0;
+  /// A message a command writes to its standard error ("File not found"), at the cursor with
+  /// a line end.
+  virtual void Message(std::string_view text) = 0;
+  /// The key waiting: empty when none (after a short wait), one character, or character 0
+  /// followed by the scan code. Throws Interrupted after SIGINT, SIGTERM or SIGHUP.
+  virtual std::string InKey() = 0;
+  virtual void Beep() = 0;
+  /// Gives the terminal back as it was, leaving the last screen's text visible. Safe to call
+  /// more than once; called on every end of the run.
+  virtual void Leave() = 0;
+  /// Writes one line of an error report to standard error, after Leave().
+  virtual void Report(std::string_view line) = 0;
+};
+
+/// Everything the program asks of the system. Paths are DOS paths ("c:\tempdir.tm~",
+/// "\tallygap.log"); errors are raised as DosError with the numbers of dos_error.h.
+class Host {
+ public:
+  virtual ~Host() = default;
+  /// The text after the program's name: the arguments joined with single blanks.
+  virtual std::string CommandTail() = 0;
+  virtual Console& console() = 0;
+  /// Runs one line as COMMAND.COM would, "> file" redirection included; returns when it has
+  /// finished. An empty line is an interactive shell. Messages go to the console.
+  virtual void Run(std::string_view command_line) = 0;
+  /// Opens for reading by lines. Raises 53 (missing), 76, 70, 75, 64, 67.
+  virtual std::unique_ptr<LineReader> OpenLines(std::string_view path) = 0;
+  /// Every byte of the file; a missing file is created empty. Raises 76, 70, 75, 64.
+  virtual std::string ReadBytes(std::string_view path) = 0;
+  /// Creates or empties the file for writing. Raises 76, 70, 75, 64, 61, 67.
+  virtual std::unique_ptr<TextWriter> Create(std::string_view path) = 0;
+  /// Opens for appending: writing starts at the end, or at the first character 26 within
+  /// the last 128 bytes. A missing file is created. Raises as Create does.
+  virtual std::unique_ptr<TextWriter> Append(std::string_view path) = 0;
+  /// Deletes the file. Raises 53 when it is missing, 70, 75, 76.
+  virtual void Delete(std::string_view path) = 0;
+  /// True when the path names an existing file.
+  virtual bool Exists(std::string_view path) = 0;
+  virtual DateTime Now() = 0;
+};
+
+/// A condition under which the host cannot go on (a terminal under 80 x 25, a drive mapped to
+/// a missing folder); the run ends with this one-line message.
+struct HostFailure {
+  std::string message;
+};
+
+/// SIGINT, SIGTERM or SIGHUP arrived; the run ends through its ordinary exit path.
+struct Interrupted {
+  int signal = 0;
+};
+
+}  // namespace host

@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Builds TALLYGAP and runs the whole test suite. With SANITIZE=address,undefined it builds
+# into build-sanitize with those sanitizers instead.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+"$here/scripts/install-deps"
+dir="$here/build"
+args=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
+if [ -n "${SANITIZE:-}" ]; then
+  dir="$here/build-sanitize"
+  args=(-DCMAKE_BUILD_TYPE=Debug -DTALLYGAP_SANITIZE="$SANITIZE")
+fi
+cmake -S "$here" -B "$dir" "${args[@]}"
+cmake --build "$dir" -j"$(nproc)"
+cd "$dir" && ctest --output-on-failure -j"$(nproc)"
