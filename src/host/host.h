@@ -78,6 +78,10 @@ class Console {
   virtual void Leave() = 0;
   /// Writes one line of an error report to standard error, after Leave().
   virtual void Report(std::string_view line) = 0;
+  /// Used by the host's command interpreter only: gives the real terminal to a program (a
+  /// shell, an editor) and takes it back, redrawing the full screen.
+  virtual void Suspend() = 0;
+  virtual void Resume() = 0;
 };
 
 /// Everything the program asks of the system. Paths are DOS paths ("c:\tempdir.tm~",

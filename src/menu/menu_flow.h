@@ -1,0 +1,21 @@
+// The steps of Menu Mode: screen start, title, target choice, cluster choice, size test,
+// progress frame and results screen.
+#pragma once
+
+#include "driver/flow.h"
+
+namespace menu {
+
+using driver::Point;
+using driver::Run;
+
+Point Restart(Run& run);        // `restart`: colours, then as RestartAfterColors
+Point RestartAfterColors(Run& run);  // `restartcolors`: usage check, header, redo/redraw/log start
+Point MenuStart(Run& run);      // `menustart`
+Point SelectDrive(Run& run);    // `selectdrive`
+Point SelectCluster(Run& run);  // `selectcluster`
+Point SizeCheck(Run& run);      // `sizecheck`
+Point Progress(Run& run);       // `progress`
+Point ShowResults(Run& run);    // `results` in Menu Mode
+
+}  // namespace menu
