@@ -1,0 +1,39 @@
+// VER's report in both personalities.
+#include "host/dos_ver.h"
+
+#include <sys/utsname.h>
+
+#include <gtest/gtest.h>
+
+namespace host {
+namespace {
+
+struct Captured : CommandOutput {
+  std::string out;
+  std::string messages;
+  void Out(std::string_view bytes) override { out += bytes; }
+  void Message(std::string_view line) override { messages += std::string(line) + "\n"; }
+};
+
+TEST(VerTest, ShortNamePersonalityIsMsDos622BetweenEmptyLines) {
+  EXPECT_EQ(VerReport(Personality::kMsDos622, "6.1.0"), "\r\nMS-DOS Version 6.22\r\n\r\n");
+}
+
+TEST(VerTest, LongNamePersonalityBeginsWithWindows9AndNamesTheKernel) {
+  EXPECT_EQ(VerReport(Personality::kWindows95, "6.1.0-26-amd64"),
+            "\r\nWindows 95 compatible [TALLYGAP host layer on Linux 6.1.0-26-amd64]\r\n\r\n");
+}
+
+TEST(VerTest, WritesTheRunningKernelReleaseToStandardOutput) {
+  DriveTable drives;
+  Captured output;
+  CommandContext context{drives, Personality::kWindows95, output};
+  Ver(context, "");
+  utsname name{};
+  ASSERT_EQ(uname(&name), 0);
+  EXPECT_EQ(output.out, VerReport(Personality::kWindows95, name.release));
+  EXPECT_EQ(output.messages, "");
+}
+
+}  // namespace
+}  // namespace host
