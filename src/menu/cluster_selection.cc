@@ -1,0 +1,93 @@
+// The cluster list: one size at a time on row 16, starting on the detected size.
+#include "menu/cluster_selection.h"
+
+#include <string>
+
+#include "driver/help_screens.h"
+#include "host/keys.h"
+#include "menu/color_schemes.h"
+#include "menu/drive_selection.h"
+#include "menu/frame.h"
+
+namespace menu {
+namespace {
+
+namespace keys = host::keys;
+
+constexpr int kPositions = 5;
+
+float SizeAt(int position) { return kClusterSizes[static_cast<std::size_t>(position - 1)]; }
+
+int StartPosition(const driver::RunSettings& s) {
+  for (int position = 1; position <= kPositions; ++position) {
+    if (SizeAt(position) == s.proposedcluster) return position;
+  }
+  return s.windows9x ? 2 : 4;
+}
+
+void DrawEntry(driver::Run& run) {
+  host::Console& console = run.host.console();
+  console.Locate(16, kClusterColumn);
+  console.Print(ClusterEntry(SizeAt(run.settings.clusterindex), run.settings.actualcluster), true);
+}
+
+void KeyHelp(driver::Run& run) {
+  HiliteColors(run);
+  PrintAt(run, 18, 1, kListKeyHelp);
+}
+
+void Redraw(driver::Run& run) {
+  ApplyScheme(run.settings);
+  TextColors(run);
+  run.host.console().Clear();
+  run.settings.shownote = false;
+  driver::DrawReferenceHeader(run);
+  RedrawMenuLines(run);
+  KeyHelp(run);
+}
+
+std::string WaitForKey(host::Console& console) {
+  std::string key;
+  while (key.empty()) key = console.InKey();
+  return key;
+}
+
+}  // namespace
+
+bool ClusterList(driver::Run& run) {
+  driver::RunSettings& s = run.settings;
+  host::Console& console = run.host.console();
+  KeyHelp(run);
+  if (!s.changecluster && !s.reselect) s.clusterindex = StartPosition(s);
+  if (s.clusterindex < 1 || s.clusterindex > kPositions) s.clusterindex = StartPosition(s);
+  DrawEntry(run);
+  for (;;) {
+    const std::string key = WaitForKey(console);
+    if (key == keys::kEnter) break;
+    if (key == keys::kEsc) {
+      PlainColors(run);
+      BlankRow(run, 25);
+      run.host.Delete("c:\\tempdir.tm~");
+      return false;
+    }
+    if (key == keys::kUp || key == keys::kLeft || key == keys::kDown || key == keys::kRight) {
+      const int step = key == keys::kUp || key == keys::kLeft ? -1 : 1;
+      s.clusterindex += step;
+      if (s.clusterindex < 1 || s.clusterindex > kPositions) {
+        s.clusterindex = s.clusterindex < 1 ? 1 : kPositions;
+        console.Beep();
+      }
+    } else if (key == keys::kAltC) {
+      Redraw(run);
+    } else {
+      console.Beep();
+    }
+    DrawEntry(run);
+  }
+  s.clustersize = SizeAt(s.clusterindex);
+  TextColors(run);
+  DrawEntry(run);
+  return true;
+}
+
+}  // namespace menu

@@ -1,0 +1,126 @@
+// The directory entry of the target choice: the typed path with its character rules, and the
+// normal form the listing is taken of.
+#include "menu/directory_entry.h"
+
+#include "driver/errors.h"
+#include "host/keys.h"
+#include "menu/frame.h"
+
+namespace menu {
+namespace {
+
+constexpr int kWidth = 30;
+
+bool Plain(char c) {
+  if ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) return true;
+  return std::string_view("_^$~!#%&-{}()@'`").find(c) != std::string_view::npos;
+}
+
+bool EndsWith(const std::string& text, char c) { return !text.empty() && text.back() == c; }
+
+std::string Upper(std::string text) {
+  for (char& c : text) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return text;
+}
+
+/// Whether a typed character joins the text; sets `quotetarget` for the characters that need
+/// quotes on the listing command.
+bool Accepts(driver::RunSettings& s, const std::string& text, char c) {
+  if (Plain(c)) return true;
+  if (c == '+' || c == '[' || c == ']') return s.windows9x;
+  if (c == ',' || c == ';' || c == '=' || c == ' ') {
+    if (s.windows9x) s.quotetarget = true;
+    return s.windows9x;
+  }
+  if (c == ':') return text.size() == 1;
+  if (c == '\\') return !EndsWith(text, '\\');
+  if (c == '.') return !text.empty() && !EndsWith(text, '.');
+  return false;
+}
+
+void Cancel(driver::Run& run) {
+  run.settings.definedir = false;
+  TextColors(run);
+  BlankRow(run, 16);
+  BlankRow(run, 18);
+}
+
+void ShowText(driver::Run& run, const std::string& text) {
+  host::Console& console = run.host.console();
+  const std::size_t shown = text.size() > kWidth ? text.size() - kWidth : 0;
+  PrintAt(run, 15, kTargetColumn, std::string_view(text).substr(shown));
+  console.SetColors(run.settings.hilitecolor + 16, run.settings.backcolor);
+  console.Print("_", false);
+  HiliteColors(run);
+  console.Print(" ", false);
+}
+
+[[noreturn]] void Refuse(driver::Run& run) {
+  TextColors(run);
+  throw driver::DosError(driver::kTargetRefused);
+}
+
+}  // namespace
+
+std::optional<std::string> DirectoryEntry(driver::Run& run) {
+  driver::RunSettings& s = run.settings;
+  host::Console& console = run.host.console();
+  s.quotetarget = false;
+  std::string text;
+  while (!console.InKey().empty()) {
+  }
+  BlankRow(run, 16);
+  HiliteColors(run);
+  PrintAt(run, 15, kTargetColumn, std::string(kWidth, ' '));
+  for (;;) {
+    ShowText(run, text);
+    const std::string key = console.InKey();
+    if (key.empty()) continue;
+    if (key == host::keys::kEsc) {
+      Cancel(run);
+      return std::nullopt;
+    }
+    if (key == host::keys::kEnter) {
+      if (!text.empty()) break;
+      Cancel(run);
+      console.Beep();
+      return std::nullopt;
+    }
+    if (key == host::keys::kBackspace) {
+      if (!text.empty()) text.pop_back();
+    } else if (key.size() == 1 && Accepts(s, text, key[0])) {
+      text += key;
+    } else {
+      console.Beep();
+    }
+  }
+  PrintAt(run, 15, kTargetColumn, text + " ");
+  return Upper(text);
+}
+
+void NormaliseTarget(driver::Run& run, std::string path) {
+  driver::RunSettings& s = run.settings;
+  if (path.starts_with("A:") || path.starts_with("B:")) {
+    throw driver::DosError(driver::kDriveAorB);
+  }
+  run.trap = driver::Trap::filerr;
+  if (path.size() == 1) Refuse(run);
+  if (path.size() == 2) {
+    if (path[1] != ':') Refuse(run);
+    path += '\\';
+  } else if (path.size() > 3) {
+    if (path[1] != ':') Refuse(run);
+    if (path[2] != '\\') path.insert(2, 1, '\\');
+    if (path.back() == '\\') path.pop_back();
+  }
+  run.trap = driver::Trap::errtrap;
+  s.targetshown = s.target = path;
+  s.targetlength = static_cast<int>(path.size());
+  TextColors(run);
+  PrintAt(run, 15, 5, kSelectLabel);
+  PrintAt(run, 15, kTargetColumn, TypedPathShown(path));
+}
+
+}  // namespace menu

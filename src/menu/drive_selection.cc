@@ -1,0 +1,132 @@
+// The drive list of the target choice: "Define Directory", then C: to the last drive, with the
+// sub-directory toggles and the colour change.
+#include "menu/drive_selection.h"
+
+#include <string>
+
+#include "driver/help_screens.h"
+#include "host/keys.h"
+#include "menu/color_schemes.h"
+#include "menu/frame.h"
+#include "probes/drive_count.h"
+
+namespace menu {
+namespace {
+
+namespace keys = host::keys;
+
+std::string Letter(int position) { return std::string(1, static_cast<char>(position)) + ":"; }
+
+std::string WaitForKey(host::Console& console) {
+  std::string key;
+  while (key.empty()) key = console.InKey();
+  return key;
+}
+
+void ToggleAllSubdirs(driver::RunSettings& s) {
+  if (s.allsubdirs) {
+    s.allsubdirs = false;
+    return;
+  }
+  s.allsubdirs = true;
+  s.nosubdirs = s.nosubdirsasked = s.listnosubdirs = false;
+}
+
+void ToggleNoSubdirs(driver::RunSettings& s) {
+  const bool on = !s.nosubdirs;
+  if (on) s.allsubdirs = false;
+  s.nosubdirs = s.nosubdirsasked = s.listnosubdirs = on;
+}
+
+void ShowModeTag(driver::Run& run) {
+  TextColors(run);
+  PrintAt(run, 14, 71, ModeTag(run.settings));
+}
+
+/// Moves the list by one; beeps at either end. Returns false for keys that do not move it.
+bool Move(driver::Run& run, const std::string& key) {
+  driver::RunSettings& s = run.settings;
+  int step = 0;
+  if (key == keys::kUp || key == keys::kLeft) step = -1;
+  if (key == keys::kDown || key == keys::kRight) step = 1;
+  if (step == 0) return false;
+  s.driveposition += step;
+  if (s.driveposition < kDefineDirectory || s.driveposition > s.lastdrive) {
+    s.driveposition = s.driveposition < kDefineDirectory ? kDefineDirectory : s.lastdrive;
+    run.host.console().Beep();
+  }
+  return true;
+}
+
+void Exit(driver::Run& run) {
+  PlainColors(run);
+  BlankRow(run, 25);
+  run.host.Delete("c:\\tempdir.tm~");
+}
+
+}  // namespace
+
+void ChangeColors(driver::Run& run) {
+  ApplyScheme(run.settings);
+  TextColors(run);
+  run.host.console().Clear();
+  run.settings.shownote = false;
+  driver::DrawReferenceHeader(run);
+  DrawTitleRow(run);
+}
+
+DriveChoice DriveList(driver::Run& run) {
+  driver::RunSettings& s = run.settings;
+  host::Console& console = run.host.console();
+  if (!s.lastdriveread) {
+    s.lastdrive = probes::DriveCount(run.host);
+    s.lastdriveread = true;
+  }
+  HiliteColors(run);
+  if (!s.reselect || s.driveposition == kDefineDirectory) s.driveposition = 67;
+  if (s.reselect) {
+    PrintAt(run, 18, 1, kListKeyHelp);
+  } else {
+    PrintAt(run, 18, 4, kDriveHint);
+  }
+  s.reselect = false;
+  PrintAt(run, 15, kTargetColumn, Letter(s.driveposition) + std::string(34, ' '));
+  for (;;) {
+    const std::string key = WaitForKey(console);
+    if (key == keys::kEnter) break;
+    if (key == keys::kEsc) {
+      Exit(run);
+      return DriveChoice::exit;
+    }
+    if (key == keys::kAltA || key == keys::kAltN || key == keys::kAltC) {
+      if (key == keys::kAltA) ToggleAllSubdirs(s);
+      if (key == keys::kAltN) ToggleNoSubdirs(s);
+      if (key == keys::kAltC) {
+        ChangeColors(run);
+      } else {
+        ShowModeTag(run);
+      }
+      TextColors(run);
+      PrintAt(run, 15, 5, kSelectLabel);
+      HiliteColors(run);
+    } else if (!Move(run, key)) {
+      console.Beep();
+    }
+    PrintAt(run, 15, kTargetColumn,
+            s.driveposition == kDefineDirectory ? std::string("Define Directory")
+                                                : Letter(s.driveposition) + std::string(14, ' '));
+    PrintAt(run, 18, 1, kListKeyHelp);
+  }
+  if (s.driveposition == kDefineDirectory) {
+    PrintAt(run, 15, 5, "Enter [drive:]\\path\\directory...");
+    s.definedir = true;
+    TextColors(run);
+  } else {
+    TextColors(run);
+    PrintAt(run, 15, kTargetColumn, Letter(s.driveposition));
+    s.definedir = false;
+  }
+  return s.definedir ? DriveChoice::directory : DriveChoice::letter;
+}
+
+}  // namespace menu

@@ -1,0 +1,44 @@
+// The frame shared by the menu screens: the menu lines on rows 14 to 16, their texts, and the
+// two colour pairs every screen switches between.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "driver/flow.h"
+
+namespace menu {
+
+inline constexpr std::string_view kTitle =
+    "To measure the wasted space on any accessible drive:\\directory . . .";
+inline constexpr std::string_view kSelectLabel = "     Select drive:\\directory... ";
+inline constexpr std::string_view kClusterPrompt = "Select cluster size ...... ";
+inline constexpr int kTargetColumn = 38;
+inline constexpr int kClusterColumn = 37;
+
+/// `textcolor` on `backcolor`.
+void TextColors(driver::Run& run);
+/// `hilitecolor` on `backcolor`.
+void HiliteColors(driver::Run& run);
+/// Light grey on black, the colours the run ends in.
+void PlainColors(driver::Run& run);
+/// Prints `text` at a row and column without a line end.
+void PrintAt(driver::Run& run, int row, int column, std::string_view text);
+/// Blanks `width` cells of a row from column 1.
+void BlankRow(driver::Run& run, int row, int width = 80);
+
+/// "w/subs  ", "w/o subs" or eight blanks: always eight characters.
+std::string ModeTag(const driver::RunSettings& settings);
+/// A typed path as row 15 shows it from column 38: its last 32 characters and a blank, or
+/// ".." and its last 30 characters and 10 blanks when it is longer than 32.
+std::string TypedPathShown(std::string_view path);
+/// The cluster field: the size in six positions, " bytes", then " (actual size)" when it is
+/// the detected size, otherwise as many blanks; always 26 characters.
+std::string ClusterEntry(float size, float actualcluster);
+
+/// Row 14: the title and the mode tag, in `textcolor`.
+void DrawTitleRow(driver::Run& run);
+/// Rows 14 to 16 drawn afresh from the settings, in `textcolor`.
+void RedrawMenuLines(driver::Run& run);
+
+}  // namespace menu
