@@ -25,6 +25,10 @@ class DriveTable {
   std::array<std::string, 26> roots_;
 };
 
+/// The one-line CONFIG.SYS the layer answers with when C: has none: "LASTDRIVE=" and the last
+/// mapped letter, with CR LF ("LASTDRIVE=D\r\n").
+std::string ConfigSysAnswer(const DriveTable& drives);
+
 /// A DOS path resolved onto the host.
 struct HostPath {
   char drive = 0;            // 'A'-'Z'

@@ -1,0 +1,215 @@
+// The drive table from the environment, and DOS paths resolved below a drive's folder.
+#include "host/drive_table.h"
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <vector>
+
+#include "host/cp437.h"
+#include "host/host.h"
+#include "host/short_names.h"
+
+namespace host {
+namespace {
+
+int Index(char letter) {
+  if (letter >= 'a' && letter <= 'z') return letter - 'a';
+  if (letter >= 'A' && letter <= 'Z') return letter - 'A';
+  return -1;
+}
+
+bool IsFolder(const std::string& path) {
+  struct stat info {};
+  return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// An absolute form of a folder that exists, so that nothing depends on the working directory.
+std::string Absolute(const std::string& path) {
+  char* real = realpath(path.c_str(), nullptr);
+  if (real == nullptr) return path;
+  std::string result = real;
+  std::free(real);
+  return result;
+}
+
+std::string MappedFolder(const std::string& variable, const std::string& value) {
+  if (!IsFolder(value)) throw HostFailure{variable + " names a folder that does not exist: " + value};
+  return Absolute(value);
+}
+
+std::string HomeFolder() {
+  std::string home;
+  if (const char* value = std::getenv("HOME"); value != nullptr) home = value;
+  if (home.empty()) {
+    if (const passwd* entry = getpwuid(getuid()); entry != nullptr && entry->pw_dir != nullptr) home = entry->pw_dir;
+  }
+  if (home.empty()) throw HostFailure{"Drive C: has no folder: HOME is not set (set TALLYGAP_DRIVE_C)"};
+  if (!IsFolder(home)) {
+    throw HostFailure{"HOME names a folder that does not exist: " + home + " (drive C: is mapped there)"};
+  }
+  return Absolute(home);
+}
+
+// The components of a DOS path with "." and ".." taken lexically; ".." stops at the root.
+std::vector<std::string_view> Components(std::string_view path) {
+  std::vector<std::string_view> parts;
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    std::size_t end = path.find_first_of("\\/", start);
+    if (end == std::string_view::npos) end = path.size();
+    const std::string_view part = path.substr(start, end - start);
+    if (part == "..") {
+      if (!parts.empty()) parts.pop_back();
+    } else if (!part.empty() && part != ".") {
+      parts.push_back(part);
+    }
+    start = end + 1;
+  }
+  return parts;
+}
+
+void AppendComponent(std::string& path, std::string_view name) {
+  if (path.empty() || path.back() != '/') path += '/';
+  path += name;
+}
+
+char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
+  }
+  return true;
+}
+
+// The component as the short names of DIR show it: upper case, without trailing dots ("FOO."
+// names FOO).
+std::string AsShortName(std::string_view component) {
+  std::string upper;
+  for (char c : component) upper += UpperCp437(c);
+  while (!upper.empty() && upper.back() == '.') upper.pop_back();
+  return upper;
+}
+
+// The host name in the directory at fd that a DOS component names: the exact name, else the
+// first name equal but for case, else the entry whose short name it is.
+bool FindEntry(int fd, std::string_view component, std::string& found) {
+  if (component.find('\0') != std::string_view::npos) return false;
+  const std::string typed = Cp437ToUtf8(component);
+  struct stat info {};
+  if (fstatat(fd, typed.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
+    found = typed;
+    return true;
+  }
+  NameList names;
+  if (!ReadDirectory(fd, names)) return false;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (EqualsIgnoringCase(names.Name(i), typed)) {
+      found = names.Name(i);
+      return true;
+    }
+  }
+  const std::string wanted = AsShortName(component);
+  std::vector<ShortName> short_names;
+  ShortNamer().Assign(names, short_names);
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (short_names[i].view() == wanted) {
+      found = names.Name(i);
+      return true;
+    }
+  }
+  return false;
+}
+
+// A directory to look into: readable if it may be, else only searchable.
+int OpenDirectory(int at, const char* name) {
+  const int fd = openat(at, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd >= 0) return fd;
+  return openat(at, name, O_PATH | O_DIRECTORY | O_CLOEXEC);
+}
+
+}  // namespace
+
+DriveTable DriveTable::FromEnvironment() {
+  DriveTable table;
+  for (char letter = 'A'; letter <= 'Z'; ++letter) {
+    const std::string variable = std::string("TALLYGAP_DRIVE_") + letter;
+    const char* value = std::getenv(variable.c_str());
+    if (value != nullptr && *value != '\0') table.Map(letter, MappedFolder(variable, value));
+    else if (letter == 'C') table.Map('C', HomeFolder());
+    else if (letter == 'D') table.Map('D', "/");
+  }
+  return table;
+}
+
+void DriveTable::Map(char letter, std::string host_directory) {
+  const int index = Index(letter);
+  if (index >= 0) roots_[static_cast<std::size_t>(index)] = std::move(host_directory);
+}
+
+bool DriveTable::Has(char letter) const {
+  const int index = Index(letter);
+  return index >= 0 && !roots_[static_cast<std::size_t>(index)].empty();
+}
+
+const std::string& DriveTable::Root(char letter) const {
+  static const std::string kNone;
+  return Has(letter) ? roots_[static_cast<std::size_t>(Index(letter))] : kNone;
+}
+
+char DriveTable::LastLetter() const {
+  char last = 'D';
+  for (char letter = 'E'; letter <= 'Z'; ++letter) {
+    if (Has(letter)) last = letter;
+  }
+  return last;
+}
+
+std::string ConfigSysAnswer(const DriveTable& drives) {
+  return std::string("LASTDRIVE=") + drives.LastLetter() + "\r\n";
+}
+
+HostPath Resolve(const DriveTable& drives, std::string_view dos_path) {
+  HostPath result;
+  result.drive = drives.current();
+  if (dos_path.size() >= 2 && dos_path[1] == ':' && Index(dos_path[0]) >= 0) {
+    result.drive = static_cast<char>('A' + Index(dos_path[0]));
+    dos_path.remove_prefix(2);
+  }
+  result.drive_found = drives.Has(result.drive);
+  if (!result.drive_found) return result;
+  result.path = drives.Root(result.drive);
+  const std::vector<std::string_view> parts = Components(dos_path);
+  int fd = OpenDirectory(AT_FDCWD, result.path.c_str());
+  bool present = fd >= 0;
+  result.found = present && parts.empty();
+  result.parent_found = result.found;
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    const bool last = i + 1 == parts.size();
+    std::string name;
+    if (!present || !FindEntry(fd, parts[i], name)) {
+      if (present && last) result.parent_found = true;
+      present = false;
+      AppendComponent(result.path, Cp437ToUtf8(parts[i]));
+      continue;
+    }
+    AppendComponent(result.path, name);
+    if (last) {
+      result.found = result.parent_found = true;
+      break;
+    }
+    const int next = OpenDirectory(fd, name.c_str());
+    close(fd);
+    fd = next;
+    present = fd >= 0;
+  }
+  if (fd >= 0) close(fd);
+  return result;
+}
+
+}  // namespace host

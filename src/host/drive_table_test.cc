@@ -1,0 +1,180 @@
+// The drive table from the environment and DOS paths resolved against a temporary tree.
+#include "host/drive_table.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/host.h"
+#include "host/short_names.h"
+
+namespace host {
+namespace {
+
+// Sets environment variables for one test and puts the old values back afterwards.
+class ScopedEnvironment {
+ public:
+  ~ScopedEnvironment() {
+    for (const auto& [name, value] : saved_) {
+      if (value) setenv(name.c_str(), value->c_str(), 1);
+      else unsetenv(name.c_str());
+    }
+  }
+  void Set(const std::string& name, const char* value) {
+    if (!saved_.count(name)) {
+      const char* old = getenv(name.c_str());
+      saved_[name] = old ? std::optional<std::string>(old) : std::nullopt;
+    }
+    if (value) setenv(name.c_str(), value, 1);
+    else unsetenv(name.c_str());
+  }
+
+ private:
+  std::map<std::string, std::optional<std::string>> saved_;
+};
+
+class DriveTableTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/tallygap-drives-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    root_ = pattern;
+    for (char letter = 'A'; letter <= 'Z'; ++letter) env_.Set(std::string("TALLYGAP_DRIVE_") + letter, nullptr);
+  }
+  void TearDown() override {
+    for (auto it = made_.rbegin(); it != made_.rend(); ++it) remove(it->c_str());
+    rmdir(root_.c_str());
+  }
+  void Folder(const std::string& relative) {
+    ASSERT_EQ(mkdir((root_ + "/" + relative).c_str(), 0755), 0) << relative;
+    made_.push_back(root_ + "/" + relative);
+  }
+  void File(const std::string& relative) {
+    const int fd = open((root_ + "/" + relative).c_str(), O_CREAT | O_WRONLY, 0644);
+    ASSERT_GE(fd, 0) << relative;
+    close(fd);
+    made_.push_back(root_ + "/" + relative);
+  }
+
+  std::string root_;
+  std::vector<std::string> made_;
+  ScopedEnvironment env_;
+};
+
+TEST_F(DriveTableTest, MapsTheVariablesWithDefaultsForCAndD) {
+  Folder("home");
+  Folder("e");
+  env_.Set("HOME", (root_ + "/home").c_str());
+  env_.Set("TALLYGAP_DRIVE_E", (root_ + "/e").c_str());
+  const DriveTable drives = DriveTable::FromEnvironment();
+  EXPECT_EQ(drives.Root('C'), root_ + "/home");
+  EXPECT_EQ(drives.Root('d'), "/");
+  EXPECT_EQ(drives.Root('E'), root_ + "/e");
+  EXPECT_FALSE(drives.Has('A'));
+  EXPECT_FALSE(drives.Has('F'));
+  EXPECT_EQ(drives.Root('F'), "");
+  EXPECT_EQ(drives.LastLetter(), 'E');
+  EXPECT_EQ(ConfigSysAnswer(drives), "LASTDRIVE=E\r\n");
+
+  env_.Set("TALLYGAP_DRIVE_C", (root_ + "/e").c_str());
+  env_.Set("TALLYGAP_DRIVE_D", (root_ + "/home").c_str());
+  const DriveTable mapped = DriveTable::FromEnvironment();
+  EXPECT_EQ(mapped.Root('C'), root_ + "/e");
+  EXPECT_EQ(mapped.Root('D'), root_ + "/home");
+}
+
+TEST_F(DriveTableTest, RefusesAMappingToAMissingFolderInOneLine) {
+  env_.Set("HOME", root_.c_str());
+  for (const char* variable : {"TALLYGAP_DRIVE_G", "HOME"}) {
+    SCOPED_TRACE(variable);
+    ScopedEnvironment local;
+    local.Set(variable, (root_ + "/nowhere").c_str());
+    try {
+      DriveTable::FromEnvironment();
+      ADD_FAILURE() << "no HostFailure";
+    } catch (const HostFailure& failure) {
+      EXPECT_EQ(failure.message.find('\n'), std::string::npos);
+      EXPECT_NE(failure.message.find(variable), std::string::npos) << failure.message;
+      EXPECT_NE(failure.message.find(root_ + "/nowhere"), std::string::npos) << failure.message;
+    }
+  }
+}
+
+TEST_F(DriveTableTest, LastLetterIsDAtTheLeast) {
+  DriveTable drives;
+  drives.Map('C', "/tmp");
+  EXPECT_EQ(drives.LastLetter(), 'D');
+  EXPECT_EQ(ConfigSysAnswer(drives), "LASTDRIVE=D\r\n");
+  drives.Map('z', "/tmp");
+  EXPECT_EQ(drives.LastLetter(), 'Z');
+}
+
+TEST_F(DriveTableTest, ResolvesCaseBlindByShortNameAndLexically) {
+  Folder("Data");
+  File("Data/Long File Name.txt");
+  File("Data/readme.TXT");
+  Folder("Data/Sub");
+  Folder("caf\xc3\xa9");
+  DriveTable drives;
+  drives.Map('C', root_);
+  static const struct {
+    const char* dos;
+    const char* path;  // below the root
+    bool found;
+    bool parent_found;
+  } kCases[] = {
+      {"C:\\Data\\readme.TXT", "/Data/readme.TXT", true, true},
+      {"c:\\DATA\\README.TXT", "/Data/readme.TXT", true, true},
+      {"C:\\DATA\\LONGFI~1.TXT", "/Data/Long File Name.txt", true, true},
+      {"C:\\data\\long file name.TXT", "/Data/Long File Name.txt", true, true},
+      {"C:\\data\\..\\..\\..\\DATA\\.\\sub", "/Data/Sub", true, true},
+      {"\\DATA\\NOPE.TXT", "/Data/NOPE.TXT", false, true},
+      {"DATA/SUB", "/Data/Sub", true, true},
+      {"C:\\NOPE\\x", "/NOPE/x", false, false},
+      {"C:\\DATA\\README.TXT\\X", "/Data/readme.TXT/X", false, false},
+      {"C:\\CAF\x90", "/caf\xc3\xa9", true, true},
+      {"C:", "", true, true},
+      {"C:\\..", "", true, true},
+      {"", "", true, true},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.dos);
+    const HostPath resolved = Resolve(drives, c.dos);
+    EXPECT_EQ(resolved.drive, 'C');
+    EXPECT_TRUE(resolved.drive_found);
+    EXPECT_EQ(resolved.path, root_ + c.path);
+    EXPECT_EQ(resolved.found, c.found);
+    EXPECT_EQ(resolved.parent_found, c.parent_found);
+  }
+  const HostPath absent = Resolve(drives, "q:\\DATA");
+  EXPECT_EQ(absent.drive, 'Q');
+  EXPECT_FALSE(absent.drive_found);
+  EXPECT_FALSE(absent.found);
+}
+
+TEST_F(DriveTableTest, AnExactMatchWinsOverOneThatDiffersInCase) {
+  Folder("d");
+  File("d/Name.txt");
+  File("d/name.TXT");
+  File("d/NAME.TXT");
+  DriveTable drives;
+  drives.Map('C', root_);
+  EXPECT_EQ(Resolve(drives, "C:\\D\\NAME.TXT").path, root_ + "/d/NAME.TXT");
+  EXPECT_EQ(Resolve(drives, "C:\\D\\name.TXT").path, root_ + "/d/name.TXT");
+  // Without an exact match the first in directory order wins.
+  const int fd = open((root_ + "/d").c_str(), O_RDONLY | O_DIRECTORY);
+  NameList names;
+  ASSERT_TRUE(ReadDirectory(fd, names));
+  close(fd);
+  EXPECT_EQ(Resolve(drives, "C:\\D\\name.txt").path, root_ + "/d/" + std::string(names.Name(0)));
+}
+
+}  // namespace
+}  // namespace host

@@ -1,0 +1,256 @@
+// Short names for the entries of a directory, and reading a directory's names.
+#include "host/short_names.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "host/cp437.h"
+
+namespace host {
+namespace {
+
+// The name split as a long-name system splits it for its basis name: the first 8 characters
+// of the base and the first 3 of the extension, with every change noted as "lossy".
+struct Basis {
+  std::array<char, 8> primary{};
+  std::uint8_t primary_size = 0;
+  std::array<char, 3> extension{};
+  std::uint8_t extension_size = 0;
+  bool lossy = false;
+};
+
+bool IsPlainSpecial(char c) {
+  static constexpr std::string_view kSpecial = "!#$%&'()-@^_`{}~";
+  return kSpecial.find(c) != std::string_view::npos;
+}
+
+// The character as a short name holds it; '_' (and lossy) for one a short name cannot hold.
+char CleanCharacter(char c, bool& lossy) {
+  const auto byte = static_cast<unsigned char>(c);
+  if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || IsPlainSpecial(c)) return c;
+  if (c >= 'a' && c <= 'z') return static_cast<char>(c - 'a' + 'A');
+  if (byte >= 0x80) return UpperCp437(c);
+  lossy = true;
+  return '_';
+}
+
+// Adds the characters of part to field (blanks and dots dropped), noting overflow as lossy.
+template <std::size_t N>
+void FillField(std::string_view part, std::array<char, N>& field, std::uint8_t& size, bool& lossy) {
+  for (char c : part) {
+    if (c == ' ' || c == '.') {
+      lossy = true;
+      continue;
+    }
+    const char clean = CleanCharacter(c, lossy);
+    if (size < N) field[size++] = clean;
+    else lossy = true;
+  }
+}
+
+bool IsAscii(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+Basis MakeBasis(std::string_view host_name) {
+  // Characters code page 437 cannot show (and invalid UTF-8) become byte 0, which cleans to '_'.
+  std::string converted;
+  std::string_view name = host_name;
+  if (!IsAscii(name)) {
+    converted = Utf8ToCp437(host_name, '\0');
+    name = converted;
+  }
+  Basis basis;
+  const std::size_t first = name.find_first_not_of('.');
+  if (first != 0) basis.lossy = true;
+  name = first == std::string_view::npos ? std::string_view() : name.substr(first);
+  const std::size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos) {
+    FillField(name, basis.primary, basis.primary_size, basis.lossy);
+  } else {
+    FillField(name.substr(0, dot), basis.primary, basis.primary_size, basis.lossy);
+    FillField(name.substr(dot + 1), basis.extension, basis.extension_size, basis.lossy);
+    if (dot + 1 == name.size()) basis.lossy = true;
+  }
+  if (basis.primary_size == 0) {
+    basis.primary[0] = '_';
+    basis.primary_size = 1;
+    basis.lossy = true;
+  }
+  return basis;
+}
+
+ShortName Compose(const Basis& basis, std::string_view base) {
+  ShortName name;
+  std::copy(base.begin(), base.end(), name.text.begin());
+  name.base_size = static_cast<std::uint8_t>(base.size());
+  name.size = name.base_size;
+  if (basis.extension_size > 0) {
+    name.text[name.size++] = '.';
+    for (std::uint8_t i = 0; i < basis.extension_size; ++i) name.text[name.size++] = basis.extension[i];
+  }
+  return name;
+}
+
+ShortName Plain(const Basis& basis) {
+  return Compose(basis, std::string_view(basis.primary.data(), basis.primary_size));
+}
+
+// The base cut short enough for "~" and the number to fit in 8 characters.
+ShortName WithTail(const Basis& basis, std::uint32_t number) {
+  char digits[12];
+  int count = 0;
+  for (std::uint32_t n = number; n > 0 || count == 0; n /= 10) digits[count++] = static_cast<char>('0' + n % 10);
+  std::array<char, 8> base{};
+  const std::size_t keep = std::min<std::size_t>(basis.primary_size, static_cast<std::size_t>(7 - count));
+  std::copy_n(basis.primary.begin(), keep, base.begin());
+  std::size_t size = keep;
+  base[size++] = '~';
+  while (count > 0) base[size++] = digits[--count];
+  return Compose(basis, std::string_view(base.data(), size));
+}
+
+std::array<char, 16> NameKey(const ShortName& name) {
+  std::array<char, 16> key{};
+  std::copy_n(name.text.begin(), name.size, key.begin());
+  return key;
+}
+
+// Names that share the first six characters of the base and the extension share a counter,
+// so a directory of many similar long names costs no repeated search from ~1.
+std::array<char, 16> StemKey(const Basis& basis) {
+  std::array<char, 16> key{};
+  const std::size_t keep = std::min<std::size_t>(basis.primary_size, 6);
+  std::copy_n(basis.primary.begin(), keep, key.begin());
+  key[6] = '.';
+  std::copy_n(basis.extension.begin(), basis.extension_size, key.begin() + 7);
+  key[15] = 1;
+  return key;
+}
+
+std::uint64_t Hash(const std::array<char, 16>& key) {
+  std::uint64_t a = 0;
+  std::uint64_t b = 0;
+  std::memcpy(&a, key.data(), 8);
+  std::memcpy(&b, key.data() + 8, 8);
+  std::uint64_t h = (a ^ (b * 0x9E3779B97F4A7C15ull)) * 0xFF51AFD7ED558CCDull;
+  return h ^ (h >> 32);
+}
+
+constexpr std::uint32_t kLastTail = 9'999'999;
+
+}  // namespace
+
+void NameList::Clear() {
+  text_.clear();
+  items_.clear();
+}
+
+void NameList::Add(std::string_view name, unsigned char type) {
+  items_.push_back({text_.size(), static_cast<std::uint32_t>(name.size()), type});
+  text_.append(name);
+}
+
+bool ReadDirectory(int fd, NameList& names) {
+  names.Clear();
+  const int own = openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (own < 0) return false;
+  DIR* dir = fdopendir(own);
+  if (dir == nullptr) {
+    const int saved = errno;
+    close(own);
+    errno = saved;
+    return false;
+  }
+  while (const dirent* entry = readdir(dir)) {
+    const std::string_view name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    names.Add(name, entry->d_type);
+  }
+  closedir(dir);
+  return true;
+}
+
+char UpperCp437(char c) {
+  if (c >= 'a' && c <= 'z') return static_cast<char>(c - 'a' + 'A');
+  switch (static_cast<unsigned char>(c)) {
+    case 0x81: return static_cast<char>(0x9A);  // u with diaeresis
+    case 0x82: return static_cast<char>(0x90);  // e acute
+    case 0x84: return static_cast<char>(0x8E);  // a with diaeresis
+    case 0x86: return static_cast<char>(0x8F);  // a with ring
+    case 0x87: return static_cast<char>(0x80);  // c cedilla
+    case 0x91: return static_cast<char>(0x92);  // ae
+    case 0x94: return static_cast<char>(0x99);  // o with diaeresis
+    case 0xA4: return static_cast<char>(0xA5);  // n with tilde
+    default: return c;
+  }
+}
+
+ShortName ShortNameOf(std::string_view host_name) {
+  const Basis basis = MakeBasis(host_name);
+  return basis.lossy ? WithTail(basis, 1) : Plain(basis);
+}
+
+void ShortNamer::Reset(std::size_t expected) {
+  std::size_t capacity = 16;
+  while (capacity < 2 * expected + 16) capacity *= 2;
+  if (slots_.size() >= capacity && slots_.size() <= 8 * capacity) {
+    for (Slot& slot : slots_) slot.used = false;
+  } else {
+    slots_.assign(capacity, Slot{});
+  }
+}
+
+ShortNamer::Slot& ShortNamer::Find(const std::array<char, 16>& key) {
+  const std::size_t mask = slots_.size() - 1;
+  for (std::size_t i = Hash(key) & mask;; i = (i + 1) & mask) {
+    Slot& slot = slots_[i];
+    if (!slot.used || slot.key == key) return slot;
+  }
+}
+
+void ShortNamer::Assign(const NameList& names, std::vector<ShortName>& out) {
+  const std::size_t count = names.size();
+  Reset(2 * count);
+  out.resize(count);
+  pending_.assign(count, 0);
+  // Valid 8.3 names first, so a generated name never takes the name of a later entry.
+  for (std::size_t i = 0; i < count; ++i) {
+    const Basis basis = MakeBasis(names.Name(i));
+    if (!basis.lossy) {
+      out[i] = Plain(basis);
+      Slot& slot = Find(NameKey(out[i]));
+      if (!slot.used) {
+        slot = {NameKey(out[i]), 0, true};
+        continue;
+      }
+    }
+    pending_[i] = 1;
+  }
+  for (std::size_t i = 0; i < count; ++i) {
+    if (!pending_[i]) continue;
+    const Basis basis = MakeBasis(names.Name(i));
+    const std::array<char, 16> stem_key = StemKey(basis);
+    std::uint32_t number = 1;
+    if (Slot& stem = Find(stem_key); stem.used) number = stem.value;
+    ShortName name = WithTail(basis, number);
+    for (;;) {
+      Slot& slot = Find(NameKey(name));
+      if (!slot.used) {
+        slot = {NameKey(name), 0, true};
+        break;
+      }
+      if (number == kLastTail) break;
+      name = WithTail(basis, ++number);
+    }
+    Find(stem_key) = {stem_key, number + 1, true};
+    out[i] = name;
+  }
+}
+
+}  // namespace host

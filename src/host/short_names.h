@@ -1,0 +1,81 @@
+// The 8.3 short names a long-name system gives the entries of a directory, and the reading of
+// a directory's names in directory order.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace host {
+
+/// A short name: base of 1-8 characters, optional extension of 1-3, code page 437, upper case.
+struct ShortName {
+  std::array<char, 12> text{};  // "NAME.EXT" or "NAME"
+  std::uint8_t size = 0;
+  std::uint8_t base_size = 0;
+
+  std::string_view view() const { return {text.data(), size}; }
+  std::string_view base() const { return {text.data(), base_size}; }
+  std::string_view extension() const {
+    return size > base_size ? std::string_view(text.data() + base_size + 1, size - base_size - 1u)
+                            : std::string_view();
+  }
+};
+
+/// The names of one directory in directory order ("." and ".." left out), kept in one buffer
+/// so that reading a directory costs no allocation per name once the buffers have grown.
+class NameList {
+ public:
+  void Clear();
+  void Add(std::string_view name, unsigned char type);
+  std::size_t size() const { return items_.size(); }
+  std::string_view Name(std::size_t i) const { return {text_.data() + items_[i].offset, items_[i].length}; }
+  /// The dirent type (DT_DIR, DT_REG, DT_UNKNOWN, ...).
+  unsigned char Type(std::size_t i) const { return items_[i].type; }
+
+ private:
+  struct Item {
+    std::size_t offset;
+    std::uint32_t length;
+    unsigned char type;
+  };
+  std::string text_;
+  std::vector<Item> items_;
+};
+
+/// Reads the names of the directory open at fd (which stays open and is not moved). Returns
+/// false, with errno set, when the directory cannot be read.
+bool ReadDirectory(int fd, NameList& names);
+
+/// Gives the entries of a directory their short names, unique within the directory: a name that
+/// already is a valid 8.3 name keeps itself upper-cased (the first of several that differ only
+/// in case); every other one gets a base cut short and a "~N" tail, in directory order.
+/// Reusable from one directory to the next without new allocations.
+class ShortNamer {
+ public:
+  /// out[i] becomes the short name of names.Name(i).
+  void Assign(const NameList& names, std::vector<ShortName>& out);
+
+ private:
+  struct Slot {
+    std::array<char, 16> key;
+    std::uint32_t value;
+    bool used;
+  };
+  void Reset(std::size_t expected);
+  Slot& Find(const std::array<char, 16>& key);
+  std::vector<Slot> slots_;
+  std::vector<unsigned char> pending_;
+};
+
+/// The short name of one host name (UTF-8) on its own, as the first entry of a directory
+/// would get it.
+ShortName ShortNameOf(std::string_view host_name);
+
+/// A DOS path component (code page 437) upper-cased as short names are: letters a-z and the
+/// accented letters of code page 437 that have capitals.
+char UpperCp437(char c);
+
+}  // namespace host
