@@ -1,0 +1,265 @@
+// The console: the stream form for Command Mode (text to standard output and standard error,
+// rows counted as on a DOS screen, cursor moves only on a terminal) and the full screen.
+#include "host/dos_console.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "host/cp437.h"
+#include "host/signals.h"
+#include "host/stream_keys.h"
+
+namespace host {
+namespace {
+
+// How long the key read waits for a key before it reports none.
+constexpr int kKeyWaitMs = 30;
+
+void AppendUtf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+void AppendGlyph(std::string& out, unsigned char byte) {
+  if (byte >= 0x20 && byte < 0x7F) {
+    out += static_cast<char>(byte);
+  } else {
+    AppendUtf8(out, Cp437ToUnicode(byte));
+  }
+}
+
+// The real process's standard streams. Both are written straight away, unbuffered, so that
+// messages and text reach a terminal in the order the run made them.
+class FdSink : public StreamSink {
+ public:
+  FdSink() : keys_(STDIN_FILENO) {
+    const char* term = std::getenv("TERM");
+    terminal_ = isatty(STDOUT_FILENO) == 1 && !(term != nullptr && std::strcmp(term, "dumb") == 0);
+  }
+  void WriteOut(std::string_view bytes) override { WriteAll(STDOUT_FILENO, bytes); }
+  void WriteErr(std::string_view bytes) override { WriteAll(STDERR_FILENO, bytes); }
+  bool OutIsTerminal() override { return terminal_; }
+  std::string ReadKey() override { return keys_.Read(kKeyWaitMs); }
+  void Beep() override {
+    if (terminal_) WriteOut("\a");
+  }
+  void Restore() override {}
+
+ private:
+  static void WriteAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+      const ssize_t n = write(fd, bytes.data(), bytes.size());
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return;  // a closed stream loses the text; the run goes on
+      bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+  }
+
+  StreamKeys keys_;
+  bool terminal_ = false;
+};
+
+}  // namespace
+
+std::string GlyphsToUtf8(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char ch : text) AppendGlyph(out, static_cast<unsigned char>(ch));
+  return out;
+}
+
+DosConsole::DosConsole(std::unique_ptr<StreamSink> sink, std::unique_ptr<Renderer> renderer,
+                       const volatile std::sig_atomic_t* interrupt_flag)
+    : sink_(std::move(sink)), renderer_(std::move(renderer)), interrupt_flag_(interrupt_flag) {}
+
+DosConsole::~DosConsole() = default;
+
+void DosConsole::Flush() { Draw(true); }
+
+void DosConsole::TextMode() {
+  if (!renderer_) throw HostFailure{"TALLYGAP cannot show its full screen here."};
+  if (!full_screen_) renderer_->Enter();
+  full_screen_ = true;
+  left_ = false;
+  screen_ = ScreenBuffer();
+  screen_.SetColors(7, 0);
+  screen_.Clear();
+  Draw(true);
+}
+
+void DosConsole::SetColors(int foreground, int background) {
+  screen_.SetColors(foreground, background);
+}
+
+void DosConsole::Locate(int row, int column) {
+  row = std::clamp(row, 1, kRows);
+  column = std::clamp(column, 1, kColumns);
+  if (!full_screen_) StreamLocate(row, column);
+  screen_.Locate(row, column);
+}
+
+int DosConsole::Row() { return screen_.row(); }
+
+void DosConsole::Clear() {
+  // The plain stream cannot be cleared; Command Mode never asks.
+  if (!full_screen_) return;
+  screen_.Clear();
+  Draw(false);
+}
+
+void DosConsole::Print(std::string_view text, bool line_end) {
+  if (full_screen_) {
+    screen_.Print(text, line_end);
+    Draw(false);
+  } else {
+    StreamPrint(text, line_end, false);
+  }
+}
+
+void DosConsole::Message(std::string_view text) {
+  if (full_screen_) {
+    screen_.Print(text, true);
+    Draw(false);
+  } else {
+    StreamPrint(text, true, true);
+  }
+}
+
+std::string DosConsole::InKey() {
+  CheckInterrupt();
+  std::string key;
+  if (full_screen_) {
+    Draw(true);
+    key = renderer_->PollKey(kKeyWaitMs);
+  } else {
+    key = sink_->ReadKey();
+  }
+  CheckInterrupt();
+  return key;
+}
+
+void DosConsole::Beep() {
+  if (full_screen_) {
+    renderer_->Beep();
+  } else {
+    sink_->Beep();
+  }
+}
+
+void DosConsole::Leave() {
+  if (left_) return;
+  left_ = true;
+  if (full_screen_) {
+    renderer_->Leave();
+    full_screen_ = false;
+    // The stream goes on below the text just written.
+    screen_.Locate(std::min(ShowLastScreen() + 1, kRows), 1);
+  }
+  sink_->Restore();
+}
+
+void DosConsole::Report(std::string_view line) {
+  Leave();
+  sink_->WriteErr(GlyphsToUtf8(line) + "\n");
+}
+
+void DosConsole::Suspend() {
+  if (!full_screen_) return;
+  Draw(true);
+  renderer_->Suspend();
+  // What the screen showed ("Type EXIT to return ...") stays in view above the child's text.
+  ShowLastScreen();
+}
+
+void DosConsole::Resume() {
+  if (!full_screen_) return;
+  renderer_->Resume();
+  Draw(true);
+}
+
+void DosConsole::Draw(bool now) {
+  if (full_screen_ && renderer_->Draw(screen_, now)) screen_.MarkClean();
+}
+
+void DosConsole::StreamPrint(std::string_view text, bool line_end, bool to_error) {
+  // A terminal wider than 80 columns would not wrap where the rows are counted, so the wrap
+  // is written out; a file or pipe keeps the text as it was printed.
+  const bool wrap = !to_error && sink_->OutIsTerminal();
+  std::string bytes;
+  bytes.reserve(text.size() + 2);
+  for (char ch : text) {
+    if (wrap && screen_.column() > kColumns) bytes += "\r\n";
+    screen_.Print(std::string_view(&ch, 1), false);
+    AppendGlyph(bytes, static_cast<unsigned char>(ch));
+  }
+  if (line_end) {
+    screen_.Print({}, true);
+    bytes += '\n';
+  }
+  if (to_error) {
+    sink_->WriteErr(bytes);
+  } else {
+    sink_->WriteOut(bytes);
+  }
+}
+
+void DosConsole::StreamLocate(int row, int column) {
+  const bool terminal = sink_->OutIsTerminal();
+  const int current = screen_.row();
+  std::string bytes;
+  if (row < current) {
+    if (terminal) bytes += "\x1b[" + std::to_string(current - row) + "A";
+    bytes += '\r';
+  } else if (row == current) {
+    bytes += '\r';
+  } else {
+    // Line ends reach a later row on a terminal and in a file alike, and never erase.
+    bytes.append(static_cast<std::size_t>(row - current), '\n');
+  }
+  if (column > 1) {
+    if (terminal) {
+      bytes += "\x1b[" + std::to_string(column - 1) + "C";
+    } else {
+      bytes.append(static_cast<std::size_t>(column - 1), ' ');
+    }
+  }
+  sink_->WriteOut(bytes);
+}
+
+void DosConsole::CheckInterrupt() const {
+  if (interrupt_flag_ != nullptr && *interrupt_flag_ != 0) throw Interrupted{*interrupt_flag_};
+}
+
+int DosConsole::ShowLastScreen() {
+  int last = kRows;
+  const auto blank = [](char c) { return c == ' ' || c == '\0'; };
+  const auto trimmed = [&](int row) {
+    std::string text = screen_.Text(row);
+    while (!text.empty() && blank(text.back())) text.pop_back();
+    return text;
+  };
+  while (last > 0 && trimmed(last).empty()) --last;
+  std::string bytes;
+  for (int row = 1; row <= last; ++row) bytes += GlyphsToUtf8(trimmed(row)) + "\n";
+  sink_->WriteOut(bytes);
+  return last;
+}
+
+std::unique_ptr<DosConsole> MakeRealConsole(std::unique_ptr<Renderer> full_screen) {
+  return std::make_unique<DosConsole>(std::make_unique<FdSink>(), std::move(full_screen),
+                                      InterruptFlag());
+}
+
+}  // namespace host
