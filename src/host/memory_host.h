@@ -46,8 +46,12 @@ class MemoryHost : public Host {
   void Keys(std::initializer_list<std::string> keys);
   void PutFile(std::string_view path, std::string contents);
   /// The next operation `op` on `path` (any path when empty) raises `error`; with
-  /// `times` < 0 every such operation does.
+  /// `times` < 0 every such operation does. For kRun the path is the whole command line, and
+  /// the command fails before it does anything.
   void Fail(Op op, std::string_view path, int error, int times = 1);
+  /// From now on the key read throws Interrupted{signal}, as after a real SIGINT, SIGTERM or
+  /// SIGHUP.
+  void Interrupt(int signal);
 
   // ---- what the run did
   std::string out;                    // standard output, as the terminal would receive it
