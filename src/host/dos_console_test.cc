@@ -1,0 +1,284 @@
+// Tests of the console: the stream form's rows, cursor moves and UTF-8 on a terminal and in a
+// file; the full screen's drawing, key waits and the way the terminal is given back.
+#include "host/dos_console.h"
+
+#include <csignal>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "host/keys.h"
+#include "host/memory_host.h"
+
+namespace host {
+namespace {
+
+TEST(StreamConsoleTest, RowsCountAcrossPrintsAndMessages) {
+  MemoryHost host;
+  Console& console = host.console();
+  EXPECT_EQ(console.Row(), 1);
+  console.Print("", true);
+  console.Print("Processing... ", false);
+  EXPECT_EQ(console.Row(), 2);
+  console.Message("File not found");  // continues the row, as on the screen
+  EXPECT_EQ(console.Row(), 3);
+  console.Print(std::string(80, '-'), true);  // ends exactly at column 80: one row
+  console.Print(std::string(81, '-'), true);  // two rows
+  EXPECT_EQ(console.Row(), 6);
+  EXPECT_EQ(host.err, "File not found\n");
+  EXPECT_EQ(host.screen().Text(2, 1, 28), "Processing... File not found");
+}
+
+TEST(StreamConsoleTest, RowsStopAt25AsTheScreenScrolls) {
+  MemoryHost host;
+  for (int i = 0; i < 40; ++i) host.console().Print("x", true);
+  EXPECT_EQ(host.console().Row(), 25);
+}
+
+// The Command Mode heading ends in "Processing... "; a command's message follows; the table
+// then goes to the heading's row, over the message.
+TEST(StreamConsoleTest, ResultsOverTheProcessingLine) {
+  struct Case {
+    bool terminal;
+    const char* out;
+  } const cases[] = {
+      {true, "\n drive ... C:\\\nProcessing... \x1b[1A\rShort files\nLong files\n"},
+      {false, "\n drive ... C:\\\nProcessing... \rShort files\nLong files\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.terminal ? "terminal" : "file");
+    MemoryHost host;
+    host.terminal = c.terminal;
+    Console& console = host.console();
+    console.Print("", true);
+    console.Print(" drive ... C:\\", true);
+    console.Print("Processing... ", false);
+    const int resultrow = console.Row();
+    console.Message("File not found");
+    console.Locate(resultrow, 1);
+    console.Print("Short files", true);
+    console.Print("Long files", true);
+    EXPECT_EQ(host.out, c.out);
+    EXPECT_EQ(host.err, "File not found\n");
+    // Printing over a row replaces only the cells written, on the terminal as in the model.
+    EXPECT_EQ(host.screen().Text(3, 1, 28), "Short files.. File not found");
+    EXPECT_EQ(console.Row(), 5);
+  }
+}
+
+TEST(StreamConsoleTest, LocateSequences) {
+  struct Case {
+    const char* name;
+    bool terminal;
+    int row, column;  // target, from row 5 column 7
+    const char* out;
+  } const cases[] = {
+      {"earlier row on a terminal", true, 2, 1, "\x1b[3A\r"},
+      {"earlier row in a file", false, 2, 1, "\r"},
+      {"same row", true, 5, 1, "\r"},
+      {"same row in a file", false, 5, 1, "\r"},
+      {"later row", true, 7, 1, "\n\n"},
+      {"later row in a file", false, 7, 1, "\n\n"},
+      {"another column on a terminal", true, 4, 4, "\x1b[1A\r\x1b[3C"},
+      {"another column in a file", false, 5, 4, "\r   "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MemoryHost host;
+    host.terminal = c.terminal;
+    Console& console = host.console();
+    for (int i = 0; i < 4; ++i) console.Print("", true);
+    console.Print("abcdef", false);
+    host.out.clear();
+    console.Locate(c.row, c.column);
+    EXPECT_EQ(host.out, c.out);
+    EXPECT_EQ(host.screen().row(), c.row);
+    EXPECT_EQ(host.screen().column(), c.column);
+  }
+}
+
+TEST(StreamConsoleTest, TextIsUtf8WithEveryByteItsGlyph) {
+  MemoryHost host;
+  host.console().Print("\xB0\xB2\xC4\xF3 a\x1b[2J\x07", true);
+  host.console().Message("\x81");
+  EXPECT_EQ(host.out, "\u2591\u2593\u2500\u2264 a\u2190[2J\u2022\n");
+  EXPECT_EQ(host.err, "\u00FC\n");
+}
+
+TEST(StreamConsoleTest, WrapIsWrittenOutOnlyOnATerminal) {
+  for (bool terminal : {true, false}) {
+    SCOPED_TRACE(terminal ? "terminal" : "file");
+    MemoryHost host;
+    host.terminal = terminal;
+    host.console().Print(std::string(80, 'a') + "b", true);
+    host.console().Print(std::string(80, 'c'), true);
+    const std::string wrap = terminal ? "\r\n" : "";
+    EXPECT_EQ(host.out, std::string(80, 'a') + wrap + "b\n" + std::string(80, 'c') + "\n");
+  }
+}
+
+TEST(StreamConsoleTest, BeepOnlyReachesATerminalAndColoursAndClearDoNothing) {
+  for (bool terminal : {true, false}) {
+    SCOPED_TRACE(terminal ? "terminal" : "file");
+    MemoryHost host;
+    host.terminal = terminal;
+    host.console().SetColors(15, 1);
+    host.console().Clear();
+    host.console().Beep();
+    EXPECT_EQ(host.out, terminal ? "\a" : "");
+    EXPECT_EQ(host.beeps, 1);
+  }
+}
+
+TEST(StreamConsoleTest, ReportGoesToStandardErrorAfterLeave) {
+  MemoryHost host;
+  host.console().Report("Disk full (error 61)");
+  host.console().Leave();
+  EXPECT_TRUE(host.left);
+  EXPECT_EQ(host.err, "Disk full (error 61)\n");
+  EXPECT_EQ(host.out, "");
+}
+
+// A renderer that writes down what it is asked to do.
+class FakeRenderer : public Renderer {
+ public:
+  explicit FakeRenderer(std::vector<std::string>& log) : log_(log) {}
+  void Enter() override {
+    if (too_small) throw HostFailure{"too small"};
+    log_.push_back("enter");
+  }
+  bool Draw(const ScreenBuffer& screen, bool now) override {
+    log_.push_back(std::string(now ? "draw now" : "draw") + (screen.dirty() ? "" : " clean"));
+    return now;  // a drawing that may wait is skipped, as when it comes too soon
+  }
+  std::string PollKey(int timeout_ms) override {
+    log_.push_back("poll " + std::to_string(timeout_ms));
+    return keys::kEnter;
+  }
+  void Beep() override { log_.push_back("beep"); }
+  void Leave() override { log_.push_back("leave"); }
+  void Suspend() override { log_.push_back("suspend"); }
+  void Resume() override { log_.push_back("resume"); }
+  bool too_small = false;
+
+ private:
+  std::vector<std::string>& log_;
+};
+
+class StringSink : public StreamSink {
+ public:
+  void WriteOut(std::string_view bytes) override { out += bytes; }
+  void WriteErr(std::string_view bytes) override { err += bytes; }
+  bool OutIsTerminal() override { return true; }
+  std::string ReadKey() override { return "k"; }
+  void Beep() override { out += "\a"; }
+  void Restore() override {}
+  std::string out, err;
+};
+
+class FullScreenTest : public ::testing::Test {
+ protected:
+  FullScreenTest() {
+    auto sink = std::make_unique<StringSink>();
+    auto renderer = std::make_unique<FakeRenderer>(log_);
+    sink_ = sink.get();
+    renderer_ = renderer.get();
+    console_ = std::make_unique<DosConsole>(std::move(sink), std::move(renderer), &signal_);
+  }
+  std::vector<std::string> log_;
+  volatile std::sig_atomic_t signal_ = 0;
+  StringSink* sink_ = nullptr;
+  FakeRenderer* renderer_ = nullptr;
+  std::unique_ptr<DosConsole> console_;
+};
+
+TEST_F(FullScreenTest, DrawsAsItPrintsAndAlwaysBeforeAKeyWait) {
+  console_->TextMode();
+  console_->Print("x", true);
+  EXPECT_EQ(console_->InKey(), keys::kEnter);
+  EXPECT_EQ(console_->InKey(), keys::kEnter);
+  EXPECT_EQ(log_, (std::vector<std::string>{"enter", "draw now", "draw", "draw now", "poll 30",
+                                            "draw now clean", "poll 30"}));
+  EXPECT_EQ(sink_->out, "");  // nothing of the screen reaches the stream while it is shown
+}
+
+TEST_F(FullScreenTest, TextModeStartsBlankInLightGreyOnBlack) {
+  console_->Print("before", true);
+  console_->TextMode();
+  EXPECT_TRUE(console_->full_screen());
+  EXPECT_EQ(console_->screen().at(1, 1), (Cell{' ', 7, 0, false}));
+  EXPECT_EQ(console_->screen().row(), 1);
+  console_->SetColors(16 + 14, 4);
+  console_->Clear();
+  EXPECT_EQ(console_->screen().at(25, 80), (Cell{' ', 14, 4, true}));
+}
+
+TEST_F(FullScreenTest, TooSmallTerminalLeavesTheStreamAsItWas) {
+  renderer_->too_small = true;
+  EXPECT_THROW(console_->TextMode(), HostFailure);
+  EXPECT_FALSE(console_->full_screen());
+  console_->Print("still a stream", true);
+  EXPECT_EQ(sink_->out, "still a stream\n");
+}
+
+TEST_F(FullScreenTest, LeaveShowsTheLastScreenOnceAndTheStreamGoesOnBelow) {
+  console_->TextMode();
+  console_->Locate(2, 3);
+  console_->Print("\xB2 results  ", true);
+  console_->Locate(4, 1);
+  console_->Print("NOTE", false);
+  console_->Leave();
+  console_->Leave();
+  console_->Report("Disk full (error 61)");
+  EXPECT_EQ(log_.back(), "leave");
+  EXPECT_EQ(std::count(log_.begin(), log_.end(), "leave"), 1);
+  EXPECT_EQ(sink_->out, "\n  \u2593 results\n\nNOTE\n");
+  EXPECT_EQ(sink_->err, "Disk full (error 61)\n");
+  console_->Print("after", true);
+  EXPECT_EQ(sink_->out.substr(sink_->out.size() - 6), "after\n");
+  EXPECT_EQ(console_->Row(), 6);
+}
+
+TEST_F(FullScreenTest, SuspendShowsTheScreenAndResumeRedraws) {
+  console_->TextMode();
+  console_->Print("Type EXIT to return to TALLYGAP", false);
+  log_.clear();
+  console_->Suspend();
+  console_->Resume();
+  EXPECT_EQ(log_, (std::vector<std::string>{"draw now", "suspend", "resume", "draw now clean"}));
+  EXPECT_EQ(sink_->out, "Type EXIT to return to TALLYGAP\n");
+  EXPECT_EQ(console_->screen().column(), 32);  // the program's cursor is where it was
+}
+
+TEST_F(FullScreenTest, BeepGoesToTheRenderer) {
+  console_->TextMode();
+  console_->Beep();
+  EXPECT_EQ(log_.back(), "beep");
+  EXPECT_EQ(sink_->out, "");
+}
+
+TEST_F(FullScreenTest, SignalEndsTheKeyReadInEitherForm) {
+  signal_ = SIGHUP;
+  EXPECT_THROW(console_->InKey(), Interrupted);
+  console_->TextMode();
+  try {
+    console_->InKey();
+    FAIL() << "no interrupt";
+  } catch (const Interrupted& interrupted) {
+    EXPECT_EQ(interrupted.signal, SIGHUP);
+  }
+}
+
+TEST(NoFullScreenTest, TextModeWithoutARendererIsAOneLineFailure) {
+  DosConsole console(std::make_unique<StringSink>(), nullptr, nullptr);
+  try {
+    console.TextMode();
+    FAIL() << "no failure";
+  } catch (const HostFailure& failure) {
+    EXPECT_EQ(failure.message.find('\n'), std::string::npos);
+    EXPECT_FALSE(failure.message.empty());
+  }
+}
+
+}  // namespace
+}  // namespace host
