@@ -1,0 +1,104 @@
+// CHKDSK: the disk report, from statvfs of the drive's directory; it reads no files and
+// fixes nothing.
+#include "host/dos_chkdsk.h"
+
+#include <sys/statvfs.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <string_view>
+
+namespace host {
+namespace {
+
+std::string Grouped(std::uint64_t value) {
+  const std::string digits = std::to_string(value);
+  std::string grouped;
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) grouped += ',';
+    grouped += digits[i];
+  }
+  return grouped;
+}
+
+// MS-DOS 6.22 ends every figure in column 13; a figure wider than that moves the column for
+// all of them.
+std::string Figure(std::uint64_t value, std::size_t width) {
+  std::string grouped = Grouped(value);
+  grouped.insert(0, width - grouped.size(), ' ');
+  return grouped;
+}
+
+// The first word that is not a switch names the drive ("C:", "c:\data"); without one the
+// drive is the current one.
+char DriveOf(std::string_view arguments, char current) {
+  std::size_t i = 0;
+  while (i < arguments.size()) {
+    while (i < arguments.size() && (arguments[i] == ' ' || arguments[i] == '\t')) ++i;
+    std::size_t end = arguments.find_first_of(" \t", i);
+    if (end == std::string_view::npos) end = arguments.size();
+    std::string_view word = arguments.substr(i, end - i);
+    if (!word.empty() && word[0] != '/') {
+      const bool lettered =
+          word.size() >= 2 && word[1] == ':' && std::isalpha(static_cast<unsigned char>(word[0]));
+      return lettered ? static_cast<char>(std::toupper(static_cast<unsigned char>(word[0])))
+                      : current;
+    }
+    i = end;
+  }
+  return current;
+}
+
+}  // namespace
+
+std::optional<DiskFigures> ReadDiskFigures(const std::string& directory) {
+  struct statvfs vfs {};
+  if (statvfs(directory.c_str(), &vfs) != 0) return std::nullopt;
+  DiskFigures figures;
+  figures.unit_bytes = vfs.f_frsize != 0 ? vfs.f_frsize : vfs.f_bsize;
+  figures.total_units = vfs.f_blocks;
+  figures.available_units = vfs.f_bavail;
+  figures.total_bytes = figures.total_units * figures.unit_bytes;
+  figures.available_bytes = figures.available_units * figures.unit_bytes;
+  figures.serial = static_cast<std::uint32_t>(vfs.f_fsid & 0xFFFFFFFFu);
+  return figures;
+}
+
+std::string ChkdskReport(const DiskFigures& figures) {
+  char serial[48];
+  std::snprintf(serial, sizeof serial, "Volume Serial Number is %04X-%04X\r\n",
+                static_cast<unsigned>(figures.serial >> 16),
+                static_cast<unsigned>(figures.serial & 0xFFFFu));
+  std::size_t width = 13;
+  for (std::uint64_t value : {figures.total_bytes, figures.available_bytes, figures.unit_bytes,
+                              figures.total_units, figures.available_units}) {
+    width = std::max(width, Grouped(value).size());
+  }
+  std::string text = "\r\n";
+  text += serial;
+  text += "\r\n";
+  text += Figure(figures.total_bytes, width) + " bytes total disk space\r\n";
+  text += Figure(figures.available_bytes, width) + " bytes available on disk\r\n";
+  text += "\r\n";
+  text += Figure(figures.unit_bytes, width) + " bytes in each allocation unit\r\n";
+  text += Figure(figures.total_units, width) + " total allocation units on disk\r\n";
+  text += Figure(figures.available_units, width) + " available allocation units on disk\r\n";
+  return text;
+}
+
+void Chkdsk(CommandContext& context, std::string_view arguments) {
+  const char drive = DriveOf(arguments, context.drives.current());
+  if (!context.drives.Has(drive)) {
+    context.output.Message("Invalid drive specification");
+    return;
+  }
+  std::optional<DiskFigures> figures = ReadDiskFigures(context.drives.Root(drive));
+  if (!figures) {
+    context.output.Message("Invalid drive specification");
+    return;
+  }
+  context.output.Out(ChkdskReport(*figures));
+}
+
+}  // namespace host

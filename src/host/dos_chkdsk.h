@@ -1,0 +1,31 @@
+// CHKDSK: the disk report of a drive, its figures taken from the file system of the drive's
+// directory.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "host/dos_commands.h"
+
+namespace host {
+
+/// What CHKDSK reports of a drive.
+struct DiskFigures {
+  std::uint64_t total_bytes = 0;
+  std::uint64_t available_bytes = 0;
+  std::uint64_t unit_bytes = 0;  // the file system's fundamental block size
+  std::uint64_t total_units = 0;
+  std::uint64_t available_units = 0;
+  std::uint32_t serial = 0;
+};
+
+/// The figures of the file system holding a host directory; nothing when it cannot be asked.
+std::optional<DiskFigures> ReadDiskFigures(const std::string& directory);
+
+/// The report in MS-DOS 6.22's layout: the figures right-aligned in one column that ends in
+/// column 13 (further right when a figure is wider), "," between groups of three digits, CR LF
+/// line ends, no memory lines.
+std::string ChkdskReport(const DiskFigures& figures);
+
+}  // namespace host
