@@ -1,0 +1,62 @@
+// The file operations of the host on Linux: DOS paths resolved through the drive table, host
+// errors turned into the platform's numbered errors.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "host/drive_table.h"
+#include "host/host.h"
+
+namespace host {
+
+/// The platform error number for a failed host call's errno. `parent_missing`: a directory on
+/// the way to the name does not exist, which makes a missing name "Path not found" (76).
+int DosErrorFromErrno(int error_number, bool parent_missing = false);
+
+/// A file written through its descriptor, with a buffer; errors surface on Write and Close.
+class FileWriter : public TextWriter {
+ public:
+  explicit FileWriter(int fd);
+  ~FileWriter() override;
+  FileWriter(const FileWriter&) = delete;
+  FileWriter& operator=(const FileWriter&) = delete;
+
+  void Write(std::string_view bytes) override;
+  void Close() override;
+  /// Writes out what the buffer holds. Raises as Write does.
+  void Flush();
+  /// The open descriptor (-1 once closed), for a program that writes into the file itself.
+  int fd() const { return fd_; }
+
+ private:
+  int fd_;
+  std::string buffer_;
+};
+
+/// Files on the drives of a drive table. Every operation raises 76 for an absent drive.
+class RealFiles {
+ public:
+  explicit RealFiles(const DriveTable& drives) : drives_(drives) {}
+
+  /// Raises 53 for a missing file. "c:\config.sys" missing on C: reads as the one line
+  /// "LASTDRIVE=" and the last mapped letter.
+  std::unique_ptr<LineReader> OpenLines(std::string_view path) const;
+  /// Creates a missing file empty.
+  std::string ReadBytes(std::string_view path) const;
+  std::unique_ptr<FileWriter> Create(std::string_view path) const;
+  /// Writing starts at the end, or at the first character 26 within the last 128 bytes.
+  std::unique_ptr<FileWriter> Append(std::string_view path) const;
+  /// Raises 53 for a missing file.
+  void Delete(std::string_view path) const;
+  /// True for an existing file (anything but a directory).
+  bool Exists(std::string_view path) const;
+
+ private:
+  HostPath ResolveOnDrive(std::string_view path) const;
+
+  const DriveTable& drives_;
+};
+
+}  // namespace host

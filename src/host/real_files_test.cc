@@ -1,0 +1,183 @@
+// The real file operations in a temporary drive: the numbered errors, long lines, the
+// CONFIG.SYS answer, refused permissions and a full disk.
+#include "host/real_files.h"
+
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "host/dos_error.h"
+
+namespace host {
+namespace {
+
+TEST(DosErrorFromErrnoTest, MapsHostErrorsOntoPlatformNumbers) {
+  static const struct {
+    int error;
+    bool parent_missing;
+    int number;
+  } kCases[] = {
+      {ENOENT, false, 53},       {ENOENT, true, 76},  {ENOTDIR, true, 76}, {ENOTDIR, false, 75},
+      {EACCES, false, 70},       {EPERM, false, 70},  {EROFS, false, 70},  {ENOSPC, false, 61},
+      {EDQUOT, false, 61},       {EIO, false, 57},    {EMFILE, false, 67}, {ENFILE, false, 67},
+      {ENAMETOOLONG, false, 64}, {EINVAL, false, 64}, {EILSEQ, false, 64}, {EISDIR, false, 75},
+      {EBUSY, false, 75},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(std::to_string(c.error) + (c.parent_missing ? " parent missing" : ""));
+    EXPECT_EQ(DosErrorFromErrno(c.error, c.parent_missing), c.number);
+  }
+}
+
+int ErrorOf(const std::function<void()>& operation) {
+  try {
+    operation();
+  } catch (const DosError& error) {
+    return error.number;
+  }
+  return 0;
+}
+
+class RealFilesTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/tallygap-files-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    root_ = pattern;
+    chmod(root_.c_str(), 0755);
+    drives_.Map('C', root_);
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    std::filesystem::permissions(root_ + "/LOCKED", std::filesystem::perms::owner_all, ignored);
+    std::filesystem::remove_all(root_);
+  }
+  void Put(const std::string& name, const std::string& bytes) {
+    std::ofstream(root_ + "/" + name, std::ios::binary) << bytes;
+  }
+
+  std::string root_;
+  DriveTable drives_;
+  RealFiles files_{drives_};
+};
+
+TEST_F(RealFilesTest, PathsThatLeadNowhereGiveTheirNumbers) {
+  std::filesystem::create_directory(root_ + "/SUB");
+  Put("FILE.TXT", "x");
+  static const struct {
+    const char* path;
+    int lines;   // OpenLines
+    int remove;  // Delete
+  } kCases[] = {
+      {"c:\\missing.txt", 53, 53},
+      {"c:\\nodir\\x.txt", 76, 76},
+      {"c:\\file.txt\\x.txt", 76, 76},
+      {"q:\\x.txt", 76, 76},
+      {"c:\\sub", 75, 75},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(ErrorOf([&] { files_.OpenLines(c.path); }), c.lines);
+    EXPECT_EQ(ErrorOf([&] { files_.Delete(c.path); }), c.remove);
+    EXPECT_FALSE(files_.Exists(c.path));
+  }
+  EXPECT_EQ(ErrorOf([&] { files_.Create("c:\\nodir\\x.txt"); }), 76);
+  EXPECT_EQ(ErrorOf([&] { files_.ReadBytes("q:\\x.txt"); }), 76);
+  EXPECT_EQ(ErrorOf([&] { files_.Append("c:\\sub"); }), 75);
+}
+
+// Lines around the buffer's edges and a line several times longer than the buffer.
+TEST_F(RealFilesTest, LinesOfAnyLengthReadWhole) {
+  std::vector<std::string> lines;
+  std::string bytes;
+  for (int i = 0; i < 120000; ++i) {
+    lines.push_back(std::string(static_cast<std::size_t>(i % 37), 'a' + static_cast<char>(i % 26)));
+    bytes += lines.back() + (i % 3 == 0 ? "\n" : "\r\n");
+  }
+  lines.push_back(std::string(3 << 20, 'L'));
+  lines.push_back("end");
+  bytes += lines[lines.size() - 2] + "\r\nend";
+  Put("BIG.TXT", bytes);
+  auto reader = files_.OpenLines("c:\\big.txt");
+  EXPECT_EQ(reader->Length(), static_cast<std::int64_t>(bytes.size()));
+  std::size_t count = 0;
+  while (!reader->AtEnd()) {
+    const std::string_view line = reader->ReadLine();
+    ASSERT_LT(count, lines.size());
+    ASSERT_EQ(line, lines[count]) << "line " << count;
+    ++count;
+  }
+  EXPECT_EQ(count, lines.size());
+  EXPECT_EQ(ErrorOf([&] { reader->ReadLine(); }), kInputPastEnd);
+}
+
+TEST_F(RealFilesTest, MissingConfigSysOnCAnswersWithTheLastDrive) {
+  drives_.Map('G', root_);
+  for (const char* path : {"c:\\config.sys", "\\CONFIG.SYS", "C:config.sys"}) {
+    SCOPED_TRACE(path);
+    auto reader = files_.OpenLines(path);
+    EXPECT_EQ(reader->ReadLine(), "LASTDRIVE=G");
+    EXPECT_TRUE(reader->AtEnd());
+  }
+  EXPECT_EQ(ErrorOf([&] { files_.OpenLines("g:\\config.sys"); }), 53);
+  Put("CONFIG.SYS", "FILES=30\r\nLASTDRIVE=E\r\n");
+  auto reader = files_.OpenLines("c:\\config.sys");
+  EXPECT_EQ(reader->ReadLine(), "FILES=30");
+}
+
+TEST_F(RealFilesTest, FullDiskIsError61WhenTheBufferGoesOut) {
+  ASSERT_EQ(symlink("/dev/full", (root_ + "/FULL.LOG").c_str()), 0);
+  auto small = files_.Append("c:\\full.log");
+  small->Write("entry\r\n");
+  EXPECT_EQ(ErrorOf([&] { small->Close(); }), kDiskFull);
+  auto big = files_.Create("c:\\full.log");
+  EXPECT_EQ(ErrorOf([&] { big->Write(std::string(1 << 20, 'x')); }), kDiskFull);
+}
+
+// Runs the operations as an unprivileged user in a child process; its exit status is the
+// error numbers, one bit per operation that raised 70.
+int RefusedAsNobody(const std::vector<std::function<void()>>& operations) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (getuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(255);
+    int refused = 0;
+    for (std::size_t i = 0; i < operations.size(); ++i) {
+      if (ErrorOf(operations[i]) == kPermissionDenied) refused |= 1 << i;
+    }
+    _exit(refused);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST_F(RealFilesTest, RefusedPermissionIsError70) {
+  Put("SECRET.TXT", "x");
+  chmod((root_ + "/SECRET.TXT").c_str(), 0);
+  Put("READONLY.LOG", "x");
+  chmod((root_ + "/READONLY.LOG").c_str(), 0444);
+  std::filesystem::create_directory(root_ + "/LOCKED");
+  Put("LOCKED/OLD.TMP", "x");
+  chmod((root_ + "/LOCKED").c_str(), 0555);
+  const int refused = RefusedAsNobody({
+      [&] { files_.OpenLines("c:\\secret.txt"); },
+      [&] { files_.ReadBytes("c:\\secret.txt"); },
+      [&] { files_.Create("c:\\readonly.log"); },
+      [&] { files_.Append("c:\\readonly.log"); },
+      [&] { files_.Create("c:\\locked\\new.tmp"); },
+      [&] { files_.Delete("c:\\locked\\old.tmp"); },
+  });
+  EXPECT_EQ(refused, 0x3F);
+}
+
+}  // namespace
+}  // namespace host
