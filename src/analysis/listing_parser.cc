@@ -1,0 +1,148 @@
+// The listing check and the line parse. Both take the common shapes of a listing line (digits,
+// "," and blanks in the size field) straight from the characters and hand anything else to
+// the general number reading, which gives the same values for the common shapes too.
+#include "analysis/listing_parser.h"
+
+#include <cstdint>
+#include <cstring>
+
+#include "analysis/number_reading.h"
+
+namespace analysis {
+namespace {
+
+constexpr std::size_t kNameWidth = 12;
+constexpr std::size_t kFirstDateColumn = 30;  // an entry's date "-" stands here or further right
+constexpr const char* kListing = "c:\\tempdir.tm~";
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsSkipped(char c) { return c == ' ' || c == '\t' || c == '\n'; }
+/// Characters that can continue a decimal number after its digits.
+bool CanContinue(char c) { return c == '.' || c == 'E' || c == 'e' || c == 'D' || c == 'd'; }
+
+std::string_view WithoutLeadingBlanks(std::string_view line) {
+  std::size_t i = 0;
+  while (i < line.size() && line[i] == ' ') ++i;
+  return line.substr(i);
+}
+
+/// Whether the text reads as a number above 0.
+bool ReadsAboveZero(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size() && IsSkipped(text[i])) ++i;
+  if (i == text.size()) return false;
+  if (!IsDigit(text[i])) {
+    const char c = text[i];
+    if (c == '+' || c == '-' || c == '.' || c == '&') return ReadNumber(text) > 0;
+    return false;
+  }
+  bool nonzero = false;
+  for (; i < text.size(); ++i) {
+    const char c = text[i];
+    if (IsDigit(c)) {
+      nonzero = nonzero || c != '0';
+    } else if (!IsSkipped(c)) {
+      if (CanContinue(c)) return ReadNumber(text) > 0;
+      break;
+    }
+  }
+  return nonzero;
+}
+
+/// The day before the date's "-": two characters that must read as 1 to 31.
+bool IsDay(std::string_view two) {
+  int value = 0;
+  for (const char c : two) {
+    if (IsDigit(c)) {
+      value = value * 10 + (c - '0');
+    } else if (c != ' ') {
+      const double read = ReadNumber(two);
+      return read >= 1 && read <= 31;
+    }
+  }
+  return value >= 1 && value <= 31;
+}
+
+/// The general form of the size: the first group of digits decides whether there is a size;
+/// when there is, the text without its "," separators is the size.
+double ReadSizeText(std::string_view text) {
+  const double first = ReadNumber(text);
+  if (!(first > 0)) return first;
+  std::string joined(WithoutLeadingBlanks(text));
+  for (std::size_t comma = joined.find(','); comma != std::string::npos;
+       comma = joined.find(',')) {
+    joined.erase(comma, 1);
+  }
+  return ReadNumber(joined);
+}
+
+/// The size field of an entry line: blanks, then digits in groups between "," separators; a
+/// directory's marker instead of digits reads as 0.
+double ReadSize(std::string_view text) {
+  std::uint64_t value = 0;
+  int digits = 0;
+  bool in_first_group = true;
+  bool first_group_nonzero = false;
+  bool started = false;
+  for (const char c : text) {
+    if (IsDigit(c)) {
+      value = value * 10 + static_cast<std::uint64_t>(c - '0');
+      if (value != 0 && ++digits > 18) return ReadSizeText(text);
+      first_group_nonzero = first_group_nonzero || (in_first_group && c != '0');
+      started = true;
+    } else if (c == ',') {
+      in_first_group = false;
+      started = true;
+    } else if (!IsSkipped(c)) {
+      const bool starts_number = c == '+' || c == '-' || c == '.' || c == '&';
+      if (!started && !starts_number) return 0;
+      return ReadSizeText(text);
+    }
+  }
+  return first_group_nonzero ? static_cast<double>(value) : 0.0;
+}
+
+}  // namespace
+
+ListingCheck CheckLines(host::LineReader& lines) {
+  for (int i = 0; i < 3; ++i) lines.ReadLine();
+  std::int64_t entries = 0;
+  std::int64_t sized = 0;
+  std::size_t datecolumn = 0;
+  while (!lines.AtEnd()) {
+    const std::string_view line = WithoutLeadingBlanks(lines.ReadLine());
+    const void* dash = std::memchr(line.data(), '-', line.size());
+    if (dash == nullptr) continue;
+    const auto column = static_cast<std::size_t>(static_cast<const char*>(dash) - line.data()) + 1;
+    if (column < kFirstDateColumn) continue;
+    datecolumn = column;
+    ++entries;
+    if (ReadsAboveZero(line.substr(kNameWidth))) ++sized;
+  }
+  return {static_cast<float>(datecolumn), static_cast<float>(entries), static_cast<float>(sized)};
+}
+
+void CheckListing(host::Host& host, driver::RunSettings& settings) {
+  const auto lines = host.OpenLines(kListing);
+  settings.datecolumn = 0;
+  settings.entrycount = 0;
+  settings.sizedcount = 0;
+  const ListingCheck found = CheckLines(*lines);
+  settings.datecolumn = found.datecolumn;
+  settings.entrycount = found.entrycount;
+  settings.sizedcount = found.sizedcount;
+}
+
+std::optional<float> ParseEntrySize(std::string_view line, int datecolumn) {
+  if (datecolumn <= 0) return std::nullopt;
+  const std::string_view field =
+      WithoutLeadingBlanks(line).substr(0, static_cast<std::size_t>(datecolumn));
+  if (field.empty() || field.back() != '-') return std::nullopt;
+  const std::size_t tail = field.size() < 3 ? 0 : field.size() - 3;
+  if (!IsDay(field.substr(tail, 2))) return std::nullopt;
+  if (field.size() < kNameWidth + 3) return std::nullopt;
+  const std::string_view size_text = field.substr(kNameWidth, field.size() - kNameWidth - 3);
+  return static_cast<float>(ReadSize(size_text));
+}
+
+}  // namespace analysis

@@ -1,0 +1,34 @@
+// Reads the directory listing: which lines are entries, the date column, each entry's size.
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+#include "driver/run_settings.h"
+#include "host/host.h"
+
+namespace analysis {
+
+/// What the listing check finds.
+struct ListingCheck {
+  float datecolumn = 0;  // column of the first "-" on the last entry line, 0 for none
+  float entrycount = 0;  // entry lines
+  float sizedcount = 0;  // entry lines whose text from column 13 reads above 0
+};
+
+/// Discards three lines, then takes every line whose first "-" (leading blanks removed)
+/// stands at column 30 or later as an entry line. Raises 62 when the text has fewer than three
+/// lines.
+ListingCheck CheckLines(host::LineReader& lines);
+
+/// The listing check of "c:\tempdir.tm~": its three results go into the settings fields of the
+/// same names, which are 0 from the moment the file is open.
+void CheckListing(host::Host& host, driver::RunSettings& settings);
+
+/// The size of the entry on a listing line, or nothing when the line is no entry: the line,
+/// leading blanks removed, must have "-" at `datecolumn` after a day of 1 to 31, and the size
+/// stands between column 13 and the two columns of the day. A line too short to hold the name
+/// field and the day (fewer than 15 characters up to the "-") is no entry.
+std::optional<float> ParseEntrySize(std::string_view line, int datecolumn);
+
+}  // namespace analysis
