@@ -1,0 +1,101 @@
+// The results table: one column layout, drawn as lines or placed on the screen.
+#include "report/results_table.h"
+
+#include <array>
+#include <cstdint>
+
+#include "report/number_format.h"
+
+namespace report {
+namespace {
+
+constexpr const char* kHeader =
+    " File Type      Bytes Allocated     Bytes Wasted   % Wasted     No. Files";
+constexpr const char* kDefinition =
+    "(Def. of terms in results: Short files \xF3 1 cluster; Long files > 1 cluster)";
+constexpr std::size_t kRuleWidth = 77;
+constexpr const char* kCountGap = "       ";
+
+/// One row of the table with its derived figures.
+struct Row {
+  const char* label;
+  float allocated;
+  float wasted;
+  float percent;
+  std::int64_t count;
+};
+
+float Percent(float wasted, float allocated, bool guard_on_allocated_only) {
+  const bool guard = guard_on_allocated_only ? allocated == 0 : wasted == 0 && allocated == 0;
+  const double divisor = guard ? 1.0 : static_cast<double>(allocated);
+  return static_cast<float>(100.0 * static_cast<double>(wasted) / divisor);
+}
+
+std::array<Row, 3> Rows(const analysis::WasteTotals& t) {
+  const float allwasted = t.shortwasted + t.longwasted;
+  return {{
+      {" Short files ", t.shortallocated, t.shortwasted,
+       Percent(t.shortwasted, t.shortallocated, false), t.shortcount},
+      {" Long files  ", t.longallocated, t.longwasted,
+       Percent(t.longwasted, t.longallocated, false), t.longcount},
+      {" All files   ", t.allallocated, allwasted, Percent(allwasted, t.allallocated, true),
+       t.allcount},
+  }};
+}
+
+std::string RowLine(const Row& row) {
+  return row.label + Picture(kBytesAllocated, row.allocated) + Picture(kBytesWasted, row.wasted) +
+         Picture(kPercent, row.percent) + kCountGap + PlainInteger(row.count);
+}
+
+void PrintAt(host::Console& console, int row, int column, const std::string& text) {
+  console.Locate(row, column);
+  console.Print(text, false);
+}
+
+}  // namespace
+
+std::vector<std::string> TableLines(const analysis::WasteTotals& totals) {
+  const std::array<Row, 3> rows = Rows(totals);
+  const std::string rule(kRuleWidth, '-');
+  return {kHeader, rule, RowLine(rows[0]), RowLine(rows[1]), rule, RowLine(rows[2])};
+}
+
+std::vector<std::string> LogTableLines(const analysis::WasteTotals& totals) {
+  std::vector<std::string> lines = TableLines(totals);
+  lines.emplace_back();
+  return lines;
+}
+
+void DrawScreenTable(host::Console& console, const driver::RunSettings& settings,
+                     const analysis::WasteTotals& totals, bool clear_progress_rows) {
+  console.SetColors(settings.textcolor, settings.backcolor);
+  if (clear_progress_rows) {
+    PrintAt(console, 18, 1, std::string(79, ' '));
+    PrintAt(console, 19, 1, std::string(79, ' '));
+  }
+  PrintAt(console, 13, 1, kDefinition);
+  const std::string rule(kRuleWidth, '\xC4');
+  console.Locate(18, 1);
+  for (const std::string& line : {std::string(kHeader), rule, std::string(" Short files "),
+                                  std::string(" Long files  "), rule,
+                                  std::string(" All files   ")}) {
+    console.Print(line, true);
+  }
+  const std::array<Row, 3> rows = Rows(totals);
+  const std::array<int, 3> screen_rows = {20, 21, 23};
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    PrintAt(console, screen_rows[i], 19, Picture(kBytesScreen, rows[i].allocated));
+  }
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    PrintAt(console, screen_rows[i], 36, Picture(kBytesScreen, rows[i].wasted));
+  }
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    PrintAt(console, screen_rows[i], 54, Picture(kPercentScreen, rows[i].percent));
+  }
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    PrintAt(console, screen_rows[i], 66, PlainInteger(rows[i].count));
+  }
+}
+
+}  // namespace report
