@@ -1,0 +1,284 @@
+// The evaluation pass: Short and Long files at the cluster boundaries, files beyond 2 GiB,
+// whole passes over genuine listings, and the progress frame and bar on a screen of cells.
+#include "analysis/waste_accumulator.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "analysis/listing_parser.h"
+#include "analysis/text_line_reader.h"
+
+namespace analysis {
+namespace {
+
+struct Category {
+  float shortwasted;
+  std::int64_t shortcount;
+  float longwasted;
+  std::int64_t longcount;
+  float longclusters;
+};
+
+WasteTotals OneFile(float size, float clustersize) {
+  WasteTotals totals;
+  AddFile(totals, size, clustersize);
+  return totals;
+}
+
+TEST(AddFile, ShortOrLongAtTheClusterBoundaries) {
+  static const struct {
+    float size, clustersize;
+    Category expected;
+  } kCases[] = {
+      {1, 4096, {4095, 1, 0, 0, 0}},
+      {4096, 4096, {0, 1, 0, 0, 0}},       // fills its one cluster
+      {4097, 4096, {0, 0, 4095, 1, 2}},    // c + 1
+      {8192, 4096, {0, 0, 0, 1, 2}},       // 2c
+      {700, 512, {0, 0, 324, 1, 2}},       // remainder 188
+      {0.5f, 512, {511.5f, 1, 0, 0, 0}},
+      // Beyond 2 GiB the remainder still comes out right.
+      {2147483648.0f, 4096, {0, 0, 0, 1, 524288}},
+      {4294967295.0f, 4096, {0, 0, 0, 1, 1048576}},  // stored as 2^32
+      {2500000000.0f, 4096, {0, 0, 1792, 1, 610352}},  // 610,351 x 4096 + 2,304
+      {4294967295.0f, 32768, {0, 0, 0, 1, 131072}},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(std::to_string(c.size) + " bytes in clusters of " + std::to_string(c.clustersize));
+    const WasteTotals t = OneFile(c.size, c.clustersize);
+    EXPECT_EQ(t.shortwasted, c.expected.shortwasted);
+    EXPECT_EQ(t.shortcount, c.expected.shortcount);
+    EXPECT_EQ(t.longwasted, c.expected.longwasted);
+    EXPECT_EQ(t.longcount, c.expected.longcount);
+    EXPECT_EQ(t.longclusters, c.expected.longclusters);
+  }
+}
+
+TEST(AddFile, SumsStaySinglePrecisionAndCountsGoPast32767) {
+  WasteTotals totals;
+  totals.shortwasted = 16777216;  // 2^24: the next whole number has no single-precision value
+  totals.shortcount = 32767;
+  totals.longcount = 32767;
+  AddFile(totals, 4095, 4096);
+  AddFile(totals, 8193, 4096);
+  EXPECT_EQ(totals.shortwasted, 16777216);
+  EXPECT_EQ(totals.shortcount, 32768);
+  EXPECT_EQ(totals.longcount, 32768);
+}
+
+std::string Sample(const std::string& name) {
+  std::ifstream file(std::string(TALLYGAP_SAMPLES_DIR) + "/" + name, std::ios::binary);
+  std::ostringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+/// The listing check, the pass and the totals over a listing, without a screen.
+WasteTotals Evaluate(std::string_view listing, float clustersize,
+                     driver::RunSettings& settings) {
+  TextLineReader check(listing);
+  settings.datecolumn = CheckLines(check).datecolumn;
+  settings.clustersize = clustersize;
+  TextLineReader pass(listing);
+  WasteTotals totals;
+  EvaluateLines(pass, settings, totals, nullptr);
+  FormTotals(totals, clustersize);
+  return totals;
+}
+
+void ExpectTotals(const WasteTotals& t, const WasteTotals& expected) {
+  EXPECT_EQ(t.shortwasted, expected.shortwasted);
+  EXPECT_EQ(t.shortcount, expected.shortcount);
+  EXPECT_EQ(t.shortallocated, expected.shortallocated);
+  EXPECT_EQ(t.longwasted, expected.longwasted);
+  EXPECT_EQ(t.longcount, expected.longcount);
+  EXPECT_EQ(t.longclusters, expected.longclusters);
+  EXPECT_EQ(t.longallocated, expected.longallocated);
+  EXPECT_EQ(t.allcount, expected.allcount);
+  EXPECT_EQ(t.allallocated, expected.allallocated);
+}
+
+TEST(EvaluateLines, GenuineShortNameListing) {
+  driver::RunSettings settings;
+  const std::string listing = Sample("dir-msdos622-1.txt");
+  const WasteTotals t = Evaluate(listing, 4096, settings);
+  // Short: 71 and 22 bytes: (4096 - 71) + (4096 - 22) = 4025 + 4074 = 8099 wasted, 2 x 4096.
+  // Long: 54,645 = 13 x 4096 + 1,397: 2,699 wasted, 14 clusters;
+  //        9,349 =  2 x 4096 + 1,157: 2,939 wasted,  3 clusters;
+  //       2,699 + 2,939 = 5,638 wasted, 17 clusters = 69,632 bytes. The <DIR> line is no file.
+  // Allocated 8,192 + 69,632 = 77,824, less 8,099 + 5,638 wasted = 64,087, the listing's total.
+  ExpectTotals(t, {.shortwasted = 8099, .longwasted = 5638, .shortcount = 2, .longcount = 2,
+                   .longclusters = 17, .allcount = 4, .shortallocated = 8192,
+                   .longallocated = 69632, .allallocated = 77824});
+  // 13 lines, each counted with 2 bytes for its line end, the file's 12 LF included.
+  EXPECT_EQ(settings.bytesread, static_cast<float>(listing.size() + 13));
+}
+
+TEST(EvaluateLines, GenuineLongNameListingWithSubdirectories) {
+  driver::RunSettings settings;
+  const WasteTotals t = Evaluate(Sample("dir-win95-s-1.txt"), 4096, settings);
+  // Short: 512 bytes, 3,584 wasted. CREATIVE.TXT (0 bytes) and the <DIR> lines are no files.
+  // Long, as clusters x 4096 + remainder -> wasted, clusters:
+  //   1,070,208 = 261 x 4096 + 1,152 -> 2,944, 262     1,430,016 = 349 x 4096 +   512 -> 3,584, 350
+  //      21,504 =   5 x 4096 + 1,024 -> 3,072,   6        11,264 =   2 x 4096 + 3,072 -> 1,024,   3
+  //   1,889,280 = 461 x 4096 + 1,024 -> 3,072, 462       562,320 = 137 x 4096 + 1,168 -> 2,928, 138
+  //     128,512 =  31 x 4096 + 1,536 -> 2,560,  32       380,928 =  93 x 4096         ->     0,  93
+  //      57,600 =  14 x 4096 +   256 -> 3,840,  15
+  //   wasted 23,024; clusters 1,361 = 5,574,656 bytes; 9 files.
+  ExpectTotals(t, {.shortwasted = 3584, .longwasted = 23024, .shortcount = 1, .longcount = 9,
+                   .longclusters = 1361, .allcount = 10, .shortallocated = 4096,
+                   .longallocated = 5574656, .allallocated = 5578752});
+}
+
+TEST(EvaluateLines, DirectoriesAndEmptyFilesAreNoFiles) {
+  driver::RunSettings settings;
+  const WasteTotals t = Evaluate(
+      "\r\n\r\n\r\n"
+      ".              <DIR>        06-28-96 11:31p\r\n"
+      "CREATIVE TXT             0  06-29-96  8:43p\r\n"
+      "USERS          <DIR>        06-28-96 11:31p\r\n",
+      4096, settings);
+  ExpectTotals(t, {});
+}
+
+TEST(EvaluateLines, StartsCountsAfreshAndAddsToTheWastedSums) {
+  driver::RunSettings settings;
+  settings.datecolumn = 30;
+  settings.clustersize = 512;
+  WasteTotals totals{.shortwasted = 100, .longwasted = 200, .shortcount = 7, .longcount = 8,
+                     .longclusters = 9};
+  TextLineReader lines("\r\n\r\n\r\nONE      TXT           700 05-31-94   6:22a\r\n");
+  EvaluateLines(lines, settings, totals, nullptr);
+  EXPECT_EQ(totals.shortwasted, 100);
+  EXPECT_EQ(totals.longwasted, 524);
+  EXPECT_EQ(totals.shortcount, 0);
+  EXPECT_EQ(totals.longcount, 1);
+  EXPECT_EQ(totals.longclusters, 2);
+}
+
+TEST(FormTotals, CountsAndBytesAllocated) {
+  WasteTotals totals{.shortcount = 3, .longcount = 2, .longclusters = 7};
+  FormTotals(totals, 32768);
+  EXPECT_EQ(totals.allcount, 5);
+  EXPECT_EQ(totals.shortallocated, 98304);
+  EXPECT_EQ(totals.longallocated, 229376);
+  EXPECT_EQ(totals.allallocated, 327680);
+}
+
+/// An 80 x 25 screen of cells that counts what is printed on it.
+class CellConsole : public host::Console {
+ public:
+  struct Cell {
+    char ch = ' ';
+    int foreground = 7, background = 0;
+  };
+  void TextMode() override {}
+  void SetColors(int foreground, int background) override {
+    foreground_ = foreground;
+    background_ = background;
+  }
+  void Locate(int row, int column) override {
+    row_ = row;
+    column_ = column;
+  }
+  int Row() override { return row_; }
+  void Clear() override {}
+  void Print(std::string_view text, bool line_end) override {
+    ++prints;
+    for (const char c : text) {
+      if (column_ <= 80) cells[static_cast<std::size_t>(row_ - 1)][static_cast<std::size_t>(column_ - 1)] = {c, foreground_, background_};
+      ++column_;
+    }
+    if (line_end) Locate(row_ + 1, 1);
+  }
+  void Message(std::string_view) override {}
+  std::string InKey() override { return ""; }
+  void Beep() override {}
+  void Leave() override {}
+  void Report(std::string_view) override {}
+  void Suspend() override {}
+  void Resume() override {}
+
+  std::string Text(int row, int column, int n) const {
+    std::string text;
+    for (int c = column; c < column + n; ++c) text += At(row, c).ch;
+    return text;
+  }
+  const Cell& At(int row, int column) const {
+    return cells[static_cast<std::size_t>(row - 1)][static_cast<std::size_t>(column - 1)];
+  }
+
+  std::array<std::array<Cell, 80>, 25> cells{};
+  int prints = 0;
+
+ private:
+  int foreground_ = 7, background_ = 0, row_ = 1, column_ = 1;
+};
+
+class ProgressTest : public ::testing::Test {
+ protected:
+  ProgressTest() {
+    settings_.textcolor = 14;
+    settings_.hilitecolor = 15;
+    settings_.backcolor = 1;
+    settings_.datecolumn = 30;
+    settings_.clustersize = 4096;
+    for (int i = 0; i < 400; ++i) listing_ += "FILE     TXT           700 05-31-94   6:22a\r\n";
+    settings_.listinglength = static_cast<float>(listing_.size());
+  }
+  void Pass() {
+    TextLineReader lines(listing_);
+    EvaluateLines(lines, settings_, totals_, &screen_);
+  }
+
+  driver::RunSettings settings_;
+  WasteTotals totals_;
+  std::string listing_;
+  CellConsole screen_;
+};
+
+TEST_F(ProgressTest, FrameOnRows18And19) {
+  DrawProgressFrame(screen_, settings_);
+  EXPECT_EQ(screen_.Text(18, 1, 68), "Evaluating...(%) " + std::string(50, '\xB0') + " ");
+  EXPECT_EQ(screen_.Text(19, 16, 55),
+            " 0" + std::string(24, ' ') + "50" + std::string(24, ' ') + "100");
+  EXPECT_EQ(screen_.At(18, 67).foreground, 14);
+  EXPECT_EQ(screen_.At(19, 70).background, 1);
+}
+
+TEST_F(ProgressTest, BarFillsItsFiftyCellsAndIsDrawnOnlyWhenItGrows) {
+  DrawProgressFrame(screen_, settings_);
+  const int frame_prints = screen_.prints;
+  Pass();
+  EXPECT_EQ(settings_.bytesread, settings_.listinglength);
+  EXPECT_EQ(settings_.barlength, 50);
+  EXPECT_EQ(screen_.Text(18, 18, 51), std::string(50, '\xB2') + " ");
+  EXPECT_EQ(screen_.At(18, 18).foreground, 15);
+  EXPECT_EQ(screen_.At(18, 67).background, 1);
+  EXPECT_EQ(screen_.Row(), 19);
+  EXPECT_LE(screen_.prints - frame_prints, 51);
+  EXPECT_EQ(totals_.shortcount, 400);
+}
+
+TEST_F(ProgressTest, HalfwayThroughTheListing) {
+  settings_.listinglength = static_cast<float>(listing_.size() * 2);
+  Pass();
+  // (17,600 x 50 + 50) / 35,200 = 25.0014...
+  EXPECT_EQ(settings_.barlength, 25);
+  EXPECT_EQ(screen_.Text(18, 18, 26), std::string(25, '\xB2') + " ");
+}
+
+TEST_F(ProgressTest, AListingLongerThanMeasuredStopsTheBarAtItsEnd) {
+  settings_.listinglength = static_cast<float>(listing_.size() / 4);
+  DrawProgressFrame(screen_, settings_);
+  Pass();
+  EXPECT_EQ(settings_.barlength, 50);
+  EXPECT_EQ(screen_.Text(18, 67, 2), "\xB2 ");
+  EXPECT_EQ(screen_.Text(19, 68, 3), "100");
+}
+
+}  // namespace
+}  // namespace analysis
