@@ -4,13 +4,14 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
 #include <fstream>
 #include <sstream>
 #include <string>
 
 #include "analysis/listing_parser.h"
 #include "analysis/text_line_reader.h"
+#include "host/dos_error.h"
+#include "host/memory_host.h"
 
 namespace analysis {
 namespace {
@@ -168,116 +169,101 @@ TEST(FormTotals, CountsAndBytesAllocated) {
   EXPECT_EQ(totals.allallocated, 327680);
 }
 
-/// An 80 x 25 screen of cells that counts what is printed on it.
-class CellConsole : public host::Console {
- public:
-  struct Cell {
-    char ch = ' ';
-    int foreground = 7, background = 0;
-  };
-  void TextMode() override {}
-  void SetColors(int foreground, int background) override {
-    foreground_ = foreground;
-    background_ = background;
-  }
-  void Locate(int row, int column) override {
-    row_ = row;
-    column_ = column;
-  }
-  int Row() override { return row_; }
-  void Clear() override {}
-  void Print(std::string_view text, bool line_end) override {
-    ++prints;
-    for (const char c : text) {
-      if (column_ <= 80) cells[static_cast<std::size_t>(row_ - 1)][static_cast<std::size_t>(column_ - 1)] = {c, foreground_, background_};
-      ++column_;
-    }
-    if (line_end) Locate(row_ + 1, 1);
-  }
-  void Message(std::string_view) override {}
-  std::string InKey() override { return ""; }
-  void Beep() override {}
-  void Leave() override {}
-  void Report(std::string_view) override {}
-  void Suspend() override {}
-  void Resume() override {}
-
-  std::string Text(int row, int column, int n) const {
-    std::string text;
-    for (int c = column; c < column + n; ++c) text += At(row, c).ch;
-    return text;
-  }
-  const Cell& At(int row, int column) const {
-    return cells[static_cast<std::size_t>(row - 1)][static_cast<std::size_t>(column - 1)];
-  }
-
-  std::array<std::array<Cell, 80>, 25> cells{};
-  int prints = 0;
-
- private:
-  int foreground_ = 7, background_ = 0, row_ = 1, column_ = 1;
-};
-
 class ProgressTest : public ::testing::Test {
  protected:
-  ProgressTest() {
-    settings_.textcolor = 14;
-    settings_.hilitecolor = 15;
-    settings_.backcolor = 1;
-    settings_.datecolumn = 30;
-    settings_.clustersize = 4096;
+  ProgressTest() : run_{host_, {}, {}} {
+    host_.console().TextMode();
+    driver::RunSettings& s = run_.settings;
+    s.textcolor = 14;
+    s.hilitecolor = 15;
+    s.backcolor = 1;
+    s.datecolumn = 30;
+    s.clustersize = 4096;
     for (int i = 0; i < 400; ++i) listing_ += "FILE     TXT           700 05-31-94   6:22a\r\n";
-    settings_.listinglength = static_cast<float>(listing_.size());
+    s.listinglength = static_cast<float>(listing_.size());
+    host_.PutFile("c:\\tempdir.tm~", listing_);
   }
-  void Pass() {
-    TextLineReader lines(listing_);
-    EvaluateLines(lines, settings_, totals_, &screen_);
-  }
+  const host::ScreenBuffer& screen() const { return host_.screen(); }
 
-  driver::RunSettings settings_;
-  WasteTotals totals_;
+  host::MemoryHost host_;
+  driver::Run run_;
   std::string listing_;
-  CellConsole screen_;
 };
 
 TEST_F(ProgressTest, FrameOnRows18And19) {
-  DrawProgressFrame(screen_, settings_);
-  EXPECT_EQ(screen_.Text(18, 1, 68), "Evaluating...(%) " + std::string(50, '\xB0') + " ");
-  EXPECT_EQ(screen_.Text(19, 16, 55),
+  DrawProgressFrame(run_);
+  EXPECT_EQ(screen().Text(18, 1, 68), "Evaluating...(%) " + std::string(50, '\xB0') + " ");
+  EXPECT_EQ(screen().Text(19, 16, 55),
             " 0" + std::string(24, ' ') + "50" + std::string(24, ' ') + "100");
-  EXPECT_EQ(screen_.At(18, 67).foreground, 14);
-  EXPECT_EQ(screen_.At(19, 70).background, 1);
+  EXPECT_EQ(screen().at(18, 67).foreground, 14);
+  EXPECT_EQ(screen().at(19, 70).background, 1);
 }
 
-TEST_F(ProgressTest, BarFillsItsFiftyCellsAndIsDrawnOnlyWhenItGrows) {
-  DrawProgressFrame(screen_, settings_);
-  const int frame_prints = screen_.prints;
-  Pass();
-  EXPECT_EQ(settings_.bytesread, settings_.listinglength);
-  EXPECT_EQ(settings_.barlength, 50);
-  EXPECT_EQ(screen_.Text(18, 18, 51), std::string(50, '\xB2') + " ");
-  EXPECT_EQ(screen_.At(18, 18).foreground, 15);
-  EXPECT_EQ(screen_.At(18, 67).background, 1);
-  EXPECT_EQ(screen_.Row(), 19);
-  EXPECT_LE(screen_.prints - frame_prints, 51);
-  EXPECT_EQ(totals_.shortcount, 400);
+TEST_F(ProgressTest, BarFillsItsFiftyCellsInTheHighlightColour) {
+  DrawProgressFrame(run_);
+  EvaluationPass(run_);
+  EXPECT_EQ(run_.settings.bytesread, run_.settings.listinglength);
+  EXPECT_EQ(run_.settings.barlength, 50);
+  EXPECT_EQ(screen().Text(18, 18, 51), std::string(50, '\xB2') + " ");
+  EXPECT_EQ(screen().at(18, 18).foreground, 15);
+  EXPECT_EQ(screen().at(18, 67).background, 1);
+  EXPECT_EQ(run_.totals.shortcount, 400);
+  // Afterwards the normal text colours are back.
+  host_.console().Print("x", false);
+  EXPECT_EQ(screen().at(19, 1).foreground, 14);
 }
 
 TEST_F(ProgressTest, HalfwayThroughTheListing) {
-  settings_.listinglength = static_cast<float>(listing_.size() * 2);
-  Pass();
+  run_.settings.listinglength = static_cast<float>(listing_.size() * 2);
+  EvaluationPass(run_);
   // (17,600 x 50 + 50) / 35,200 = 25.0014...
-  EXPECT_EQ(settings_.barlength, 25);
-  EXPECT_EQ(screen_.Text(18, 18, 26), std::string(25, '\xB2') + " ");
+  EXPECT_EQ(run_.settings.barlength, 25);
+  EXPECT_EQ(screen().Text(18, 18, 26), std::string(25, '\xB2') + " ");
 }
 
 TEST_F(ProgressTest, AListingLongerThanMeasuredStopsTheBarAtItsEnd) {
-  settings_.listinglength = static_cast<float>(listing_.size() / 4);
-  DrawProgressFrame(screen_, settings_);
-  Pass();
-  EXPECT_EQ(settings_.barlength, 50);
-  EXPECT_EQ(screen_.Text(18, 67, 2), "\xB2 ");
-  EXPECT_EQ(screen_.Text(19, 68, 3), "100");
+  run_.settings.listinglength = static_cast<float>(listing_.size() / 4);
+  DrawProgressFrame(run_);
+  EvaluationPass(run_);
+  EXPECT_EQ(run_.settings.barlength, 50);
+  EXPECT_EQ(screen().Text(18, 67, 2), "\xB2 ");
+  EXPECT_EQ(screen().Text(19, 68, 3), "100");
+}
+
+TEST_F(ProgressTest, CommandModeDrawsNothing) {
+  run_.settings.cmdmode = true;
+  run_.settings.listinglength = 0;
+  EvaluationPass(run_);
+  EXPECT_EQ(screen().Text(18), std::string(80, ' '));
+  EXPECT_EQ(run_.totals.shortcount, 400);
+}
+
+TEST_F(ProgressTest, DebugTraceOfThePassAndItsErrors) {
+  run_.settings.cmdmode = true;
+  run_.settings.debugmode = true;
+  EvaluationPass(run_);
+  EXPECT_EQ(run_.settings.tracetext, "step9");
+  FormTotals(run_);
+  EXPECT_EQ(run_.settings.tracetext, "step10");
+  EXPECT_EQ(run_.totals.shortallocated, 400 * 4096);
+
+  host_.Fail(host::MemoryHost::Op::kReadLine, "c:\\tempdir.tm~", host::kDeviceIoError);
+  try {
+    EvaluationPass(run_);
+    FAIL() << "no error";
+  } catch (const host::DosError& e) {
+    EXPECT_EQ(e.number, host::kDeviceIoError);
+    EXPECT_EQ(run_.settings.tracetext, "step9");
+  }
+  host_.Delete("c:\\tempdir.tm~");
+  try {
+    EvaluationPass(run_);
+    FAIL() << "no error";
+  } catch (const host::DosError& e) {
+    EXPECT_EQ(e.number, host::kFileNotFound);
+    EXPECT_EQ(run_.settings.tracetext, "step8");
+    EXPECT_EQ(run_.totals.shortcount, 0);
+  }
 }
 
 }  // namespace

@@ -1,0 +1,211 @@
+// The listing check and the line parse, on genuine listings and on lines made to test a rule.
+#include "analysis/listing_parser.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+
+#include "analysis/number_reading.h"
+#include "analysis/text_line_reader.h"
+#include "host/dos_error.h"
+#include "host/memory_host.h"
+
+namespace analysis {
+namespace {
+
+std::string Sample(const std::string& name) {
+  std::ifstream file(std::string(TALLYGAP_SAMPLES_DIR) + "/" + name, std::ios::binary);
+  EXPECT_TRUE(file) << name;
+  std::ostringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+ListingCheck Check(std::string_view text) {
+  TextLineReader lines(text);
+  return CheckLines(lines);
+}
+
+TEST(CheckLines, GenuineListings) {
+  static const struct {
+    const char* file;
+    float datecolumn, entrycount, sizedcount;
+  } kCases[] = {
+      {"dir-msdos622-1.txt", 30, 5, 4},        // one <DIR>, four files
+      {"dir-msdos62x-s-1.txt", 30, 108, 105},  // two disks, /S: ICONS, "." and ".."
+      {"dir-win95-lfn-1.txt", 31, 78, 57},     // 21 directory lines; the KB's "----" rules skipped
+      {"dir-win95-s-1.txt", 31, 27, 11},       // the empty CREATIVE.TXT counts as sized
+      {"dir-msdos5-a-1.txt", 0, 0, 0},         // dates at column 24: no entry line
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.file);
+    const ListingCheck found = Check(Sample(c.file));
+    EXPECT_EQ(found.datecolumn, c.datecolumn);
+    EXPECT_EQ(found.entrycount, c.entrycount);
+    EXPECT_EQ(found.sizedcount, c.sizedcount);
+  }
+}
+
+TEST(CheckLines, RulesOfTheEntryLine) {
+  const std::string listing =
+      "SKIPPED  TXT            10 05-31-94   6:22a\r\n"   // the first three lines never count
+      "SKIPPED  TXT            10 05-31-94   6:22a\r\n"
+      "SKIPPED  TXT            10 05-31-94   6:22a\r\n"
+      " Volume Serial Number is 5B8F-88E6\r\n"             // "-" at 29
+      "MY-FILE  TXT         1,234 05-31-94   6:22a\r\n"   // first "-" in the name
+      "   EMPTY    TXT             0 05-31-94   6:22a\r\n"  // blanks removed; reads "005"
+      "DOS          <DIR>         12-15-25   5:07p\r\n"
+      "README   TXT         7,700  03-19-93 12:00a\r\n";  // the last entry sets the column
+  const ListingCheck found = Check(listing);
+  EXPECT_EQ(found.datecolumn, 31);
+  EXPECT_EQ(found.entrycount, 3);
+  EXPECT_EQ(found.sizedcount, 2);
+}
+
+TEST(CheckLines, FewerThanThreeLinesRaiseInputPastEnd) {
+  for (const char* text : {"", "one\r\n", "one\r\ntwo\r\n"}) {
+    SCOPED_TRACE(text);
+    try {
+      Check(text);
+      FAIL() << "no error";
+    } catch (const host::DosError& e) {
+      EXPECT_EQ(e.number, host::kInputPastEnd);
+    }
+  }
+  EXPECT_EQ(Check("1\r\n2\r\n3\r\n").entrycount, 0);
+}
+
+TEST(CheckListing, StoresItsResultsInTheSettings) {
+  host::MemoryHost host;
+  driver::RunSettings settings;
+  host.PutFile("c:\\tempdir.tm~", Sample("dir-win95-s-1.txt"));
+  CheckListing(host, settings);
+  EXPECT_EQ(settings.datecolumn, 31);
+  EXPECT_EQ(settings.entrycount, 27);
+  EXPECT_EQ(settings.sizedcount, 11);
+}
+
+TEST(CheckListing, ErrorsOfTheListingFile) {
+  host::MemoryHost host;
+  driver::RunSettings settings;
+  settings.datecolumn = 30;
+  try {
+    CheckListing(host, settings);
+    FAIL() << "no error";
+  } catch (const host::DosError& e) {
+    EXPECT_EQ(e.number, host::kFileNotFound);
+    EXPECT_EQ(settings.datecolumn, 30);  // nothing was read
+  }
+  host.PutFile("c:\\tempdir.tm~", "\r\n\r\n");
+  try {
+    CheckListing(host, settings);
+    FAIL() << "no error";
+  } catch (const host::DosError& e) {
+    EXPECT_EQ(e.number, host::kInputPastEnd);
+    EXPECT_EQ(settings.datecolumn, 0);
+  }
+}
+
+struct ParseCase {
+  const char* line;
+  int datecolumn;
+  std::optional<float> size;
+};
+
+TEST(ParseEntrySize, LinesOfAListing) {
+  static const ParseCase kCases[] = {
+      {"COMMAND  COM        54,645 05-31-94   6:22a", 30, 54645},
+      {"FLAG     TXT            22 12-16-25   6:11a", 30, 22},
+      {"DOS          <DIR>         12-15-25   5:07p", 30, 0},
+      {"WRITER   EXE     1,070,208  08-01-94 12:00a", 31, 1070208},
+      {"CREATIVE TXT             0  06-29-96  8:43p", 31, 0},
+      {"README   TXT         7,700  03-19-93 12:00a README.TXT", 31, 7700},
+      {"APPEXEC                749  03-19-93 12:00a APPEXEC", 31, 749},
+      {"..             <DIR>        03-19-93  5:46p ..", 31, 0},
+      {"    IO       SYS     40470 03-10-93   6:00a", 26, 40470},
+      {"MY-FILE  TXT         1,234 05-31-94   6:22a", 30, 1234},
+      {"LONG     TXT         1,234 05-31-94   6:22a A - name, 1,2-3", 30, 1234},
+      {"BIG      DAT    16,777,217 05-31-94   6:22a", 30, 16777216.0f},  // nearest float
+      {"HUGE     DAT 4,294,967,295 05-31-94   6:22a", 30, 4294967296.0f},
+      {"TERA     DAT12345678901234 05-31-94   6:22a", 30, 12345678901234.0f},
+      {"DOTTED   TXT         2.048 05-31-94   6:22a", 30, 2.048f},
+      {"GAPPED   TXT         1 234 05-31-94   6:22a", 30, 1234},
+      {"ZERO     TXT         0,123 05-31-94   6:22a", 30, 0},
+      {"NEGATIVE TXT            -5 05-31-94   6:22a", 30, -5},
+      {"DAY31    TXT            10 31-12-94   6:22a", 30, 10},
+      {" BLANKED  TXT            10 05-31-94   6:22a", 30, 10},
+      {"\tTABBED   TXT            10 05-31-94   6:22a", 30, std::nullopt},  // a tab stays
+      {"DAY0     TXT            10 00-12-94   6:22a", 30, std::nullopt},
+      {"DAY32    TXT            10 32-12-94   6:22a", 30, std::nullopt},
+      {"YEAR     TXT            10 1994-05-31 6:22a", 30, std::nullopt},
+      {"COMMAND  COM        54,645 05-31-94   6:22a", 31, std::nullopt},
+      {" Volume Serial Number is 5B8F-88E6", 30, std::nullopt},
+      {"        5 file(s)         64,087 bytes", 30, std::nullopt},
+      {"", 30, std::nullopt},
+      {"COMMAND  COM        54,645 05-31-94   6:22a", 0, std::nullopt},
+      {"1-", 30, std::nullopt},     // the whole line is the field
+      {"SHORT  5-", 30, std::nullopt},  // passes the day test, too short for the cuts
+      {"NAME        05-", 30, 0},   // exactly long enough: an empty size text
+  };
+  for (const ParseCase& c : kCases) {
+    SCOPED_TRACE(std::string(c.line) + " at " + std::to_string(c.datecolumn));
+    EXPECT_EQ(ParseEntrySize(c.line, c.datecolumn), c.size);
+  }
+}
+
+// The parse taken step by step with the general number reading, as the reference for the
+// direct digit reading of the common shapes.
+std::optional<float> ParseByTheRules(std::string_view line, int datecolumn) {
+  line.remove_prefix(std::min(line.find_first_not_of(' '), line.size()));
+  const std::string_view field = line.substr(0, static_cast<std::size_t>(datecolumn));
+  if (field.empty() || field.back() != '-') return std::nullopt;
+  const std::string_view last3 = field.size() < 3 ? field : field.substr(field.size() - 3);
+  const double day = ReadNumber(last3.substr(0, 2));
+  if (day < 1 || day > 31 || field.size() < 15) return std::nullopt;
+  std::string text(field.substr(12, field.size() - 15));
+  const double first = ReadNumber(text);
+  if (!(first > 0)) return static_cast<float>(first);
+  text.erase(0, std::min(text.find_first_not_of(' '), text.size()));
+  std::erase(text, ',');
+  return static_cast<float>(ReadNumber(text));
+}
+
+// Size fields of digits, "," and blanks mostly, now and then with characters that send the
+// reading down its general path.
+class AnySizeField : public ::testing::Test {
+ protected:
+  std::string Next() {
+    static const std::string kAlphabet = "0123456789,,,     \t.E-+<>D&H";
+    const std::size_t common = random_() % 3 == 0 ? kAlphabet.size() : 18;
+    std::string size(15, ' ');
+    for (char& c : size) c = kAlphabet[random_() % common];
+    return "NAME     EXT" + size + "05-31-94   6:22a";
+  }
+  std::mt19937 random_{20261222};
+};
+
+TEST_F(AnySizeField, ParseAgreesWithTheGeneralReading) {
+  for (int i = 0; i < 20000; ++i) {
+    const std::string line = Next();
+    SCOPED_TRACE("\"" + line + "\"");
+    const std::optional<float> expected = ParseByTheRules(line, 30);
+    ASSERT_EQ(ParseEntrySize(line, 30), expected);
+  }
+}
+
+TEST_F(AnySizeField, CheckCountsWhatTheGeneralReadingFindsAboveZero) {
+  for (int i = 0; i < 20000; ++i) {
+    const std::string line = Next();
+    SCOPED_TRACE("\"" + line + "\"");
+    const bool entry = line.find('-') + 1 >= 30;
+    const ListingCheck found = Check("\r\n\r\n\r\n" + line);
+    ASSERT_EQ(found.entrycount, entry ? 1 : 0);
+    ASSERT_EQ(found.sizedcount, entry && ReadNumber(line.substr(12)) > 0 ? 1 : 0);
+  }
+}
+
+}  // namespace
+}  // namespace analysis
