@@ -100,7 +100,7 @@ struct MemoryHost::Impl {
       const std::size_t lf = contents_.find('\n', position_);
       const std::size_t end = lf == std::string::npos ? contents_.size() : lf;
       std::string_view line(contents_.data() + position_, end - position_);
-      if (lf != std::string::npos && !line.empty() && line.back() == '\r') line.remove_suffix(1);
+      if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
       position_ = lf == std::string::npos ? contents_.size() : lf + 1;
       return line;
     }

@@ -71,12 +71,12 @@ TEST(MemoryHostTest, DoubleRedirectAppends) {
 
 TEST(MemoryHostTest, LinesEndInCrLfOrBareLfAndALastLineNeedsNoEnd) {
   MemoryHost host;
-  host.PutFile("c:\\f", "one\r\ntwo\nthree\r\rx\r\n\r\nlast");
+  host.PutFile("c:\\f", "one\r\ntwo\nthree\r\rx\r\n\r\nlast\r");
   auto lines = host.OpenLines("C:\\F");
   std::vector<std::string> read;
   while (!lines->AtEnd()) read.emplace_back(lines->ReadLine());
   EXPECT_EQ(read, (std::vector<std::string>{"one", "two", "three\r\rx", "", "last"}));
-  EXPECT_EQ(lines->Length(), 25);
+  EXPECT_EQ(lines->Length(), 26);
   EXPECT_EQ(ErrorOf([&] { lines->ReadLine(); }), kInputPastEnd);
 }
 
