@@ -1,0 +1,62 @@
+// The listing capture.
+#include "analysis/listing_capture.h"
+
+#include <string>
+
+#include "analysis/listing_parser.h"
+#include "driver/errors.h"
+
+namespace analysis {
+
+using driver::Point;
+using driver::Trap;
+
+void ListingCommand(driver::Run& run, std::string_view switches) {
+  driver::RunSettings& s = run.settings;
+  if (s.quotetarget) {
+    s.savedtarget = s.target;
+    s.target = "\"" + s.savedtarget + "\"";
+  }
+  std::string command = "dir " + s.target;
+  command += switches;
+  if (s.quotetarget) s.target = s.savedtarget;
+  run.host.Run(command);
+}
+
+Point CaptureStep(driver::Run& run) {
+  driver::RunSettings& s = run.settings;
+  if (!s.nosubdirsasked && !s.wildcard) {
+    if (s.debugmode) s.tracetext = "step5";
+    run.trap = Trap::errtrap;
+    if (s.allsubdirs) {
+      s.listnosubdirs = false;
+    } else {
+      ListingCommand(run, s.dirflat);
+      s.listnosubdirs = false;
+      CheckListing(run.host, s);
+      if (s.entrycount == 1 && s.sizedcount == 1) {
+        s.listnosubdirs = true;
+      } else if (s.datecolumn == 0) {
+        throw driver::DosError(driver::kNoProbeEntry);
+      }
+    }
+  }
+  run.trap = Trap::errtrap;
+  if (s.debugmode) s.tracetext = "step6";
+  ListingCommand(run, s.listnosubdirs && !s.wildcard ? s.dirflat : s.dirtree);
+  CheckListing(run.host, s);
+  if (s.debugmode) s.tracetext = "step7";
+  return s.cmdmode ? Point::evaluate : Point::sizecheck;
+}
+
+void EmptyListingTest(driver::Run& run) {
+  if (run.settings.datecolumn != 0) return;
+  if (run.settings.cmdmode) {
+    run.trap = Trap::nofileerr;
+    throw driver::DosError(driver::kNoFileFound);
+  }
+  run.trap = Trap::filerr;
+  throw driver::DosError(driver::kTargetRefused);
+}
+
+}  // namespace analysis

@@ -1,0 +1,143 @@
+// Start-up, the mode decision and the flow loop.
+#include "driver/program.h"
+
+#include <cassert>
+
+#include "analysis/listing_capture.h"
+#include "analysis/waste_accumulator.h"
+#include "driver/command_line.h"
+#include "driver/command_mode.h"
+#include "driver/help_screens.h"
+#include "driver/text.h"
+#include "driver/traps.h"
+#include "menu/menu_flow.h"
+#include "probes/dircmd_check.h"
+#include "probes/system_check.h"
+
+namespace driver {
+namespace {
+
+Point MenuModeStart(Run& run) {
+  run.trap = Trap::errtrap;
+  ParseSwitches(run.settings);
+  run.host.console().TextMode();
+  return Point::restart;
+}
+
+Point Evaluate(Run& run) {
+  analysis::EmptyListingTest(run);
+  analysis::EvaluationPass(run);
+  return Point::totals;
+}
+
+Point Totals(Run& run) {
+  analysis::FormTotals(run);
+  return Point::results;
+}
+
+Point Results(Run& run) {
+  return run.settings.cmdmode ? CommandResults(run) : menu::ShowResults(run);
+}
+
+/// Carries out a trap's outcome; returns the point the flow goes on at.
+Point Carry(Run& run, const Outcome& outcome, int number) {
+  switch (outcome.kind) {
+    case OutcomeKind::resume:
+      return outcome.point;
+    case OutcomeKind::end:
+      run.exit = outcome.exit;
+      return Point::end;
+    case OutcomeKind::passover:
+      // Only a guarded operation can be passed over; anywhere else the error stops the run.
+    case OutcomeKind::unhandled:
+      break;
+  }
+  host::Console& console = run.host.console();
+  console.Leave();
+  console.Report(host::ErrorReport(outcome.kind == OutcomeKind::unhandled ? outcome.error : number));
+  run.exit = ExitStatus::kUnhandled;
+  return Point::end;
+}
+
+}  // namespace
+
+Point StartUp(Run& run) {
+  RunSettings& s = run.settings;
+  host::Host& host = run.host;
+  const std::string tail = ReadTail(host.CommandTail());
+  if (!TakeSystemPrefix(s, tail)) {
+    if (const auto refusal = probes::SystemCheck(host, s); !refusal.empty()) {
+      return Refuse(run, refusal);
+    }
+  }
+  switch (FindHelpRequest(s.cmdtail)) {
+    case HelpRequest::usage:
+      return HelpWithKeyWait(run);
+    case HelpRequest::referencealone:
+      host.console().SetColors(7, 0);
+      s.refalone = true;
+      return ReferenceAlone(run);
+    case HelpRequest::none:
+      break;
+  }
+  TakeDebugSuffixAndQuotes(s);
+  probes::DircmdCheck(host, s);
+  probes::ChooseListingSwitches(s);
+  if (s.debugmode) s.tracetext = "step1";
+  s.cmdtail = std::string(Trim(s.cmdtail));
+  if (IsCommandModeTail(s.cmdtail)) return CommandModePass(run);
+  return MenuModeStart(run);
+}
+
+Point StepAt(Run& run, Point point) {
+  switch (point) {
+    case Point::restart: return menu::Restart(run);
+    case Point::restartcolors: return menu::RestartAfterColors(run);
+    case Point::menustart: return menu::MenuStart(run);
+    case Point::selectdrive: return menu::SelectDrive(run);
+    case Point::selectcluster: return menu::SelectCluster(run);
+    case Point::capture: return analysis::CaptureStep(run);
+    case Point::sizecheck: return menu::SizeCheck(run);
+    case Point::progress: return menu::Progress(run);
+    case Point::evaluate: return Evaluate(run);
+    case Point::totals: return Totals(run);
+    case Point::results: return Results(run);
+    case Point::end: break;
+  }
+  assert(false && "no step at the end point");
+  return Point::end;
+}
+
+void RunFlow(Run& run, Point (*first)(Run&)) {
+  Point next = Point::end;
+  bool started = false;
+  do {
+    try {
+      next = started ? StepAt(run, next) : first(run);
+    } catch (const DosError& error) {
+      next = Carry(run, HandleError(run, error.number), error.number);
+    } catch (const TrapDecided& decided) {
+      next = Carry(run, decided.outcome, decided.outcome.error);
+    }
+    started = true;
+  } while (next != Point::end);
+}
+
+int RunProgram(host::Host& host) {
+  Run run{host, {}, {}, Trap::none, ExitStatus::kOrdinary};
+  host::Console& console = host.console();
+  try {
+    RunFlow(run, StartUp);
+  } catch (const host::HostFailure& failure) {
+    console.Leave();
+    console.Report(failure.message);
+    return static_cast<int>(ExitStatus::kRefused);
+  } catch (const host::Interrupted&) {
+    console.Leave();
+    throw;
+  }
+  console.Leave();
+  return static_cast<int>(run.exit);
+}
+
+}  // namespace driver

@@ -1,0 +1,53 @@
+// The cluster-size detection.
+#include "probes/cluster_detection.h"
+
+#include <memory>
+#include <string>
+
+#include "analysis/number_reading.h"
+#include "driver/text.h"
+#include "driver/traps.h"
+
+namespace probes {
+namespace {
+
+constexpr std::string_view kScratch = "c:\\tempchk.tm~";
+
+}  // namespace
+
+bool IsAllocationUnitLine(std::string_view trimmed_line) {
+  return driver::EndsWith(trimmed_line, "unit");
+}
+
+float ReportLineNumber(std::string_view line) {
+  std::string digits(line);
+  std::erase(digits, ',');
+  return driver::StoreSingle(analysis::ReadNumber(digits));
+}
+
+float DetectClusterSize(driver::Run& run) {
+  using driver::Attempt;
+  host::Host& host = run.host;
+  run.settings.actualcluster = 0;
+  const std::string drive = run.settings.target.substr(0, 2);
+  Attempt(run, [&] { host.Run("chkdsk " + drive + " > c:\\tempchk.tm~"); });
+  std::unique_ptr<host::LineReader> reader;
+  Attempt(run, [&] { reader = host.OpenLines(kScratch); });
+  std::string line;
+  // A report that cannot be opened, or a line that cannot be read, ends the search: what was
+  // read so far decides.
+  while (reader) {
+    bool at_end = true;
+    if (!Attempt(run, [&] { at_end = reader->AtEnd(); }) || at_end) break;
+    if (!Attempt(run, [&] { line = std::string(driver::Trim(reader->ReadLine())); })) break;
+    if (IsAllocationUnitLine(line)) break;
+  }
+  reader.reset();
+  float size = 0;
+  Attempt(run, [&] { size = ReportLineNumber(line); });
+  Attempt(run, [&] { host.Delete(kScratch); });
+  run.settings.actualcluster = size;
+  return size;
+}
+
+}  // namespace probes

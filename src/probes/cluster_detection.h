@@ -1,0 +1,22 @@
+// The cluster-size detection: the bytes in each allocation unit of the target's drive, from
+// the disk-check report.
+#pragma once
+
+#include <string_view>
+
+#include "driver/flow.h"
+
+namespace probes {
+
+/// The report line that gives the allocation unit: trimmed, it ends in "unit".
+bool IsAllocationUnitLine(std::string_view trimmed_line);
+
+/// The number a report line begins with, its "," removed; 0 when it begins with no number.
+float ReportLineNumber(std::string_view line);
+
+/// Runs CHKDSK on the drive of `target` into "c:\tempchk.tm~", reads the allocation unit size
+/// and deletes the file. Every operation goes through the trap in force, which may pass over
+/// it; 0 when no size was found. Sets `actualcluster`.
+float DetectClusterSize(driver::Run& run);
+
+}  // namespace probes
