@@ -1,0 +1,205 @@
+// The command tail: every form of the Command Mode target, the help and mode tests, and the
+// Menu Mode switches.
+#include "driver/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include "host/memory_host.h"
+
+namespace driver {
+namespace {
+
+struct TargetCase {
+  const char* tail;
+  bool windows9x;
+  // Accepted: the fields the parse fills. Refused: the lines printed.
+  const char* target;
+  bool wildcard;
+  bool doubleslash;
+  bool quotetarget;
+  float clustersize;  // 0: no size given
+  bool debugmode;
+  std::vector<std::string> refusal;
+};
+
+const std::vector<std::string> kSizeList = {
+    "Invalid cluster size ...", "[Size list: 512, 1024, 2048, 4096, 8192, 16384, 32768]"};
+const std::vector<std::string> kInvalidCommand = {"Invalid command ..."};
+const std::vector<std::string> kNoDrive = {"Invalid filespec - no target drive:"};
+const std::vector<std::string> kUnacceptable = {"Invalid filespec - unacceptable character(s)"};
+
+const TargetCase kTargetCases[] = {
+    {"C:\\DATA /4096", false, "C:\\DATA", false, false, false, 4096, false, {}},
+    {"C:\\DATA/4096", false, "C:\\DATA", false, false, false, 4096, false, {}},
+    {"c:\\data /4096", false, "C:\\DATA", false, false, false, 4096, false, {}},
+    {"C:\\DATA //", false, "C:\\DATA", false, true, false, 0, false, {}},
+    {"C:\\DATA //8192", false, "C:\\DATA", false, true, false, 8192, false, {}},
+    {"C:\\DATA //0", false, "", false, false, false, 0, false, kInvalidCommand},
+    {"C:\\DATA /X", false, "", false, false, false, 0, false, kInvalidCommand},
+    {"C:\\DATA /", false, "", false, false, false, 0, false, kSizeList},
+    {"C:\\DATA /4192", false, "C:\\DATA", false, false, false, 4096, false, {}},
+    {"C:\\DATA /4000", false, "C:\\DATA", false, false, false, 4096, false, {}},
+    {"C:\\DATA /500", false, "C:\\DATA", false, false, false, 512, false, {}},
+    {"C:\\DATA /524", false, "C:\\DATA", false, false, false, 512, false, {}},
+    {"C:\\DATA /1048", false, "C:\\DATA", false, false, false, 1024, false, {}},
+    {"C:\\DATA /2000", false, "C:\\DATA", false, false, false, 2048, false, {}},
+    {"C:\\DATA /8384", false, "C:\\DATA", false, false, false, 8192, false, {}},
+    {"C:\\DATA /16000", false, "C:\\DATA", false, false, false, 16384, false, {}},
+    {"C:\\DATA /33536", false, "C:\\DATA", false, false, false, 32768, false, {}},
+    {"C:\\DATA /499", false, "", false, false, false, 0, false, kSizeList},
+    {"C:\\DATA /525", false, "", false, false, false, 0, false, kSizeList},
+    {"C:\\DATA /-512", false, "", false, false, false, 0, false, kSizeList},
+    {"C:\\DATA /3000", false, "", false, false, false, 0, false, kSizeList},
+    {"C:\\DATA /33537", false, "", false, false, false, 0, false, kSizeList},
+    {"C:\\DATA/ /4096", false, "", false, false, false, 0, false, kInvalidCommand},
+    {"C:\\DATA /4096/", false, "C:\\DATA", false, false, false, 4096, false, {}},
+    // A value beyond single precision is passed over and reads as nothing typed.
+    {"C:\\DATA /1E99", false, "", false, false, false, 0, false, kInvalidCommand},
+    {"C:\\DATA\\README.TXT @", false, "C:\\DATA\\README.TXT", true, false, false, 0, false, {}},
+    {"C:\\DATA @ /4096", false, "C:\\DATA", true, false, false, 4096, false, {}},
+    {"C:\\DATA @ //", false, "C:\\DATA", false, true, false, 0, false, {}},
+    {"C:DATA /4096", false, "C:\\DATA", false, false, false, 4096, false, {}},
+    {"C:X /4096", false, "C:\\X", false, false, false, 4096, false, {}},
+    {"C:\\DATA\\ /4096", false, "C:\\DATA", false, false, false, 4096, false, {}},
+    {"C: /4096", false, "C:\\", false, false, false, 4096, false, {}},
+    {"C:\\ /4096", false, "C:\\", false, false, false, 4096, false, {}},
+    {"A:\\ /512", false, "A:\\", false, false, false, 512, false, {}},
+    {"CD\\X /4096", false, "", false, false, false, 0, false, kNoDrive},
+    {"C:\\DATA>C:\\X /4096", false, "", false, false, false, 0, false, kUnacceptable},
+    {"C:\\A|B /4096", true, "", false, false, false, 0, false, kUnacceptable},
+    {"C:\\MY FILES /4096", true, "C:\\MY FILES", false, false, true, 4096, false, {}},
+    {"\"C:\\MY FILES\" /4096", true, "C:\\MY FILES", false, false, true, 4096, false, {}},
+    {"C:\\A;B=C,D /4096", true, "C:\\A;B=C,D", false, false, true, 4096, false, {}},
+    {"C:\\MY FILES /4096", false, "", false, false, false, 0, false, kUnacceptable},
+    {"C:\\MY FILES /4096 D", false, "", false, false, false, 0, true,
+     {kUnacceptable[0], "Filespec contains long filename chars: ' ; = <space>"}},
+    {"C:\\A+B /4096", true, "C:\\A+B", false, false, false, 4096, false, {}},
+    {"C:\\A[1] /4096", false, "", false, false, false, 0, false, kUnacceptable},
+    {"C:\\A+B /4096 D", false, "", false, false, false, 0, true,
+     {kUnacceptable[0], "Filespec contains long filename chars: ] [ + "}},
+    {"C:\\DATA /4096 D", false, "C:\\DATA", false, false, false, 4096, true, {}},
+    {"C:\\DATA D", false, "C:\\DATA", false, false, false, 0, true, {}},
+    // Quotes go after the debug test: a quoted name ending in " D" is no debug suffix.
+    {"\"C:\\RECORD D\" /4096", true, "C:\\RECORD D", false, false, true, 4096, false, {}},
+};
+
+TEST(CommandLine, EveryTargetForm) {
+  for (const TargetCase& c : kTargetCases) {
+    SCOPED_TRACE(std::string(c.tail) + (c.windows9x ? " (long names)" : " (short names)"));
+    host::MemoryHost host;
+    driver::Run run{host, {}, {}, Trap::cmdlinerr, ExitStatus::kOrdinary};
+    RunSettings& s = run.settings;
+    s.windows9x = c.windows9x;
+    s.cmdmode = true;
+    TakeSystemPrefix(s, ReadTail(c.tail));
+    TakeDebugSuffixAndQuotes(s);
+    const std::vector<std::string> lines = ParseTarget(run);
+    EXPECT_EQ(lines, c.refusal);
+    EXPECT_EQ(s.debugmode, c.debugmode);
+    if (!c.refusal.empty()) continue;
+    EXPECT_EQ(s.target, c.target);
+    EXPECT_EQ(s.wildcard, c.wildcard);
+    EXPECT_EQ(s.waswildcard, c.wildcard);
+    EXPECT_EQ(s.doubleslash, c.doubleslash);
+    EXPECT_EQ(s.nosubdirsasked, c.doubleslash);
+    EXPECT_EQ(s.quotetarget, c.quotetarget);
+    EXPECT_EQ(s.sizegiven, c.clustersize != 0);
+    EXPECT_EQ(s.clustersize, c.clustersize);
+    EXPECT_EQ(host.out, "");
+  }
+}
+
+TEST(CommandLine, DebugTraceMarksTheParse) {
+  host::MemoryHost host;
+  driver::Run run{host, {}, {}, Trap::cmdlinerr, ExitStatus::kOrdinary};
+  run.settings.cmdtail = "C:\\DATA /X";
+  run.settings.debugmode = true;
+  ParseTarget(run);
+  EXPECT_EQ(run.settings.tracetext, "");  // refused before the slash part was done
+  run.settings.cmdtail = "C:\\DATA /4096";
+  ParseTarget(run);
+  EXPECT_EQ(run.settings.tracetext, "step3");
+}
+
+TEST(CommandLine, PrefixHelpAndMode) {
+  struct Case {
+    const char* tail;
+    bool prefix;
+    HelpRequest help;
+    bool command_mode;
+  };
+  const Case cases[] = {
+      {"", false, HelpRequest::none, false},
+      {"C", false, HelpRequest::none, false},
+      {"C:", false, HelpRequest::none, true},
+      {"D", false, HelpRequest::none, false},
+      {"/M", false, HelpRequest::none, false},
+      {"/4096 C:\\DATA", false, HelpRequest::none, false},
+      {"   c:\\data", false, HelpRequest::none, true},
+      {"/?", false, HelpRequest::usage, false},
+      {"/?X", false, HelpRequest::usage, false},
+      {"/help", false, HelpRequest::usage, false},
+      {"/HELP ME", false, HelpRequest::none, false},
+      {"/ ?", false, HelpRequest::referencealone, false},
+      {"/98", true, HelpRequest::none, false},
+      {"/98 /?", true, HelpRequest::none, false},
+      {"/98/?", true, HelpRequest::usage, false},
+      {"/98 C:\\DATA", true, HelpRequest::none, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tail);
+    RunSettings s;
+    EXPECT_EQ(TakeSystemPrefix(s, ReadTail(c.tail)), c.prefix);
+    EXPECT_EQ(s.windows9x, c.prefix);
+    EXPECT_EQ(s.tracetext, c.prefix ? "DOS version not checked" : "");
+    EXPECT_EQ(FindHelpRequest(s.cmdtail), c.help);
+    TakeDebugSuffixAndQuotes(s);
+    EXPECT_EQ(IsCommandModeTail(s.cmdtail), c.command_mode);
+  }
+}
+
+TEST(CommandLine, MenuModeSwitches) {
+  struct Case {
+    const char* cmdtail;
+    int scheme_shown;  // the scheme whose colours are in force
+    bool mono, white, colors, viewlog;
+    const char* viewer;
+  };
+  const Case cases[] = {
+      {"", 11, false, false, false, false, "EDIT"},
+      {"/5", 11, false, false, false, false, "EDIT"},
+      {"/05", 4, false, false, true, false, "EDIT"},
+      {"/01", 11, false, false, true, false, "EDIT"},
+      {"/02", 1, false, false, true, false, "EDIT"},
+      {"/11", 10, false, false, true, false, "EDIT"},
+      {"/12", 11, false, false, false, false, "EDIT"},
+      {"/5 /V", 4, false, false, true, true, "EDIT"},
+      {"/V /05", 11, false, false, false, true, "/05"},
+      {"/M /V", 1, true, false, false, true, "EDIT"},
+      {"/M/VLIST", 1, true, false, false, true, "LIST"},
+      {"/W/V  MY VIEW ", 2, false, true, false, true, "MY VIEW "},
+      {"/M /05", 1, true, false, false, false, "EDIT"},
+  };
+  // Scheme number -> {textcolor, hilitecolor, backcolor}.
+  const int colours[12][3] = {{0, 0, 0},   {7, 15, 0}, {0, 9, 7},  {11, 14, 0},
+                              {15, 11, 1}, {10, 14, 1}, {11, 15, 1}, {7, 15, 1},
+                              {7, 11, 1},  {7, 3, 1},   {7, 3, 0},   {11, 14, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.cmdtail);
+    RunSettings s;
+    s.cmdtail = c.cmdtail;
+    ParseSwitches(s);
+    EXPECT_EQ(s.textcolor, colours[c.scheme_shown][0]);
+    EXPECT_EQ(s.hilitecolor, colours[c.scheme_shown][1]);
+    EXPECT_EQ(s.backcolor, colours[c.scheme_shown][2]);
+    EXPECT_EQ(s.colorscheme, c.scheme_shown % 11 + 1);
+    EXPECT_EQ(s.monoswitch, c.mono);
+    EXPECT_EQ(s.whiteswitch, c.white);
+    EXPECT_EQ(s.colorswitch, c.colors);
+    EXPECT_EQ(s.viewlog, c.viewlog);
+    EXPECT_EQ(s.viewer, c.viewer);
+  }
+}
+
+}  // namespace
+}  // namespace driver
