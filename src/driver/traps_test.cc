@@ -1,0 +1,175 @@
+// The trap rules: for each trap, mode and error, the outcome, what is printed, the listing's
+// fate and the flags set.
+#include "driver/traps.h"
+
+#include <gtest/gtest.h>
+
+#include "host/memory_host.h"
+
+namespace driver {
+namespace {
+
+enum Flag : unsigned {
+  kReselect = 1, kRedonote = 2, kRedomenu = 4, kRedraw = 8, kReevaluate = 16,
+};
+
+struct TrapCase {
+  const char* name;
+  Trap trap;
+  bool cmdmode;
+  bool debugmode;
+  float clustersize;
+  int number;
+  OutcomeKind kind;
+  Point point;
+  ExitStatus exit;
+  const char* out;
+  bool listing_deleted;
+  unsigned flags;
+  int beeps;
+};
+
+constexpr auto kEnd = OutcomeKind::end;
+constexpr auto kResume = OutcomeKind::resume;
+constexpr auto kPass = OutcomeKind::passover;
+constexpr auto kUnhandled = OutcomeKind::unhandled;
+constexpr auto kOk = ExitStatus::kOrdinary;
+constexpr auto kRefused = ExitStatus::kRefused;
+constexpr auto kBad = ExitStatus::kUnhandled;
+
+const TrapCase kCases[] = {
+    {"filerr 245", Trap::filerr, false, false, 0, 245, kResume, Point::restartcolors, kOk, "",
+     false, kReselect | kRedonote | kRedomenu, 1},
+    {"filerr 235", Trap::filerr, false, false, 0, 235, kResume, Point::restartcolors, kOk, "",
+     false, kReselect | kRedraw | kReevaluate, 0},
+    {"filerr 53", Trap::filerr, false, false, 0, 53, kEnd, Point::end, kRefused,
+     "\nFile not found... TallyGap closed.\n", true, 0, 0},
+    {"filerr 53 debug", Trap::filerr, false, true, 0, 53, kEnd, Point::end, kRefused,
+     "\nFile not found... TallyGap closed.\nstep7; filerr: Error No. 53 \n", true, 0, 0},
+    {"filerr 62", Trap::filerr, false, false, 0, 62, kUnhandled, Point::end, kBad, "", false, 0,
+     0},
+    {"logerr", Trap::logerr, false, false, 0, 70, kResume, Point::menustart, kOk, "", false, 0,
+     0},
+    {"errtrap command", Trap::errtrap, true, false, 4096, 62, kEnd, Point::end, kRefused,
+     "\nNo file(s) found\n", true, 0, 0},
+    {"errtrap command debug", Trap::errtrap, true, true, 4096, 238, kEnd, Point::end, kRefused,
+     "\nNo file(s) found\nstep7; errtrap: Error No. 238 \n", true, 0, 0},
+    {"errtrap 53", Trap::errtrap, false, true, 0, 53, kEnd, Point::end, kOk,
+     "\nTallyGap closed...\n", false, 0, 0},
+    {"errtrap 246", Trap::errtrap, false, false, 0, 246, kResume, Point::selectdrive, kOk, "",
+     false, kReselect, 1},
+    {"errtrap 6", Trap::errtrap, false, false, 0, 6, kResume, Point::selectdrive, kOk, "", false,
+     kReselect, 1},
+    {"errtrap 62", Trap::errtrap, false, false, 0, 62, kResume, Point::selectdrive, kOk, "",
+     false, kReselect, 1},
+    {"errtrap 238", Trap::errtrap, false, false, 0, 238, kResume, Point::selectdrive, kOk, "",
+     false, kReselect, 1},
+    {"errtrap 70", Trap::errtrap, false, false, 0, 70, kUnhandled, Point::end, kBad, "", false,
+     0, 0},
+    {"cmdlinerr menu", Trap::cmdlinerr, false, false, 4096, 53, kPass, Point::end, kOk, "",
+     false, 0, 0},
+    {"cmdlinerr no size yet", Trap::cmdlinerr, true, true, 0, 53, kPass, Point::end, kOk, "",
+     false, 0, 0},
+    {"cmdlinerr sized", Trap::cmdlinerr, true, false, 4096, 53, kEnd, Point::end, kRefused,
+     "\nInvalid or inaccessible drive, path or file ....\n", true, 0, 0},
+    {"cmdlinerr sized debug", Trap::cmdlinerr, true, true, 512, 76, kEnd, Point::end, kRefused,
+     "\nInvalid or inaccessible drive, path or file ....\nstep7; cmdlinerr: Error No. 76 \n",
+     true, 0, 0},
+    {"nofileerr", Trap::nofileerr, true, false, 4096, 247, kEnd, Point::end, kRefused,
+     "\r                                                                           \r"
+     "No file(s) found\n",
+     true, 0, 0},
+    {"nofileerr debug", Trap::nofileerr, true, true, 4096, 247, kEnd, Point::end, kRefused,
+     "\r                                                                           \r"
+     "No file(s) found\nstep7; dir finds no file; waswildcard = -1 \n",
+     true, 0, 0},
+    {"no trap", Trap::none, true, false, 4096, 53, kUnhandled, Point::end, kBad, "", false, 0, 0},
+};
+
+TEST(Traps, RulesInOrder) {
+  for (const TrapCase& c : kCases) {
+    SCOPED_TRACE(c.name);
+    host::MemoryHost host;
+    host.PutFile(std::string(kListing), "listing");
+    driver::Run run{host, {}, {}, c.trap, ExitStatus::kOrdinary};
+    RunSettings& s = run.settings;
+    s.cmdmode = c.cmdmode;
+    s.debugmode = c.debugmode;
+    s.tracetext = "step7";
+    s.clustersize = c.clustersize;
+    s.waswildcard = true;
+    s.resultrow = 5;
+    s.logready = true;
+    s.viewlog = true;
+    const Outcome outcome = HandleError(run, c.number);
+    EXPECT_EQ(outcome.kind, c.kind);
+    if (c.kind == kResume) {
+      EXPECT_EQ(outcome.point, c.point);
+    }
+    if (c.kind == kEnd) {
+      EXPECT_EQ(outcome.exit, c.exit);
+    }
+    if (c.kind == kUnhandled) {
+      EXPECT_EQ(outcome.error, c.number);
+    }
+    if (c.trap == Trap::errtrap && !c.cmdmode && c.number != 53 && c.kind == kResume) {
+      EXPECT_EQ(host.out.find("not acceptable ... Redo selection") != std::string::npos, true);
+    } else {
+      EXPECT_EQ(host.out, c.out);
+    }
+    EXPECT_EQ(host.deleted, c.listing_deleted ? std::vector<std::string>{"C:\\TEMPDIR.TM~"}
+                                              : std::vector<std::string>{});
+    EXPECT_EQ(s.reselect, (c.flags & kReselect) != 0);
+    EXPECT_EQ(s.redonote, (c.flags & kRedonote) != 0);
+    EXPECT_EQ(s.redomenu, (c.flags & kRedomenu) != 0);
+    EXPECT_EQ(s.redraw, (c.flags & kRedraw) != 0);
+    EXPECT_EQ(s.reevaluate, (c.flags & kReevaluate) != 0);
+    EXPECT_EQ(s.logready, c.trap != Trap::logerr);
+    EXPECT_EQ(s.viewlog, c.trap != Trap::logerr);
+    EXPECT_EQ(host.beeps, c.beeps);
+  }
+}
+
+// The listing is deleted only when it exists; a missing one is no error.
+TEST(Traps, MissingListingIsNotDeleted) {
+  host::MemoryHost host;
+  driver::Run run{host, {}, {}, Trap::errtrap, ExitStatus::kOrdinary};
+  run.settings.cmdmode = true;
+  EXPECT_EQ(HandleError(run, 53).kind, OutcomeKind::end);
+  EXPECT_TRUE(host.deleted.empty());
+}
+
+// An error raised while a trap runs is unhandled, with its own number.
+TEST(Traps, ErrorInsideATrapIsUnhandled) {
+  host::MemoryHost host;
+  host.PutFile(std::string(kListing), "listing");
+  host.Fail(host::MemoryHost::Op::kDelete, kListing, 70);
+  driver::Run run{host, {}, {}, Trap::errtrap, ExitStatus::kOrdinary};
+  run.settings.cmdmode = true;
+  const Outcome outcome = HandleError(run, 62);
+  EXPECT_EQ(outcome.kind, OutcomeKind::unhandled);
+  EXPECT_EQ(outcome.error, 70);
+}
+
+// Passing over goes on after the failing operation; any other outcome leaves through
+// TrapDecided, carrying what the trap decided.
+TEST(Traps, AttemptPassesOverOrCarriesTheDecision) {
+  host::MemoryHost host;
+  driver::Run run{host, {}, {}, Trap::cmdlinerr, ExitStatus::kOrdinary};
+  run.settings.cmdmode = true;
+  int after = 0;
+  EXPECT_FALSE(Attempt(run, [] { throw DosError(53); }));
+  EXPECT_TRUE(Attempt(run, [&] { after = 1; }));
+  EXPECT_EQ(after, 1);
+  run.settings.clustersize = 4096;
+  try {
+    Attempt(run, [] { throw DosError(76); });
+    ADD_FAILURE() << "the trap's end did not leave the operation";
+  } catch (const TrapDecided& decided) {
+    EXPECT_EQ(decided.outcome.kind, OutcomeKind::end);
+    EXPECT_EQ(decided.outcome.exit, ExitStatus::kRefused);
+  }
+}
+
+}  // namespace
+}  // namespace driver
