@@ -98,7 +98,7 @@ TEST(Traps, RulesInOrder) {
     s.tracetext = "step7";
     s.clustersize = c.clustersize;
     s.waswildcard = true;
-    s.resultrow = 5;
+    s.resultrow = 1;
     s.logready = true;
     s.viewlog = true;
     const Outcome outcome = HandleError(run, c.number);
@@ -112,9 +112,7 @@ TEST(Traps, RulesInOrder) {
     if (c.kind == kUnhandled) {
       EXPECT_EQ(outcome.error, c.number);
     }
-    if (c.trap == Trap::errtrap && !c.cmdmode && c.number != 53 && c.kind == kResume) {
-      EXPECT_EQ(host.out.find("not acceptable ... Redo selection") != std::string::npos, true);
-    } else {
+    if (c.trap != Trap::errtrap || c.cmdmode || c.kind != kResume) {
       EXPECT_EQ(host.out, c.out);
     }
     EXPECT_EQ(host.deleted, c.listing_deleted ? std::vector<std::string>{"C:\\TEMPDIR.TM~"}
@@ -127,6 +125,56 @@ TEST(Traps, RulesInOrder) {
     EXPECT_EQ(s.logready, c.trap != Trap::logerr);
     EXPECT_EQ(s.viewlog, c.trap != Trap::logerr);
     EXPECT_EQ(host.beeps, c.beeps);
+  }
+}
+
+// The redo notes of the target choice blank their rows and print in the highlight colour.
+TEST(Traps, RedoNotesOnTheMenuScreen) {
+  struct Case {
+    int number;
+    const char* note;
+    std::vector<std::pair<int, int>> blanked;  // row, columns from column 1
+  };
+  const Case cases[] = {
+      {246, "Drive A: or B: not acceptable ... Redo selection",
+       {{18, 40}, {25, 80}, {16, 79}, {19, 50}}},
+      {62, "Drive\\path\\file not acceptable ... Redo selection",
+       {{18, 80}, {25, 80}, {16, 79}, {19, 80}, {20, 80}, {21, 80}, {22, 80}, {23, 80}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.number);
+    host::MemoryHost host;
+    driver::Run run{host, {}, {}, Trap::errtrap, ExitStatus::kOrdinary};
+    RunSettings& s = run.settings;
+    s.textcolor = 11;
+    s.hilitecolor = 14;
+    s.backcolor = 1;
+    host::Console& console = host.console();
+    console.TextMode();
+    for (int row = 1; row <= 25; ++row) {
+      console.Locate(row, 1);
+      console.Print(std::string(80, 'X'), false);
+    }
+    const Outcome outcome = HandleError(run, c.number);
+    EXPECT_EQ(outcome.kind, OutcomeKind::resume);
+    EXPECT_EQ(outcome.point, Point::selectdrive);
+    const host::ScreenBuffer& screen = host.screen();
+    for (const auto& [row, columns] : c.blanked) {
+      SCOPED_TRACE(row);
+      const std::string text = screen.Text(row);
+      if (row == 16) {
+        EXPECT_EQ(text, " " + std::string(c.note) +
+                            std::string(78 - std::string(c.note).size(), ' ') + "X");
+      } else {
+        EXPECT_EQ(text, std::string(static_cast<std::size_t>(columns), ' ') +
+                            std::string(static_cast<std::size_t>(80 - columns), 'X'));
+      }
+    }
+    EXPECT_EQ(screen.Text(17), std::string(80, 'X'));
+    EXPECT_EQ(screen.at(16, 2).foreground, 14);
+    EXPECT_EQ(screen.at(16, 2).background, 1);
+    EXPECT_TRUE(s.reselect);
+    EXPECT_EQ(host.beeps, 1);
   }
 }
 
