@@ -1,0 +1,270 @@
+// Whole Command Mode runs on the in-memory host, with genuine listings and reports fed in:
+// what reaches standard output, the command lines run, the files deleted, the exit status.
+#include "driver/program.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fstream>
+#include <sstream>
+
+#include "driver/command_mode.h"
+#include "host/memory_host.h"
+
+namespace driver {
+namespace {
+
+using host::MemoryHost;
+
+constexpr const char* kFlat = "/a /-w /-p /-o /-b /-s > c:\\tempdir.tm~";
+constexpr const char* kTree = "/a /-w /-p /-o /-b /s > c:\\tempdir.tm~";
+const std::string kHeader =
+    " File Type      Bytes Allocated     Bytes Wasted   % Wasted     No. Files\n" +
+    std::string(77, '-') + "\n";
+const std::string kRule = std::string(77, '-') + "\n";
+
+std::string Sample(const std::string& name) {
+  std::ifstream file(std::string(TALLYGAP_SAMPLES_DIR) + "/" + name, std::ios::binary);
+  std::stringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+// The genuine MS-DOS 6.22 listing: a directory and files of 54,645, 9,349, 71 and 22 bytes.
+const std::string kListing622 = Sample("dir-msdos622-1.txt");
+// Its header, the COMMAND.COM line alone and a summary.
+const std::string kOneFile =
+    "\n Volume in drive C is MS-DOS_6\n Volume Serial Number is 5B8F-88E6\n Directory of C:\\\n"
+    "\nCOMMAND  COM        54,645 05-31-94   6:22a\n        1 file(s)         54,645 bytes\n"
+    "                      10,432,512 bytes free\n";
+const std::string kNoMatch =
+    "\r\n Volume in drive C is MS-DOS_6\r\n Volume Serial Number is 5B8F-88E6\r\n"
+    " Directory of C:\\\r\n\r\n";
+
+class CommandModeRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Ver("\r\nMS-DOS Version 6.22\r\n\r\n");
+    host_.OnCommand("set > c:\\tmp.tm~", {"PATH=C:\\DOS\r\nPROMPT=$P$G\r\n", "", {}});
+  }
+  void Ver(const std::string& report) {
+    host_.OnCommand("ver > c:\\~tmp.tmp", {report, "", {}});
+  }
+  void Dir(const std::string& target, const char* switches, const std::string& listing,
+           const std::string& message = "") {
+    host_.OnCommand("dir " + target + switches, {listing, message, {}});
+  }
+  void Chkdsk(const std::string& report) {
+    host_.OnCommand("chkdsk C: > c:\\tempchk.tm~", {report, "", {}});
+  }
+  int RunTail(const std::string& tail) {
+    host_.tail = tail;
+    return RunProgram(host_);
+  }
+  static std::string Heading(const std::string& target, const std::string& size_line) {
+    return "\n drive:[path][file] ........ " + target + "\n" + size_line +
+           "\n\nProcessing... ";
+  }
+
+  MemoryHost host_;
+};
+
+// The road of a target with a given size: the probe listings, the main listing with its
+// sub-directories, the table over "Processing... ".
+TEST_F(CommandModeRun, TargetWithGivenSize) {
+  Dir("C:\\DATA", kFlat, kListing622);
+  Dir("C:\\DATA", kTree, kListing622);
+  EXPECT_EQ(RunTail("c:\\data /4096"), 0);
+  EXPECT_EQ(host_.out,
+            Heading("C:\\DATA", " Selected Cluster Size ..... 4096 bytes") + "\r" + kHeader +
+                " Short files              8,192            8,099      98.9        2 \n"
+                " Long files              69,632            5,638       8.1        2 \n" +
+                kRule +
+                " All files               77,824           13,737      17.7        4 \n");
+  EXPECT_EQ(host_.commands,
+            (std::vector<std::string>{"ver > c:\\~tmp.tmp", "set > c:\\tmp.tm~",
+                                      std::string("dir C:\\DATA") + kFlat,
+                                      std::string("dir C:\\DATA") + kFlat,
+                                      std::string("dir C:\\DATA") + kTree}));
+  EXPECT_EQ(host_.deleted,
+            (std::vector<std::string>{"C:\\~TMP.TMP", "C:\\TMP.TM~", "C:\\TEMPDIR.TM~"}));
+  EXPECT_EQ(host_.err, "");
+  EXPECT_FALSE(host_.text_mode);
+}
+
+// One sized entry makes the target a single file, listed without sub-directories.
+TEST_F(CommandModeRun, SingleFile) {
+  Dir("C:\\COMMAND.COM", kFlat, kOneFile);
+  EXPECT_EQ(RunTail("C:\\COMMAND.COM /4096"), 0);
+  EXPECT_EQ(host_.out,
+            Heading("C:\\COMMAND.COM", " Selected Cluster Size ..... 4096 bytes") + "\r" +
+                kHeader +
+                " Short files                  0                0       0.0        0 \n"
+                " Long files              57,344            2,699       4.7        1 \n" +
+                kRule +
+                " All files               57,344            2,699       4.7        1 \n");
+  EXPECT_EQ(host_.commands.size(), 4u);
+  EXPECT_EQ(host_.commands.back(), std::string("dir C:\\COMMAND.COM") + kFlat);
+}
+
+// "//" leaves sub-directories out and, without a size, detects it through CHKDSK.
+TEST_F(CommandModeRun, NoSubdirectoriesDetectedSize) {
+  Dir("C:\\DATA", kFlat, kListing622);
+  Chkdsk(Sample("chkdsk-msdos622-1.txt"));
+  EXPECT_EQ(RunTail("C:\\DATA //"), 0);
+  EXPECT_EQ(host_.out,
+            Heading("C:\\DATA (w/o subdir files)", " Actual Cluster Size ....... 1024 bytes") +
+                "\r" + kHeader +
+                " Short files              2,048            1,955      95.5        2 \n"
+                " Long files              65,536            1,542       2.4        2 \n" +
+                kRule +
+                " All files               67,584            3,497       5.2        4 \n");
+  EXPECT_EQ(host_.commands,
+            (std::vector<std::string>{"ver > c:\\~tmp.tmp", "set > c:\\tmp.tm~",
+                                      std::string("dir C:\\DATA") + kFlat,
+                                      "chkdsk C: > c:\\tempchk.tm~",
+                                      std::string("dir C:\\DATA") + kFlat}));
+  EXPECT_EQ(host_.deleted, (std::vector<std::string>{"C:\\~TMP.TMP", "C:\\TMP.TM~",
+                                                     "C:\\TEMPCHK.TM~", "C:\\TEMPDIR.TM~"}));
+}
+
+// A wildcard whose flat listing finds nothing goes on: the command's message row is blanked
+// (reached by cursor-up on a terminal) and the name is searched through the sub-directories.
+TEST_F(CommandModeRun, WildcardOnATerminal) {
+  host_.terminal = true;
+  Dir("C:\\*.COM", kFlat, kNoMatch, "File not found");
+  Dir("C:\\*.COM", kTree, kOneFile);
+  EXPECT_EQ(RunTail("C:\\*.COM /4096"), 0);
+  EXPECT_EQ(host_.err, "File not found\n");
+  EXPECT_EQ(host_.out.substr(0, 56), "\x1b[1A\r" + std::string(50, ' ') + "\n");
+  EXPECT_EQ(host_.commands.back(), std::string("dir C:\\*.COM") + kTree);
+  EXPECT_NE(host_.out.find(" All files               57,344            2,699       4.7        1 \n"),
+            std::string::npos);
+}
+
+// No entry line at the evaluation: "No file(s) found" on the row of "Processing... ".
+TEST_F(CommandModeRun, NoFilesFound) {
+  Dir("C:\\*.XYZ", kFlat, kNoMatch, "File not found");
+  Dir("C:\\*.XYZ", kTree, kNoMatch, "File not found");
+  EXPECT_EQ(RunTail("C:\\*.XYZ /4096"), 1);
+  EXPECT_EQ(host_.out, "\r" + std::string(50, ' ') +
+                           Heading("C:\\*.XYZ", " Selected Cluster Size ..... 4096 bytes") +
+                           "\r" + std::string(75, ' ') + "\rNo file(s) found\n");
+  EXPECT_EQ(host_.deleted.back(), "C:\\TEMPDIR.TM~");
+}
+
+// Debug mode, no files and no wildcard: the only output is the trace line.
+TEST_F(CommandModeRun, DebugTargetWithoutFiles) {
+  Dir("C:\\EMPTY", kFlat, kNoMatch);
+  EXPECT_EQ(RunTail("C:\\EMPTY /4096 D"), 1);
+  EXPECT_EQ(host_.out, "step3; dir finds no file; waswildcard =  0 \n");
+  EXPECT_EQ(host_.deleted.back(), "C:\\TEMPDIR.TM~");
+}
+
+// A listing that breaks the listing check ends under errtrap with "No file(s) found".
+TEST_F(CommandModeRun, BrokenListingEndsUnderErrtrap) {
+  Dir("C:\\DATA", kFlat, kListing622);
+  Dir("C:\\DATA", kTree, "x\r\n");
+  EXPECT_EQ(RunTail("C:\\DATA /4096 D"), 1);
+  EXPECT_EQ(host_.out, Heading("C:\\DATA", " Selected Cluster Size ..... 4096 bytes") +
+                           "\nNo file(s) found\nstep6; errtrap: Error No. 62 \n");
+  EXPECT_EQ(host_.deleted.back(), "C:\\TEMPDIR.TM~");
+}
+
+TEST_F(CommandModeRun, SizeNotDetected) {
+  Dir("C:\\DATA", kFlat, kListing622);
+  Chkdsk("Invalid drive specification\r\n");
+  EXPECT_EQ(RunTail("C:\\DATA"), 1);
+  EXPECT_EQ(host_.out, "\rCluster size not detected --- selected size required.\n");
+  EXPECT_EQ(host_.deleted.back(), "C:\\TEMPDIR.TM~");
+}
+
+// Refusals print their lines and end before any listing.
+struct Refusal {
+  const char* tail;
+  const char* ver;
+  const char* out;
+  std::size_t commands;
+};
+
+class CommandModeRefusal : public CommandModeRun,
+                           public ::testing::WithParamInterface<Refusal> {};
+
+TEST_P(CommandModeRefusal, EndsBeforeAnyListing) {
+  const Refusal& c = GetParam();
+  if (c.ver != nullptr) Ver(c.ver);
+  EXPECT_EQ(RunTail(c.tail), 1);
+  EXPECT_EQ(host_.out, c.out);
+  EXPECT_EQ(host_.commands.size(), c.commands);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tails, CommandModeRefusal,
+    ::testing::Values(
+        Refusal{"C:\\DATA /X", nullptr, "Invalid command ...\n", 2},
+        Refusal{"C:\\DATA /", nullptr,
+                "Invalid cluster size ...\n"
+                "[Size list: 512, 1024, 2048, 4096, 8192, 16384, 32768]\n",
+                2},
+        Refusal{"CD\\X", nullptr, "Invalid filespec - no target drive:\n", 2},
+        Refusal{"C:\\DATA", "\r\nMS-DOS Version 4.01\r\n",
+                "System using MS-DOS Version 4.01 ....\nUnsuitable operating system .... \n",
+                1}));
+
+// "/98" skips the version report and allows long names, quoted on every listing command.
+TEST_F(CommandModeRun, LongNamesWithoutSystemCheck) {
+  Dir("\"C:\\MY FILES\"", kFlat, kListing622);
+  Dir("\"C:\\MY FILES\"", kTree, kListing622);
+  EXPECT_EQ(RunTail("/98 C:\\MY FILES /4096"), 0);
+  EXPECT_EQ(host_.commands.front(), "set > c:\\tmp.tm~");
+  EXPECT_EQ(host_.commands.back(), std::string("dir \"C:\\MY FILES\"") + kTree);
+  EXPECT_EQ(host_.out.substr(0, 42), "\n drive:[path][file] ........ C:\\MY FILES\n");
+}
+
+// An error no trap handles stops the run with the standard report.
+TEST_F(CommandModeRun, UnhandledError) {
+  host_.Fail(MemoryHost::Op::kOpenLines, "c:\\tmp.tm~", 70);
+  EXPECT_EQ(RunTail("C:\\DATA /4096"), 2);
+  EXPECT_EQ(host_.err, "Permission denied (error 70)\n");
+  EXPECT_TRUE(host_.left);
+  EXPECT_EQ(host_.out, "");
+}
+
+// A signal during a key wait gives the terminal back, then passes on.
+TEST_F(CommandModeRun, InterruptLeavesThenPassesOn) {
+  host_.Interrupt(SIGINT);
+  host_.tail = "/?";
+  EXPECT_THROW(RunProgram(host_), host::Interrupted);
+  EXPECT_TRUE(host_.left);
+}
+
+TEST(BriefTarget, Shortening) {
+  struct Case {
+    std::string target;
+    bool nosubdirsasked;
+    bool singlefile;
+    std::string brief;
+  };
+  const std::string t47 = "C:\\" + std::string(44, 'A');
+  const std::string t48 = "C:\\" + std::string(44, 'A') + "B";
+  const std::string t27 = "C:\\" + std::string(24, 'A');
+  const std::string t28 = "C:\\" + std::string(24, 'A') + "B";
+  const Case cases[] = {
+      {t47, false, false, t47},
+      {t48, false, false, "C:\\.." + std::string(43, 'A') + "B"},
+      {t27, true, false, t27},
+      {t28, true, false, "C:\\.." + std::string(23, 'A') + "B"},
+      {t28, true, true, t28},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.brief);
+    RunSettings s;
+    s.target = c.target;
+    s.nosubdirsasked = c.nosubdirsasked;
+    s.singlefile = c.singlefile;
+    EXPECT_EQ(BriefTarget(s), c.brief);
+  }
+}
+
+}  // namespace
+}  // namespace driver
