@@ -25,12 +25,16 @@ class ProgressBar {
   ProgressBar(host::Console& console, driver::RunSettings& settings)
       : console_(console), settings_(settings) {}
 
-  void Update() {
+  void Update(std::int64_t bytesread) {
+    // The bar only grows with `bytesread`; below the point where it could next change it
+    // keeps its length, so the division is left out for all but about 50 lines.
+    if (static_cast<double>(bytesread) < next_change_) return;
     float cells = std::nearbyint((settings_.bytesread * 50.0f + 50.0f) / settings_.listinglength);
     // A listing that grew after its length was taken must not run the bar past its frame.
     if (!(cells >= 0)) cells = 0;
     if (cells > kBarCells) cells = kBarCells;
     settings_.barlength = cells;
+    next_change_ = NextChange(cells);
     if (cells == drawn_) return;
     drawn_ = cells;
     console_.SetColors(settings_.hilitecolor, settings_.backcolor);
@@ -39,9 +43,19 @@ class ProgressBar {
   }
 
  private:
+  /// Safely below the byte count at which the bar reaches `cells` + 1 cells (the rounding of
+  /// the single-precision quotient is far inside the margin).
+  double NextChange(float cells) const {
+    if (cells >= kBarCells) return HUGE_VAL;
+    const double length = static_cast<double>(settings_.listinglength);
+    const double exact = ((static_cast<double>(cells) + 0.5) * length - 50.0) / 50.0;
+    return exact - std::fabs(exact) * 1e-4 - 8.0;
+  }
+
   host::Console& console_;
   driver::RunSettings& settings_;
   float drawn_ = -1;
+  double next_change_ = -HUGE_VAL;
 };
 
 }  // namespace
@@ -83,7 +97,7 @@ void EvaluateLines(host::LineReader& lines, driver::RunSettings& settings, Waste
     settings.bytesread = static_cast<float>(bytesread);
     const std::optional<float> size = ParseEntrySize(line, datecolumn);
     if (size && *size > 0) AddFile(totals, *size, clustersize);
-    if (bar) bar->Update();
+    if (bar) bar->Update(bytesread);
   }
 }
 

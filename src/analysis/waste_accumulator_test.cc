@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "analysis/listing_parser.h"
 #include "analysis/text_line_reader.h"
@@ -263,6 +265,58 @@ TEST_F(ProgressTest, DebugTraceOfThePassAndItsErrors) {
     EXPECT_EQ(e.number, host::kFileNotFound);
     EXPECT_EQ(run_.settings.tracetext, "step8");
     EXPECT_EQ(run_.totals.shortcount, 0);
+  }
+}
+
+/// Keeps the length of every bar drawn.
+class BarRecorder : public host::Console {
+ public:
+  void TextMode() override {}
+  void SetColors(int, int) override {}
+  void Locate(int, int) override {}
+  int Row() override { return 18; }
+  void Clear() override {}
+  void Print(std::string_view text, bool) override { bars.push_back(text.size()); }
+  void Message(std::string_view) override {}
+  std::string InKey() override { return {}; }
+  void Beep() override {}
+  void Leave() override {}
+  void Report(std::string_view) override {}
+  void Suspend() override {}
+  void Resume() override {}
+
+  std::vector<std::size_t> bars;
+};
+
+// Each length the bar takes line by line is drawn once, in order, whatever the listing's
+// measured length.
+TEST(ProgressBar, DrawsEachLengthItTakesOnce) {
+  std::string listing;
+  std::vector<std::size_t> lengths;
+  for (std::size_t i = 0; i < 3000; ++i) {
+    lengths.push_back(i * 7 % 97);
+    listing += std::string(lengths.back(), 'x') + "\r\n";
+  }
+  for (const float measured : {static_cast<float>(listing.size()),
+                               static_cast<float>(listing.size()) * 2.7f, 210.0f, 3.5e7f}) {
+    SCOPED_TRACE(measured);
+    driver::RunSettings settings;
+    settings.listinglength = measured;
+    std::vector<std::size_t> expected;
+    float bytesread = 0;
+    for (const std::size_t length : lengths) {
+      bytesread = bytesread + static_cast<float>(length + 2);
+      float cells = std::nearbyint((bytesread * 50.0f + 50.0f) / measured);
+      if (cells > 50) cells = 50;
+      const auto bar = static_cast<std::size_t>(cells);
+      if (expected.empty() || expected.back() != bar) expected.push_back(bar);
+    }
+    BarRecorder console;
+    TextLineReader lines(listing);
+    WasteTotals totals;
+    EvaluateLines(lines, settings, totals, &console);
+    EXPECT_EQ(console.bars, expected);
+    EXPECT_EQ(settings.barlength, static_cast<float>(expected.back()));
   }
 }
 
