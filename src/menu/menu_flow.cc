@@ -1,15 +1,140 @@
-// The steps of Menu Mode.
+// The steps of Menu Mode: screen start, title, target choice, cluster choice, size test,
+// progress frame and results screen.
 #include "menu/menu_flow.h"
 
-namespace menu {
+#include <optional>
+#include <string>
 
-Point Restart(Run&) { return Point::end; }
-Point RestartAfterColors(Run&) { return Point::end; }
-Point MenuStart(Run&) { return Point::end; }
-Point SelectDrive(Run&) { return Point::end; }
-Point SelectCluster(Run&) { return Point::end; }
-Point SizeCheck(Run&) { return Point::end; }
-Point Progress(Run&) { return Point::end; }
-Point ShowResults(Run&) { return Point::end; }
+#include "analysis/waste_accumulator.h"
+#include "driver/errors.h"
+#include "driver/help_screens.h"
+#include "menu/cluster_selection.h"
+#include "menu/directory_entry.h"
+#include "menu/drive_selection.h"
+#include "menu/frame.h"
+#include "probes/cluster_detection.h"
+#include "report/log_file.h"
+#include "report/results_screen.h"
+
+namespace menu {
+namespace {
+
+constexpr std::string_view kRedoNote = "Invalid or inaccessible drive\\path\\file .... Redo selection";
+constexpr std::string_view kCollecting = "Collecting data ... please wait...";
+
+/// A tail holding none of the switches the program knows.
+bool NothingRecognised(const driver::RunSettings& s) {
+  return !s.cmdtail.empty() && s.firstpass && !s.monoswitch && !s.whiteswitch && !s.viewlog &&
+         !s.colorswitch;
+}
+
+void DetectClusterSize(Run& run) {
+  driver::RunSettings& s = run.settings;
+  run.trap = driver::Trap::cmdlinerr;
+  s.proposedcluster = probes::DetectClusterSize(run);
+  if (s.proposedcluster == 0) s.proposedcluster = s.windows9x ? 4096 : 16384;
+  run.trap = driver::Trap::errtrap;
+}
+
+}  // namespace
+
+Point Restart(Run& run) {
+  TextColors(run);
+  return Point::restartcolors;
+}
+
+Point RestartAfterColors(Run& run) {
+  driver::RunSettings& s = run.settings;
+  if (NothingRecognised(s)) {
+    PlainColors(run);
+    return driver::HelpWithKeyWait(run);
+  }
+  s.firstpass = false;
+  s.colorswitch = false;
+  run.host.console().Clear();
+  driver::DrawReferenceHeader(run);
+  if (s.redomenu) {
+    s.redomenu = false;
+    return Point::menustart;
+  }
+  if (s.redraw) {
+    RedrawMenuLines(run);
+    if (!s.reevaluate) return Point::results;
+    s.redraw = false;
+    s.reevaluate = false;
+    return Point::progress;
+  }
+  run.trap = driver::Trap::logerr;
+  report::StartLog(run);
+  return Point::menustart;
+}
+
+Point MenuStart(Run& run) {
+  DrawTitleRow(run);
+  return Point::selectdrive;
+}
+
+Point SelectDrive(Run& run) {
+  driver::RunSettings& s = run.settings;
+  run.trap = driver::Trap::errtrap;
+  TextColors(run);
+  PrintAt(run, 15, 5, kSelectLabel);
+  if (s.redonote) {
+    HiliteColors(run);
+    PrintAt(run, 16, 2, kRedoNote);
+    TextColors(run);
+    s.redonote = false;
+  }
+  const DriveChoice choice = DriveList(run);
+  if (choice == DriveChoice::exit) return Point::end;
+  if (choice == DriveChoice::letter) {
+    const std::string letter(1, static_cast<char>(s.driveposition));
+    s.targetshown = letter + ":";
+    s.target = letter + ":\\";
+  } else {
+    const std::optional<std::string> path = DirectoryEntry(run);
+    if (!path) return Point::selectdrive;
+    NormaliseTarget(run, *path);
+  }
+  DetectClusterSize(run);
+  return Point::selectcluster;
+}
+
+Point SelectCluster(Run& run) {
+  driver::RunSettings& s = run.settings;
+  TextColors(run);
+  BlankRow(run, 16);
+  PrintAt(run, 16, 10, kClusterPrompt);
+  if (!ClusterList(run)) return Point::end;
+  run.totals.shortwasted = 0;
+  run.totals.longwasted = 0;
+  if (s.changecluster) {
+    s.changecluster = false;
+    return Point::sizecheck;
+  }
+  BlankRow(run, 18);
+  PrintAt(run, 18, 1, kCollecting);
+  return Point::capture;
+}
+
+// The size test always raises: the trap's restart is how the screen is redrawn before the
+// evaluation, and how a listing too short to hold an entry sends the user back.
+Point SizeCheck(Run& run) {
+  BlankRow(run, 18);
+  run.trap = driver::Trap::filerr;
+  run.settings.listinglength =
+      static_cast<float>(run.host.OpenLines("c:\\tempdir.tm~")->Length());
+  throw driver::DosError(run.settings.listinglength < 210 ? driver::kTargetRefused
+                                                          : driver::kListingTooLong);
+}
+
+// The size test left `filerr` in force; the evaluation and the results run under `errtrap`.
+Point Progress(Run& run) {
+  run.trap = driver::Trap::errtrap;
+  analysis::DrawProgressFrame(run);
+  return Point::evaluate;
+}
+
+Point ShowResults(Run& run) { return report::ShowResults(run); }
 
 }  // namespace menu

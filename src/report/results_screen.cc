@@ -1,0 +1,134 @@
+// The results screen of Menu Mode: the table, its command line, the log entry and the keys
+// that lead on from there.
+#include "report/results_screen.h"
+
+#include <string>
+
+#include "host/keys.h"
+#include "menu/color_schemes.h"
+#include "menu/frame.h"
+#include "report/log_file.h"
+#include "report/results_table.h"
+
+namespace report {
+namespace {
+
+namespace keys = host::keys;
+using driver::Point;
+using driver::Run;
+using menu::BlankRow;
+using menu::PrintAt;
+
+constexpr int kShellLabelColumn = 71;
+
+std::string WaitForKey(host::Console& console) {
+  std::string key;
+  while (key.empty()) key = console.InKey();
+  return key;
+}
+
+std::string Upper(std::string key) {
+  if (key.size() == 1 && key[0] >= 'a' && key[0] <= 'z') key[0] = static_cast<char>(key[0] - 32);
+  return key;
+}
+
+void DrawCommandLine(Run& run) {
+  menu::HiliteColors(run);
+  PrintAt(run, 25, 1, kCommandLine);
+  if (run.settings.viewlog && run.settings.logready) PrintAt(run, 25, kShellLabelColumn, "view Log ");
+  menu::TextColors(run);
+}
+
+void ToggleViewer(Run& run) {
+  driver::RunSettings& s = run.settings;
+  menu::HiliteColors(run);
+  if (s.viewlog) {
+    s.viewlog = false;
+    PrintAt(run, 25, kShellLabelColumn, "DOS Shell");
+  } else if (s.logready) {
+    s.viewlog = true;
+    PrintAt(run, 25, kShellLabelColumn, "view Log ");
+  }
+  menu::TextColors(run);
+}
+
+Point Exit(Run& run) {
+  menu::PlainColors(run);
+  BlankRow(run, 25);
+  if (run.settings.logready) {
+    run.host.console().Locate(24, 1);
+    run.host.console().Print(kLogNote, true);
+  }
+  run.host.Delete("c:\\tempdir.tm~");
+  return Point::end;
+}
+
+Point KeepListing(Run& run) {
+  menu::PlainColors(run);
+  BlankRow(run, 24);
+  BlankRow(run, 25);
+  run.host.console().Locate(24, 1);
+  run.host.console().Print(run.settings.tracetext + "; file c:\\tempdir.tm~ not deleted.", true);
+  return Point::end;
+}
+
+Point Shell(Run& run) {
+  driver::RunSettings& s = run.settings;
+  s.redraw = true;
+  s.reselect = true;
+  menu::PlainColors(run);
+  run.host.console().Clear();
+  if (s.viewlog) {
+    run.host.Run(s.viewer + " \\tallygap.log");
+  } else {
+    run.host.console().Print("Type EXIT to return to TALLYGAP", false);
+    run.host.Run("");
+  }
+  return Point::restart;
+}
+
+Point BackToMenu(Run& run, int first_row) {
+  BlankRow(run, 13);
+  for (int row = first_row; row <= 23; ++row) BlankRow(run, row);
+  BlankRow(run, 25, 79);
+  run.host.console().Locate(first_row, 1);
+  return first_row == 16 ? Point::selectcluster : Point::selectdrive;
+}
+
+}  // namespace
+
+Point ShowResults(Run& run) {
+  driver::RunSettings& s = run.settings;
+  host::Console& console = run.host.console();
+  DrawScreenTable(console, s, run.totals, !s.redraw);
+  DrawCommandLine(run);
+  WriteEntry(run);
+  s.redraw = false;
+  for (;;) {
+    const std::string key = Upper(WaitForKey(console));
+    if (key == keys::kEsc) return Exit(run);
+    if (key == keys::kAltT) return KeepListing(run);
+    if (key == keys::kF2) return Shell(run);
+    if (key == "C") {
+      s.changecluster = true;
+      return BackToMenu(run, 16);
+    }
+    if (key == "D") {
+      s.reselect = true;
+      return BackToMenu(run, 15);
+    }
+    if (key == keys::kAltC) {
+      menu::ApplyScheme(s);
+      s.redraw = true;
+      s.reselect = true;
+      return Point::restart;
+    }
+    if (key == keys::kAltV) {
+      ToggleViewer(run);
+    } else {
+      console.Beep();
+    }
+  }
+}
+
+}  // namespace report

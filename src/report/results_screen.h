@@ -1,0 +1,21 @@
+// The results screen of Menu Mode: the table, its command line, the log entry and the keys
+// that lead on from there.
+#pragma once
+
+#include <string_view>
+
+#include "driver/flow.h"
+
+namespace report {
+
+inline constexpr std::string_view kCommandLine =
+    " <C> - change cluster    <D> - change drive    <Esc> - exit    <F2> - DOS Shell";
+inline constexpr std::string_view kLogNote =
+    " NOTE: Results saved to file 'tallygap.log' in root directory of current drive. ";
+
+/// Draws the results, writes the log entry unless they are only shown again, and waits for
+/// a key: C and D lead back to the menus, F2 and Alt+C to the screen start, Esc and Alt+T end
+/// the run (Esc deletes the listing file, raising 53 when it is gone).
+driver::Point ShowResults(driver::Run& run);
+
+}  // namespace report
