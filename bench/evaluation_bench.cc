@@ -31,8 +31,7 @@ std::string Padded(std::string text, std::size_t width) {
 /// Directory blocks of 40 entries: header, ".", "..", files and sub-directories, summary.
 std::string MakeListing() {
   std::mt19937 random(1995);
-  std::string text =
-      " Volume in drive C is BENCH\r\n Volume Serial Number is 1995-0824\r\n\r\n";
+  std::string text = " Volume in drive C is BENCH\r\n Volume Serial Number is 1995-0824\r\n\r\n";
   int lines = 3;
   int directory = 0;
   while (lines < kLines) {
@@ -43,14 +42,17 @@ std::string MakeListing() {
     for (int i = 0; i < 40 && lines < kLines - 3; ++i, ++lines) {
       const std::string name = "FILE" + std::to_string(i + 1000);
       if (i % 10 == 9) {
-        text += name + "       <DIR>        08-24-95  9:30a Sub folder " + std::to_string(i) + "\r\n";
+        text +=
+            name + "       <DIR>        08-24-95  9:30a Sub folder " + std::to_string(i) + "\r\n";
         continue;
       }
       const auto size = static_cast<std::uint32_t>(random() % (i % 3 == 0 ? 20000000u : 70000u));
       text += name + "     DAT" + Padded(Grouped(size), 14) + "  08-24-95  9:30a " + name +
               " with a long name.dat\r\n";
     }
-    text += "        36 file(s)     12,345,678 bytes\r\n         4 dir(s)  1,234,567,890 bytes free\r\n";
+    text +=
+        "        36 file(s)     12,345,678 bytes\r\n         4 dir(s)  1,234,567,890 bytes "
+        "free\r\n";
     lines += 2;
   }
   return text;
@@ -118,7 +120,9 @@ void Pass(benchmark::State& state, host::Console* bar) {
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(listing.size()));
 }
 
-void BM_PassWithoutBar(benchmark::State& state) { Pass(state, nullptr); }
+void BM_PassWithoutBar(benchmark::State& state) {
+  Pass(state, nullptr);
+}
 BENCHMARK(BM_PassWithoutBar)->Unit(benchmark::kMillisecond);
 
 void BM_PassWithBar(benchmark::State& state) {

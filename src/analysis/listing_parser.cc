@@ -15,10 +15,16 @@ constexpr std::size_t kNameWidth = 12;
 constexpr std::size_t kFirstDateColumn = 30;  // an entry's date "-" stands here or further right
 constexpr const char* kListing = "c:\\tempdir.tm~";
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-bool IsSkipped(char c) { return c == ' ' || c == '\t' || c == '\n'; }
+bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+bool IsSkipped(char c) {
+  return c == ' ' || c == '\t' || c == '\n';
+}
 /// Characters that can continue a decimal number after its digits.
-bool CanContinue(char c) { return c == '.' || c == 'E' || c == 'e' || c == 'D' || c == 'd'; }
+bool CanContinue(char c) {
+  return c == '.' || c == 'E' || c == 'e' || c == 'D' || c == 'd';
+}
 
 std::string_view WithoutLeadingBlanks(std::string_view line) {
   std::size_t i = 0;
@@ -69,8 +75,7 @@ double ReadSizeText(std::string_view text) {
   const double first = ReadNumber(text);
   if (!(first > 0)) return first;
   std::string joined(WithoutLeadingBlanks(text));
-  for (std::size_t comma = joined.find(','); comma != std::string::npos;
-       comma = joined.find(',')) {
+  for (std::size_t comma = joined.find(','); comma != std::string::npos; comma = joined.find(',')) {
     joined.erase(comma, 1);
   }
   return ReadNumber(joined);

@@ -69,7 +69,10 @@ TEST(ReadNumber, NegativeZeroReadsAsZero) {
 }
 
 TEST(ReadNumber, StopsAtANullCharacter) {
-  EXPECT_EQ(ReadNumber(std::string("12\0" "34", 5)), 12);
+  EXPECT_EQ(ReadNumber(std::string("12\0"
+                                   "34",
+                                   5)),
+            12);
 }
 
 }  // namespace

@@ -12,8 +12,8 @@ std::string_view TextLineReader::ReadLine() {
   const char* start = text_.data() + position_;
   const std::size_t left = text_.size() - position_;
   const void* found = std::memchr(start, '\n', left);
-  std::size_t length = found ? static_cast<std::size_t>(static_cast<const char*>(found) - start)
-                             : left;
+  std::size_t length =
+      found ? static_cast<std::size_t>(static_cast<const char*>(found) - start) : left;
   position_ += found ? length + 1 : length;
   if (found && length > 0 && start[length - 1] == '\r') --length;
   return {start, length};

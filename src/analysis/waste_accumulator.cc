@@ -140,6 +140,8 @@ void DrawProgressFrame(host::Console& console, const driver::RunSettings& settin
   console.Print("100", false);
 }
 
-void DrawProgressFrame(driver::Run& run) { DrawProgressFrame(run.host.console(), run.settings); }
+void DrawProgressFrame(driver::Run& run) {
+  DrawProgressFrame(run.host.console(), run.settings);
+}
 
 }  // namespace analysis

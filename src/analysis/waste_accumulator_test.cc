@@ -38,14 +38,14 @@ TEST(AddFile, ShortOrLongAtTheClusterBoundaries) {
     Category expected;
   } kCases[] = {
       {1, 4096, {4095, 1, 0, 0, 0}},
-      {4096, 4096, {0, 1, 0, 0, 0}},       // fills its one cluster
-      {4097, 4096, {0, 0, 4095, 1, 2}},    // c + 1
-      {8192, 4096, {0, 0, 0, 1, 2}},       // 2c
-      {700, 512, {0, 0, 324, 1, 2}},       // remainder 188
+      {4096, 4096, {0, 1, 0, 0, 0}},     // fills its one cluster
+      {4097, 4096, {0, 0, 4095, 1, 2}},  // c + 1
+      {8192, 4096, {0, 0, 0, 1, 2}},     // 2c
+      {700, 512, {0, 0, 324, 1, 2}},     // remainder 188
       {0.5f, 512, {511.5f, 1, 0, 0, 0}},
       // Beyond 2 GiB the remainder still comes out right.
       {2147483648.0f, 4096, {0, 0, 0, 1, 524288}},
-      {4294967295.0f, 4096, {0, 0, 0, 1, 1048576}},  // stored as 2^32
+      {4294967295.0f, 4096, {0, 0, 0, 1, 1048576}},    // stored as 2^32
       {2500000000.0f, 4096, {0, 0, 1792, 1, 610352}},  // 610,351 x 4096 + 2,304
       {4294967295.0f, 32768, {0, 0, 0, 1, 131072}},
   };
@@ -80,8 +80,7 @@ std::string Sample(const std::string& name) {
 }
 
 /// The listing check, the pass and the totals over a listing, without a screen.
-WasteTotals Evaluate(std::string_view listing, float clustersize,
-                     driver::RunSettings& settings) {
+WasteTotals Evaluate(std::string_view listing, float clustersize, driver::RunSettings& settings) {
   TextLineReader check(listing);
   settings.datecolumn = CheckLines(check).datecolumn;
   settings.clustersize = clustersize;
@@ -113,9 +112,15 @@ TEST(EvaluateLines, GenuineShortNameListing) {
   //        9,349 =  2 x 4096 + 1,157: 2,939 wasted,  3 clusters;
   //       2,699 + 2,939 = 5,638 wasted, 17 clusters = 69,632 bytes. The <DIR> line is no file.
   // Allocated 8,192 + 69,632 = 77,824, less 8,099 + 5,638 wasted = 64,087, the listing's total.
-  ExpectTotals(t, {.shortwasted = 8099, .longwasted = 5638, .shortcount = 2, .longcount = 2,
-                   .longclusters = 17, .allcount = 4, .shortallocated = 8192,
-                   .longallocated = 69632, .allallocated = 77824});
+  ExpectTotals(t, {.shortwasted = 8099,
+                   .longwasted = 5638,
+                   .shortcount = 2,
+                   .longcount = 2,
+                   .longclusters = 17,
+                   .allcount = 4,
+                   .shortallocated = 8192,
+                   .longallocated = 69632,
+                   .allallocated = 77824});
   // 13 lines, each counted with 2 bytes for its line end, the file's 12 LF included.
   EXPECT_EQ(settings.bytesread, static_cast<float>(listing.size() + 13));
 }
@@ -131,9 +136,15 @@ TEST(EvaluateLines, GenuineLongNameListingWithSubdirectories) {
   //     128,512 =  31 x 4096 + 1,536 -> 2,560,  32       380,928 =  93 x 4096         ->     0,  93
   //      57,600 =  14 x 4096 +   256 -> 3,840,  15
   //   wasted 23,024; clusters 1,361 = 5,574,656 bytes; 9 files.
-  ExpectTotals(t, {.shortwasted = 3584, .longwasted = 23024, .shortcount = 1, .longcount = 9,
-                   .longclusters = 1361, .allcount = 10, .shortallocated = 4096,
-                   .longallocated = 5574656, .allallocated = 5578752});
+  ExpectTotals(t, {.shortwasted = 3584,
+                   .longwasted = 23024,
+                   .shortcount = 1,
+                   .longcount = 9,
+                   .longclusters = 1361,
+                   .allcount = 10,
+                   .shortallocated = 4096,
+                   .longallocated = 5574656,
+                   .allallocated = 5578752});
 }
 
 TEST(EvaluateLines, DirectoriesAndEmptyFilesAreNoFiles) {
@@ -151,8 +162,8 @@ TEST(EvaluateLines, StartsCountsAfreshAndAddsToTheWastedSums) {
   driver::RunSettings settings;
   settings.datecolumn = 30;
   settings.clustersize = 512;
-  WasteTotals totals{.shortwasted = 100, .longwasted = 200, .shortcount = 7, .longcount = 8,
-                     .longclusters = 9};
+  WasteTotals totals{
+      .shortwasted = 100, .longwasted = 200, .shortcount = 7, .longcount = 8, .longclusters = 9};
   TextLineReader lines("\r\n\r\n\r\nONE      TXT           700 05-31-94   6:22a\r\n");
   EvaluateLines(lines, settings, totals, nullptr);
   EXPECT_EQ(totals.shortwasted, 100);

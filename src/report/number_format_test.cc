@@ -42,8 +42,8 @@ TEST(PlainReal, SevenSignificantDigitsFixedOrExponent) {
       {0.5f, " .5 "},
       {-0.5f, "-.5 "},
       {12.5f, " 12.5 "},
-      {0.1f, " .1 "},         // stored 0.100000001490116...
-      {12.45f, " 12.45 "},    // stored 12.4499998...: seven digits round it back
+      {0.1f, " .1 "},       // stored 0.100000001490116...
+      {12.45f, " 12.45 "},  // stored 12.4499998...: seven digits round it back
       {9999999, " 9999999 "},
       {1e7f, " 1E+07 "},
       {12345678, " 1.234568E+07 "},
@@ -80,9 +80,9 @@ TEST(Picture, ValuesThatFit) {
       {kBytesScreen, 4096, "        4,096"},
       {kBytesScreen, 65536, "       65,536"},
       {kBytesScreen, -4096, "       -4,096"},
-      {kBytesScreen, 16777217.0f, "   16,777,216"},     // stored as the nearest float
+      {kBytesScreen, 16777217.0f, "   16,777,216"},    // stored as the nearest float
       {kBytesScreen, 4294967295.0f, "4,294,967,296"},  // ten digits fill the field
-      {kBytesScreen, 123456789.0f, "  123,456,792"},  // every digit of the stored value
+      {kBytesScreen, 123456789.0f, "  123,456,792"},   // every digit of the stored value
       {kBytesAllocated, 4096, "             4,096"},
       {kBytesWasted, 4095, "            4,095"},
       {kPercentScreen, 0, "  0.0"},
@@ -109,11 +109,11 @@ TEST(Picture, ValuesThatFit) {
 
 TEST(Picture, OverflowMarkWithTheNumberInFullOrInExponentForm) {
   static const PictureCase kCases[] = {
-      {kBytesScreen, 12345678848.0f, "%12,345,678,848"},        // eleven digits: one more
+      {kBytesScreen, 12345678848.0f, "%12,345,678,848"},  // eleven digits: one more
       {kBytesAllocated, 12345678848.0f, "     %12,345,678,848"},
       {kBytesScreen, -4294967296.0f, "%-4,294,967,296"},
-      {kBytesScreen, 9999999827968.0f, "%9,999,999,827,968"},   // four more: still in full
-      {kBytesScreen, 17592186044416.0f, "%1.759219E+13"},     // five more
+      {kBytesScreen, 9999999827968.0f, "%9,999,999,827,968"},  // four more: still in full
+      {kBytesScreen, 17592186044416.0f, "%1.759219E+13"},      // five more
       {kBytesScreen, 2e13f, "%2E+13"},
       {kPercentScreen, 999.96f, "%1000.0"},
       {kPercentScreen, 1234567, "%1234567.0"},

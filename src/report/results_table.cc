@@ -77,9 +77,9 @@ void DrawScreenTable(host::Console& console, const driver::RunSettings& settings
   PrintAt(console, 13, 1, kDefinition);
   const std::string rule(kRuleWidth, '\xC4');
   console.Locate(18, 1);
-  for (const std::string& line : {std::string(kHeader), rule, std::string(" Short files "),
-                                  std::string(" Long files  "), rule,
-                                  std::string(" All files   ")}) {
+  for (const std::string& line :
+       {std::string(kHeader), rule, std::string(" Short files "), std::string(" Long files  "),
+        rule, std::string(" All files   ")}) {
     console.Print(line, true);
   }
   const std::array<Row, 3> rows = Rows(totals);

@@ -16,8 +16,11 @@ const std::string kHeader =
 const std::string kRule(77, '-');
 
 // One Short file of 1 byte in clusters of 4096.
-const analysis::WasteTotals kOneByte{.shortwasted = 4095, .shortcount = 1, .allcount = 1,
-                                     .shortallocated = 4096, .allallocated = 4096};
+const analysis::WasteTotals kOneByte{.shortwasted = 4095,
+                                     .shortcount = 1,
+                                     .allcount = 1,
+                                     .shortallocated = 4096,
+                                     .allallocated = 4096};
 
 TEST(TableLines, OneShortFileOfOneByte) {
   const std::vector<std::string> expected = {
@@ -39,10 +42,15 @@ TEST(TableLines, OneShortFileOfOneByte) {
 TEST(TableLines, GenuineListingTotals) {
   // The totals of dir-msdos622-1.txt in clusters of 4096: 8,099 / 8,192 = 98.87 %,
   // 5,638 / 69,632 = 8.097 %, 13,737 / 77,824 = 17.65 %.
-  const analysis::WasteTotals totals{
-      .shortwasted = 8099, .longwasted = 5638, .shortcount = 2, .longcount = 2,
-      .longclusters = 17, .allcount = 4, .shortallocated = 8192, .longallocated = 69632,
-      .allallocated = 77824};
+  const analysis::WasteTotals totals{.shortwasted = 8099,
+                                     .longwasted = 5638,
+                                     .shortcount = 2,
+                                     .longcount = 2,
+                                     .longclusters = 17,
+                                     .allcount = 4,
+                                     .shortallocated = 8192,
+                                     .longallocated = 69632,
+                                     .allallocated = 77824};
   const std::vector<std::string> expected = {
       kHeader,
       kRule,
@@ -58,15 +66,21 @@ TEST(TableLines, AllZeroAndCountsAbove32767) {
   const std::vector<std::string> zero = TableLines({});
   EXPECT_EQ(zero[2], " Short files                  0                0       0.0        0 ");
   EXPECT_EQ(zero[5], " All files                    0                0       0.0        0 ");
-  const analysis::WasteTotals many{.shortwasted = 1, .shortcount = 40000, .allcount = 40000,
-                                   .shortallocated = 163840000, .allallocated = 163840000};
+  const analysis::WasteTotals many{.shortwasted = 1,
+                                   .shortcount = 40000,
+                                   .allcount = 40000,
+                                   .shortallocated = 163840000,
+                                   .allallocated = 163840000};
   EXPECT_EQ(TableLines(many)[2],
             " Short files        163,840,000                1       0.0        40000 ");
 }
 
 TEST(TableLines, AnElevenDigitTotalPushesTheRestOfItsLineRight) {
-  const analysis::WasteTotals big{.shortwasted = 0, .longwasted = 1073741824, .longcount = 3,
-                                  .longclusters = 3051757, .allcount = 3,
+  const analysis::WasteTotals big{.shortwasted = 0,
+                                  .longwasted = 1073741824,
+                                  .longcount = 3,
+                                  .longclusters = 3051757,
+                                  .allcount = 3,
                                   .longallocated = 12499996672.0f,
                                   .allallocated = 12499996672.0f};
   EXPECT_EQ(TableLines(big)[3],
@@ -122,7 +136,9 @@ TEST_F(ScreenTableTest, ShownAgainTheProgressRowsStay) {
 }
 
 TEST_F(ScreenTableTest, AnOverflowingTotalKeepsTheFollowingColumns) {
-  const analysis::WasteTotals big{.longwasted = 1073741824, .longcount = 3, .allcount = 3,
+  const analysis::WasteTotals big{.longwasted = 1073741824,
+                                  .longcount = 3,
+                                  .allcount = 3,
                                   .longallocated = 12499996672.0f,
                                   .allallocated = 12499996672.0f};
   DrawScreenTable(host_.console(), settings_, big, true);
