@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "driver/command_mode.h"
+#include "host/keys.h"
 #include "host/memory_host.h"
 
 namespace driver {
@@ -236,6 +237,51 @@ TEST_F(CommandModeRun, InterruptLeavesThenPassesOn) {
   host_.tail = "/?";
   EXPECT_THROW(RunProgram(host_), host::Interrupted);
   EXPECT_TRUE(host_.left);
+}
+
+// The help switches end the run after their screens, before the listing preset is read.
+TEST_F(CommandModeRun, HelpEndsBeforeThePreset) {
+  for (const char* tail : {"/?", "/HELP", "/ ?"}) {
+    SCOPED_TRACE(tail);
+    host_.commands.clear();
+    host_.Keys({host::keys::kEsc});
+    EXPECT_EQ(RunTail(tail), 0);
+    EXPECT_EQ(host_.commands, std::vector<std::string>{"ver > c:\\~tmp.tmp"});
+    EXPECT_FALSE(host_.text_mode);
+  }
+}
+
+// A tail without a target starts Menu Mode: errtrap in force, the scheme applied, the full
+// screen on, the flow at the screen start.
+TEST_F(CommandModeRun, MenuModeStartUp) {
+  struct Case {
+    const char* tail;
+    int textcolor;
+    bool viewlog;
+    const char* tracetext;
+  };
+  const Case cases[] = {
+      {"", 11, false, "MS-DOS Version 6.22"},
+      {"/M /V D", 7, true, "step1"},
+      {"C", 11, false, "MS-DOS Version 6.22"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tail);
+    MemoryHost host;
+    host.OnCommand("ver > c:\\~tmp.tmp", {"\r\nMS-DOS Version 6.22\r\n\r\n", "", {}});
+    host.OnCommand("set > c:\\tmp.tm~", {"DIRCMD=/V\r\n", "", {}});
+    host.tail = c.tail;
+    driver::Run run{host, {}, {}, Trap::none, ExitStatus::kOrdinary};
+    EXPECT_EQ(StartUp(run), Point::restart);
+    EXPECT_EQ(run.trap, Trap::errtrap);
+    EXPECT_TRUE(host.text_mode);
+    EXPECT_FALSE(run.settings.cmdmode);
+    EXPECT_EQ(run.settings.textcolor, c.textcolor);
+    EXPECT_EQ(run.settings.viewlog, c.viewlog);
+    EXPECT_EQ(run.settings.tracetext, c.tracetext);
+    EXPECT_EQ(run.settings.dirtree, "/a /-w /-p /-o /-b /-v /s > c:\\tempdir.tm~");
+    EXPECT_EQ(host.out, "");
+  }
 }
 
 TEST(BriefTarget, Shortening) {
