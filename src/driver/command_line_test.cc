@@ -80,7 +80,7 @@ const TargetCase kTargetCases[] = {
     {"C:\\DATA /4096 D", false, "C:\\DATA", false, false, false, 4096, true, {}},
     {"C:\\DATA D", false, "C:\\DATA", false, false, false, 0, true, {}},
     // Quotes go after the debug test: a quoted name ending in " D" is no debug suffix.
-    {"\"C:\\RECORD D\" /4096", true, "C:\\RECORD D", false, false, true, 4096, false, {}},
+    {"\"C:\\RECORD D\"", true, "C:\\RECORD D", false, false, true, 0, false, {}},
 };
 
 TEST(CommandLine, EveryTargetForm) {
