@@ -19,8 +19,8 @@ struct ClusterRow {
 };
 
 constexpr ClusterRow kClusterRows[] = {
-    {500, 524, 512},       {1000, 1048, 1024},    {2000, 2096, 2048},   {4000, 4192, 4096},
-    {8000, 8384, 8192},    {16000, 16768, 16384}, {32000, 33536, 32768},
+    {500, 524, 512},    {1000, 1048, 1024},    {2000, 2096, 2048},    {4000, 4192, 4096},
+    {8000, 8384, 8192}, {16000, 16768, 16384}, {32000, 33536, 32768},
 };
 
 bool Holds(std::string_view text, std::string_view characters) {
@@ -84,7 +84,9 @@ std::string NormalForm(std::string text) {
 
 }  // namespace
 
-std::string ReadTail(std::string_view raw) { return UpperCase(TrimLeft(raw)); }
+std::string ReadTail(std::string_view raw) {
+  return UpperCase(TrimLeft(raw));
+}
 
 bool TakeSystemPrefix(RunSettings& settings, std::string_view tail) {
   if (!StartsWith(tail, "/98")) {

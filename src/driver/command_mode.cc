@@ -66,7 +66,8 @@ void Heading(Run& run) {
   std::string target = " drive:[path][file] ........ " + s.targetbrief;
   if (s.nosubdirsasked && !s.singlefile) target += " (w/o subdir files)";
   console.Print(target, true);
-  const std::string label = s.sizegiven ? " Selected Cluster Size ....." : " Actual Cluster Size .......";
+  const std::string label =
+      s.sizegiven ? " Selected Cluster Size ....." : " Actual Cluster Size .......";
   console.Print(label + report::PlainReal(s.clustersize) + "bytes", true);
   console.Print("", true);
   console.Print("Processing... ", false);

@@ -42,19 +42,16 @@ Point Results(Run& run) {
 /// Carries out a trap's outcome; returns the point the flow goes on at.
 Point Carry(Run& run, const Outcome& outcome, int number) {
   switch (outcome.kind) {
-    case OutcomeKind::resume:
-      return outcome.point;
-    case OutcomeKind::end:
-      run.exit = outcome.exit;
-      return Point::end;
+    case OutcomeKind::resume: return outcome.point;
+    case OutcomeKind::end: run.exit = outcome.exit; return Point::end;
     case OutcomeKind::passover:
       // Only a guarded operation can be passed over; anywhere else the error stops the run.
-    case OutcomeKind::unhandled:
-      break;
+    case OutcomeKind::unhandled: break;
   }
   host::Console& console = run.host.console();
   console.Leave();
-  console.Report(host::ErrorReport(outcome.kind == OutcomeKind::unhandled ? outcome.error : number));
+  console.Report(
+      host::ErrorReport(outcome.kind == OutcomeKind::unhandled ? outcome.error : number));
   run.exit = ExitStatus::kUnhandled;
   return Point::end;
 }
@@ -71,14 +68,12 @@ Point StartUp(Run& run) {
     }
   }
   switch (FindHelpRequest(s.cmdtail)) {
-    case HelpRequest::usage:
-      return HelpWithKeyWait(run);
+    case HelpRequest::usage: return HelpWithKeyWait(run);
     case HelpRequest::referencealone:
       host.console().SetColors(7, 0);
       s.refalone = true;
       return ReferenceAlone(run);
-    case HelpRequest::none:
-      break;
+    case HelpRequest::none: break;
   }
   TakeDebugSuffixAndQuotes(s);
   probes::DircmdCheck(host, s);

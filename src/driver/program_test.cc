@@ -48,9 +48,7 @@ class CommandModeRun : public ::testing::Test {
     Ver("\r\nMS-DOS Version 6.22\r\n\r\n");
     host_.OnCommand("set > c:\\tmp.tm~", {"PATH=C:\\DOS\r\nPROMPT=$P$G\r\n", "", {}});
   }
-  void Ver(const std::string& report) {
-    host_.OnCommand("ver > c:\\~tmp.tmp", {report, "", {}});
-  }
+  void Ver(const std::string& report) { host_.OnCommand("ver > c:\\~tmp.tmp", {report, "", {}}); }
   void Dir(const std::string& target, const char* switches, const std::string& listing,
            const std::string& message = "") {
     host_.OnCommand("dir " + target + switches, {listing, message, {}});
@@ -63,8 +61,7 @@ class CommandModeRun : public ::testing::Test {
     return RunProgram(host_);
   }
   static std::string Heading(const std::string& target, const std::string& size_line) {
-    return "\n drive:[path][file] ........ " + target + "\n" + size_line +
-           "\n\nProcessing... ";
+    return "\n drive:[path][file] ........ " + target + "\n" + size_line + "\n\nProcessing... ";
   }
 
   MemoryHost host_;
@@ -80,13 +77,11 @@ TEST_F(CommandModeRun, TargetWithGivenSize) {
             Heading("C:\\DATA", " Selected Cluster Size ..... 4096 bytes") + "\r" + kHeader +
                 " Short files              8,192            8,099      98.9        2 \n"
                 " Long files              69,632            5,638       8.1        2 \n" +
-                kRule +
-                " All files               77,824           13,737      17.7        4 \n");
+                kRule + " All files               77,824           13,737      17.7        4 \n");
   EXPECT_EQ(host_.commands,
-            (std::vector<std::string>{"ver > c:\\~tmp.tmp", "set > c:\\tmp.tm~",
-                                      std::string("dir C:\\DATA") + kFlat,
-                                      std::string("dir C:\\DATA") + kFlat,
-                                      std::string("dir C:\\DATA") + kTree}));
+            (std::vector<std::string>{
+                "ver > c:\\~tmp.tmp", "set > c:\\tmp.tm~", std::string("dir C:\\DATA") + kFlat,
+                std::string("dir C:\\DATA") + kFlat, std::string("dir C:\\DATA") + kTree}));
   EXPECT_EQ(host_.deleted,
             (std::vector<std::string>{"C:\\~TMP.TMP", "C:\\TMP.TM~", "C:\\TEMPDIR.TM~"}));
   EXPECT_EQ(host_.err, "");
@@ -98,12 +93,10 @@ TEST_F(CommandModeRun, SingleFile) {
   Dir("C:\\COMMAND.COM", kFlat, kOneFile);
   EXPECT_EQ(RunTail("C:\\COMMAND.COM /4096"), 0);
   EXPECT_EQ(host_.out,
-            Heading("C:\\COMMAND.COM", " Selected Cluster Size ..... 4096 bytes") + "\r" +
-                kHeader +
+            Heading("C:\\COMMAND.COM", " Selected Cluster Size ..... 4096 bytes") + "\r" + kHeader +
                 " Short files                  0                0       0.0        0 \n"
                 " Long files              57,344            2,699       4.7        1 \n" +
-                kRule +
-                " All files               57,344            2,699       4.7        1 \n");
+                kRule + " All files               57,344            2,699       4.7        1 \n");
   EXPECT_EQ(host_.commands.size(), 4u);
   EXPECT_EQ(host_.commands.back(), std::string("dir C:\\COMMAND.COM") + kFlat);
 }
@@ -118,13 +111,11 @@ TEST_F(CommandModeRun, NoSubdirectoriesDetectedSize) {
                 "\r" + kHeader +
                 " Short files              2,048            1,955      95.5        2 \n"
                 " Long files              65,536            1,542       2.4        2 \n" +
-                kRule +
-                " All files               67,584            3,497       5.2        4 \n");
+                kRule + " All files               67,584            3,497       5.2        4 \n");
   EXPECT_EQ(host_.commands,
-            (std::vector<std::string>{"ver > c:\\~tmp.tmp", "set > c:\\tmp.tm~",
-                                      std::string("dir C:\\DATA") + kFlat,
-                                      "chkdsk C: > c:\\tempchk.tm~",
-                                      std::string("dir C:\\DATA") + kFlat}));
+            (std::vector<std::string>{
+                "ver > c:\\~tmp.tmp", "set > c:\\tmp.tm~", std::string("dir C:\\DATA") + kFlat,
+                "chkdsk C: > c:\\tempchk.tm~", std::string("dir C:\\DATA") + kFlat}));
   EXPECT_EQ(host_.deleted, (std::vector<std::string>{"C:\\~TMP.TMP", "C:\\TMP.TM~",
                                                      "C:\\TEMPCHK.TM~", "C:\\TEMPDIR.TM~"}));
 }
@@ -139,8 +130,9 @@ TEST_F(CommandModeRun, WildcardOnATerminal) {
   EXPECT_EQ(host_.err, "File not found\n");
   EXPECT_EQ(host_.out.substr(0, 56), "\x1b[1A\r" + std::string(50, ' ') + "\n");
   EXPECT_EQ(host_.commands.back(), std::string("dir C:\\*.COM") + kTree);
-  EXPECT_NE(host_.out.find(" All files               57,344            2,699       4.7        1 \n"),
-            std::string::npos);
+  EXPECT_NE(
+      host_.out.find(" All files               57,344            2,699       4.7        1 \n"),
+      std::string::npos);
 }
 
 // No entry line at the evaluation: "No file(s) found" on the row of "Processing... ".
@@ -149,8 +141,8 @@ TEST_F(CommandModeRun, NoFilesFound) {
   Dir("C:\\*.XYZ", kTree, kNoMatch, "File not found");
   EXPECT_EQ(RunTail("C:\\*.XYZ /4096"), 1);
   EXPECT_EQ(host_.out, "\r" + std::string(50, ' ') +
-                           Heading("C:\\*.XYZ", " Selected Cluster Size ..... 4096 bytes") +
-                           "\r" + std::string(75, ' ') + "\rNo file(s) found\n");
+                           Heading("C:\\*.XYZ", " Selected Cluster Size ..... 4096 bytes") + "\r" +
+                           std::string(75, ' ') + "\rNo file(s) found\n");
   EXPECT_EQ(host_.deleted.back(), "C:\\TEMPDIR.TM~");
 }
 
@@ -188,8 +180,7 @@ struct Refusal {
   std::size_t commands;
 };
 
-class CommandModeRefusal : public CommandModeRun,
-                           public ::testing::WithParamInterface<Refusal> {};
+class CommandModeRefusal : public CommandModeRun, public ::testing::WithParamInterface<Refusal> {};
 
 TEST_P(CommandModeRefusal, EndsBeforeAnyListing) {
   const Refusal& c = GetParam();
@@ -209,8 +200,7 @@ INSTANTIATE_TEST_SUITE_P(
                 2},
         Refusal{"CD\\X", nullptr, "Invalid filespec - no target drive:\n", 2},
         Refusal{"C:\\DATA", "\r\nMS-DOS Version 4.01\r\n",
-                "System using MS-DOS Version 4.01 ....\nUnsuitable operating system .... \n",
-                1}));
+                "System using MS-DOS Version 4.01 ....\nUnsuitable operating system .... \n", 1}));
 
 // "/98" skips the version report and allows long names, quoted on every listing command.
 TEST_F(CommandModeRun, LongNamesWithoutSystemCheck) {
@@ -296,10 +286,8 @@ TEST(BriefTarget, Shortening) {
   const std::string t27 = "C:\\" + std::string(24, 'A');
   const std::string t28 = "C:\\" + std::string(24, 'A') + "B";
   const Case cases[] = {
-      {t47, false, false, t47},
-      {t48, false, false, "C:\\.." + std::string(43, 'A') + "B"},
-      {t27, true, false, t27},
-      {t28, true, false, "C:\\.." + std::string(23, 'A') + "B"},
+      {t47, false, false, t47}, {t48, false, false, "C:\\.." + std::string(43, 'A') + "B"},
+      {t27, true, false, t27},  {t28, true, false, "C:\\.." + std::string(23, 'A') + "B"},
       {t28, true, true, t28},
   };
   for (const Case& c : cases) {

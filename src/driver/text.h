@@ -17,7 +17,9 @@ inline std::string_view TrimRight(std::string_view text) {
   return last == std::string_view::npos ? std::string_view() : text.substr(0, last + 1);
 }
 
-inline std::string_view Trim(std::string_view text) { return TrimRight(TrimLeft(text)); }
+inline std::string_view Trim(std::string_view text) {
+  return TrimRight(TrimLeft(text));
+}
 
 /// Only the letters a to z change.
 inline std::string UpperCase(std::string_view text) {

@@ -8,14 +8,22 @@
 namespace driver {
 namespace {
 
-Outcome End(ExitStatus exit) { return {OutcomeKind::end, Point::end, exit, 0}; }
-Outcome Resume(Point point) { return {OutcomeKind::resume, point, ExitStatus::kOrdinary, 0}; }
-Outcome PassOver() { return {OutcomeKind::passover, Point::end, ExitStatus::kOrdinary, 0}; }
+Outcome End(ExitStatus exit) {
+  return {OutcomeKind::end, Point::end, exit, 0};
+}
+Outcome Resume(Point point) {
+  return {OutcomeKind::resume, point, ExitStatus::kOrdinary, 0};
+}
+Outcome PassOver() {
+  return {OutcomeKind::passover, Point::end, ExitStatus::kOrdinary, 0};
+}
 Outcome Unhandled(int number) {
   return {OutcomeKind::unhandled, Point::end, ExitStatus::kUnhandled, number};
 }
 
-void PrintLine(Run& run, std::string_view text) { run.host.console().Print(text, true); }
+void PrintLine(Run& run, std::string_view text) {
+  run.host.console().Print(text, true);
+}
 
 void Blank(Run& run, int row, int columns) {
   host::Console& console = run.host.console();
@@ -122,8 +130,8 @@ Outcome nofileerr(Run& run, int) {
   console.Print(std::string(75, ' '), false);
   console.Locate(row, 1);
   console.Print("No file(s) found", true);
-  TraceLine(run, "; dir finds no file; waswildcard = ",
-            report::PlainReal(s.waswildcard ? -1.0f : 0.0f));
+  TraceLine(run,
+            "; dir finds no file; waswildcard = ", report::PlainReal(s.waswildcard ? -1.0f : 0.0f));
   DeleteListing(run);
   return End(ExitStatus::kRefused);
 }

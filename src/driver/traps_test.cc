@@ -10,7 +10,11 @@ namespace driver {
 namespace {
 
 enum Flag : unsigned {
-  kReselect = 1, kRedonote = 2, kRedomenu = 4, kRedraw = 8, kReevaluate = 16,
+  kReselect = 1,
+  kRedonote = 2,
+  kRedomenu = 4,
+  kRedraw = 8,
+  kReevaluate = 16,
 };
 
 struct TrapCase {
@@ -46,10 +50,8 @@ const TrapCase kCases[] = {
      "\nFile not found... TallyGap closed.\n", true, 0, 0},
     {"filerr 53 debug", Trap::filerr, false, true, 0, 53, kEnd, Point::end, kRefused,
      "\nFile not found... TallyGap closed.\nstep7; filerr: Error No. 53 \n", true, 0, 0},
-    {"filerr 62", Trap::filerr, false, false, 0, 62, kUnhandled, Point::end, kBad, "", false, 0,
-     0},
-    {"logerr", Trap::logerr, false, false, 0, 70, kResume, Point::menustart, kOk, "", false, 0,
-     0},
+    {"filerr 62", Trap::filerr, false, false, 0, 62, kUnhandled, Point::end, kBad, "", false, 0, 0},
+    {"logerr", Trap::logerr, false, false, 0, 70, kResume, Point::menustart, kOk, "", false, 0, 0},
     {"errtrap command", Trap::errtrap, true, false, 4096, 62, kEnd, Point::end, kRefused,
      "\nNo file(s) found\n", true, 0, 0},
     {"errtrap command debug", Trap::errtrap, true, true, 4096, 238, kEnd, Point::end, kRefused,
@@ -60,21 +62,21 @@ const TrapCase kCases[] = {
      false, kReselect, 1},
     {"errtrap 6", Trap::errtrap, false, false, 0, 6, kResume, Point::selectdrive, kOk, "", false,
      kReselect, 1},
-    {"errtrap 62", Trap::errtrap, false, false, 0, 62, kResume, Point::selectdrive, kOk, "",
-     false, kReselect, 1},
+    {"errtrap 62", Trap::errtrap, false, false, 0, 62, kResume, Point::selectdrive, kOk, "", false,
+     kReselect, 1},
     {"errtrap 238", Trap::errtrap, false, false, 0, 238, kResume, Point::selectdrive, kOk, "",
      false, kReselect, 1},
-    {"errtrap 70", Trap::errtrap, false, false, 0, 70, kUnhandled, Point::end, kBad, "", false,
+    {"errtrap 70", Trap::errtrap, false, false, 0, 70, kUnhandled, Point::end, kBad, "", false, 0,
+     0},
+    {"cmdlinerr menu", Trap::cmdlinerr, false, false, 4096, 53, kPass, Point::end, kOk, "", false,
      0, 0},
-    {"cmdlinerr menu", Trap::cmdlinerr, false, false, 4096, 53, kPass, Point::end, kOk, "",
-     false, 0, 0},
-    {"cmdlinerr no size yet", Trap::cmdlinerr, true, true, 0, 53, kPass, Point::end, kOk, "",
-     false, 0, 0},
+    {"cmdlinerr no size yet", Trap::cmdlinerr, true, true, 0, 53, kPass, Point::end, kOk, "", false,
+     0, 0},
     {"cmdlinerr sized", Trap::cmdlinerr, true, false, 4096, 53, kEnd, Point::end, kRefused,
      "\nInvalid or inaccessible drive, path or file ....\n", true, 0, 0},
     {"cmdlinerr sized debug", Trap::cmdlinerr, true, true, 512, 76, kEnd, Point::end, kRefused,
-     "\nInvalid or inaccessible drive, path or file ....\nstep7; cmdlinerr: Error No. 76 \n",
-     true, 0, 0},
+     "\nInvalid or inaccessible drive, path or file ....\nstep7; cmdlinerr: Error No. 76 \n", true,
+     0, 0},
     {"nofileerr", Trap::nofileerr, true, false, 4096, 247, kEnd, Point::end, kRefused,
      "\r                                                                           \r"
      "No file(s) found\n",
@@ -136,9 +138,11 @@ TEST(Traps, RedoNotesOnTheMenuScreen) {
     std::vector<std::pair<int, int>> blanked;  // row, columns from column 1
   };
   const Case cases[] = {
-      {246, "Drive A: or B: not acceptable ... Redo selection",
+      {246,
+       "Drive A: or B: not acceptable ... Redo selection",
        {{18, 40}, {25, 80}, {16, 79}, {19, 50}}},
-      {62, "Drive\\path\\file not acceptable ... Redo selection",
+      {62,
+       "Drive\\path\\file not acceptable ... Redo selection",
        {{18, 80}, {25, 80}, {16, 79}, {19, 80}, {20, 80}, {21, 80}, {22, 80}, {23, 80}}},
   };
   for (const Case& c : cases) {

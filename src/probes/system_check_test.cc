@@ -38,7 +38,7 @@ TEST(SystemCheck, GenuineReports) {
       {false, {"System using Windows NT Version 4.0 ....", kUnsuitable}},
       {false, {"Not MS-DOS operating system ...."}},  // Microsoft Windows 2000
       {false, {"Not MS-DOS operating system ...."}},  // Microsoft Windows XP
-      {false, {}},  // MS-DOS Version 5.00.500
+      {false, {}},                                    // MS-DOS Version 5.00.500
   };
   ASSERT_EQ(lines.size(), std::size(verdicts));
   for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -60,7 +60,8 @@ TEST(SystemCheck, EdgeReports) {
   const Case cases[] = {
       {"", {kUnsuitable}, ""},
       {"\r\n\r\n", {kUnsuitable}, ""},
-      {"\r\nMS-DOS Version 4.01\r\n", {"System using MS-DOS Version 4.01 ....", kUnsuitable},
+      {"\r\nMS-DOS Version 4.01\r\n",
+       {"System using MS-DOS Version 4.01 ....", kUnsuitable},
        "MS-DOS Version 4.01"},
       // The genuine 6.22 session line, trailing blanks and all.
       {"MS-DOS Version 6.22  \n", {}, "MS-DOS Version 6.22  "},
