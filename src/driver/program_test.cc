@@ -146,6 +146,22 @@ TEST_F(CommandModeRun, NoFilesFound) {
   EXPECT_EQ(host_.deleted.back(), "C:\\TEMPDIR.TM~");
 }
 
+// Near the bottom of the screen the message of the main listing scrolls "Processing... " up a
+// row, and "No file(s) found" follows it there.
+TEST_F(CommandModeRun, NoFilesFoundAtTheBottomRow) {
+  host_.terminal = true;
+  const auto fill = [](MemoryHost& host) {
+    for (int line = 0; line < 30; ++line) host.console().Message("earlier line");
+  };
+  host_.OnCommand(std::string("dir C:\\*.XYZ") + kFlat, {kNoMatch, "File not found", fill});
+  Dir("C:\\*.XYZ", kTree, kNoMatch, "File not found");
+  EXPECT_EQ(RunTail("C:\\*.XYZ /4096"), 1);
+  const std::string end =
+      "Processing... \x1b[1A\r" + std::string(75, ' ') + "\rNo file(s) found\n";
+  ASSERT_GE(host_.out.size(), end.size());
+  EXPECT_EQ(host_.out.substr(host_.out.size() - end.size()), end);
+}
+
 // Debug mode, no files and no wildcard: the only output is the trace line.
 TEST_F(CommandModeRun, DebugTargetWithoutFiles) {
   Dir("C:\\EMPTY", kFlat, kNoMatch);
