@@ -154,6 +154,7 @@ void NameList::Clear() {
 void NameList::Add(std::string_view name, unsigned char type) {
   items_.push_back({text_.size(), static_cast<std::uint32_t>(name.size()), type});
   text_.append(name);
+  text_ += '\0';
 }
 
 bool ReadDirectory(int fd, NameList& names) {

@@ -1,0 +1,173 @@
+// DIR's entry, header and summary lines, written into the listing's buffer without allocation.
+#include "host/dir_layout.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+
+namespace host {
+namespace {
+
+constexpr std::int64_t kSecondsPerDay = 86400;
+constexpr std::int64_t kQuarterHour = 900;
+// Far beyond any file system's time stamps; keeps the arithmetic below from overflowing.
+constexpr std::int64_t kTimeLimit = std::int64_t{1} << 50;
+
+std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {
+  const std::int64_t q = a / b;
+  return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
+}
+
+// Gregorian date of a day count from 1970-01-01.
+void CivilFromDays(std::int64_t days, ListingTime& time) {
+  days += 719468;
+  const std::int64_t era = FloorDiv(days, 146097);
+  const std::int64_t doe = days - era * 146097;
+  const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const std::int64_t mp = (5 * doy + 2) / 153;
+  time.day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+  time.month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+  time.year = yoe + era * 400 + (time.month <= 2 ? 1 : 0);
+}
+
+void Pad(std::string& out, std::size_t count) { out.append(count, ' '); }
+
+// Right-aligned in width columns; a text too wide for them still keeps one blank before it
+// when it follows a word.
+void AppendRight(std::string& out, std::string_view text, std::size_t width, bool after_word = false) {
+  if (text.size() < width) Pad(out, width - text.size());
+  else if (after_word) out += ' ';
+  out.append(text);
+}
+
+void AppendField(std::string& out, std::string_view text, std::size_t width) {
+  out.append(text.substr(0, width));
+  if (text.size() < width) Pad(out, width - text.size());
+}
+
+void AppendTwoDigits(std::string& out, std::int64_t value) {
+  out += static_cast<char>('0' + value / 10);
+  out += static_cast<char>('0' + value % 10);
+}
+
+// "05-31-94", the gap, then the time right-aligned in six columns (" 6:22a", "12:00a").
+void AppendDateTime(std::string& out, const ListingTime& time, std::size_t gap) {
+  AppendTwoDigits(out, time.month);
+  out += '-';
+  AppendTwoDigits(out, time.day);
+  out += '-';
+  AppendTwoDigits(out, (time.year % 100 + 100) % 100);
+  Pad(out, gap);
+  const int hour = time.hour % 12 == 0 ? 12 : time.hour % 12;
+  if (hour < 10) out += ' ';
+  if (hour >= 10) out += '1';
+  out += static_cast<char>('0' + hour % 10);
+  out += ':';
+  AppendTwoDigits(out, time.minute);
+  out += time.hour < 12 ? 'a' : 'p';
+}
+
+std::string_view Digits(std::uint64_t value, std::array<char, 32>& buffer, bool grouped) {
+  char* end = buffer.data() + buffer.size();
+  char* p = end;
+  int count = 0;
+  do {
+    if (grouped && count > 0 && count % 3 == 0) *--p = ',';
+    *--p = static_cast<char>('0' + value % 10);
+    value /= 10;
+    ++count;
+  } while (value > 0);
+  return {p, static_cast<std::size_t>(end - p)};
+}
+
+}  // namespace
+
+LocalClock::LocalClock() { tzset(); }
+
+ListingTime LocalClock::Convert(std::int64_t seconds) {
+  seconds = std::clamp(seconds, -kTimeLimit, kTimeLimit);
+  const std::int64_t quarter = FloorDiv(seconds, kQuarterHour);
+  Slot& slot = cache_[static_cast<std::size_t>(quarter) & (cache_.size() - 1)];
+  if (!slot.used || slot.quarter != quarter) {
+    const std::time_t at = static_cast<std::time_t>(seconds);
+    std::tm local{};
+    slot = {quarter, localtime_r(&at, &local) != nullptr ? local.tm_gmtoff : 0, true};
+  }
+  const std::int64_t local = seconds + slot.offset;
+  const std::int64_t days = FloorDiv(local, kSecondsPerDay);
+  const std::int64_t in_day = local - days * kSecondsPerDay;
+  ListingTime time;
+  CivilFromDays(days, time);
+  time.hour = static_cast<int>(in_day / 3600);
+  time.minute = static_cast<int>(in_day % 3600 / 60);
+  return time;
+}
+
+std::string_view Grouped(std::uint64_t value, std::array<char, 32>& buffer) { return Digits(value, buffer, true); }
+
+std::string_view SizeText(std::uint64_t size, std::array<char, 32>& buffer) {
+  const std::string_view grouped = Digits(size, buffer, true);
+  if (grouped.size() <= 13) return grouped;
+  const std::string_view plain = Digits(size, buffer, false);
+  if (plain.size() <= 14) return plain;
+  const int length = std::snprintf(buffer.data(), buffer.size(), "%.8E", static_cast<double>(size));
+  return {buffer.data(), static_cast<std::size_t>(length)};
+}
+
+void AppendEntry(std::string& out, Personality personality, const EntryLine& entry) {
+  const bool dos = personality == Personality::kMsDos622;
+  AppendField(out, entry.base, 8);
+  out += ' ';
+  AppendField(out, entry.extension, 3);
+  if (entry.directory) {
+    out.append(dos ? " <DIR>         " : "   <DIR>        ");
+  } else {
+    std::array<char, 32> buffer;
+    AppendRight(out, SizeText(entry.size, buffer), 14);
+    Pad(out, dos ? 1 : 2);
+  }
+  AppendDateTime(out, entry.time, dos ? 2 : 1);
+  if (!dos) {
+    out += ' ';
+    out.append(entry.long_name);
+  }
+  out.append("\r\n");
+}
+
+void AppendHeader(std::string& out, char drive, std::uint32_t serial) {
+  char line[128];
+  const int length = std::snprintf(line, sizeof line,
+                                   "\r\n Volume in drive %c has no label\r\n Volume Serial Number is %04X-%04X\r\n",
+                                   drive, serial >> 16, serial & 0xFFFF);
+  out.append(line, static_cast<std::size_t>(length));
+}
+
+void AppendDirectoryOf(std::string& out, std::string_view dos_path) {
+  out.append(" Directory of ");
+  out.append(dos_path);
+  out.append("\r\n");
+}
+
+void AppendFileCount(std::string& out, Personality personality, std::uint64_t count, std::uint64_t bytes) {
+  const bool dos = personality == Personality::kMsDos622;
+  std::array<char, 32> buffer;
+  AppendRight(out, Grouped(count, buffer), dos ? 9 : 10);
+  out.append(" file(s)");
+  AppendRight(out, Grouped(bytes, buffer), 15, true);
+  out.append(" bytes\r\n");
+}
+
+void AppendFree(std::string& out, Personality personality, std::uint64_t directories, std::uint64_t free_bytes) {
+  std::array<char, 32> buffer;
+  if (personality == Personality::kMsDos622) {
+    AppendRight(out, Grouped(free_bytes, buffer), 32);
+  } else {
+    AppendRight(out, Grouped(directories, buffer), 10);
+    out.append(" dir(s)");
+    AppendRight(out, Grouped(free_bytes, buffer), 16, true);
+  }
+  out.append(" bytes free\r\n");
+}
+
+}  // namespace host

@@ -1,0 +1,73 @@
+// The lines of a DIR listing, laid out as MS-DOS 6.22 and Windows 95 lay them out.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "host/dos_commands.h"
+
+namespace host {
+
+/// The local date and time of an entry, to the minute.
+struct ListingTime {
+  std::int64_t year = 1980;
+  int month = 1;
+  int day = 1;
+  int hour = 0;
+  int minute = 0;
+};
+
+/// Turns modification times into local time. The zone's offset is looked up once per quarter
+/// hour of time stamps met (the zone's changes fall on quarter hours) and kept, so a listing
+/// of a million entries asks the time-zone code a few thousand times at most.
+class LocalClock {
+ public:
+  LocalClock();
+  ListingTime Convert(std::int64_t seconds);
+
+ private:
+  struct Slot {
+    std::int64_t quarter = 0;
+    long offset = 0;
+    bool used = false;
+  };
+  std::array<Slot, 1024> cache_{};
+};
+
+/// One entry as its line shows it.
+struct EntryLine {
+  std::string_view base;       // the short name's base, at most 8 characters
+  std::string_view extension;  // at most 3
+  bool directory = false;
+  std::uint64_t size = 0;
+  ListingTime time;
+  std::string_view long_name;  // code page 437; shown by the long-name personality only
+};
+
+/// Appends the entry line with its CR LF: name in 1-8, extension in 10-12, the size ending at
+/// column 26 (or <DIR>), the date with its first "-" at column 30 (6.22) or 31 (95), the time
+/// ending at column 43, and for 95 the long name from column 45.
+void AppendEntry(std::string& out, Personality personality, const EntryLine& entry);
+
+/// The size as the 14 columns before the date show it: with "," between groups of three when
+/// that fits in 13, else the bare digits, else (beyond 14 digits) the exponent form.
+std::string_view SizeText(std::uint64_t size, std::array<char, 32>& buffer);
+
+/// A count with "," between groups of three.
+std::string_view Grouped(std::uint64_t value, std::array<char, 32>& buffer);
+
+/// The first three lines: an empty line, the label line and the serial number line.
+void AppendHeader(std::string& out, char drive, std::uint32_t serial);
+
+/// " Directory of C:\PATH".
+void AppendDirectoryOf(std::string& out, std::string_view dos_path);
+
+/// "        5 file(s)         64,087 bytes" in the personality's columns.
+void AppendFileCount(std::string& out, Personality personality, std::uint64_t count, std::uint64_t bytes);
+
+/// The free-space line; for 95 it also counts the directories ("         3 dir(s) ...").
+void AppendFree(std::string& out, Personality personality, std::uint64_t directories, std::uint64_t free_bytes);
+
+}  // namespace host

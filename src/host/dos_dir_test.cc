@@ -1,0 +1,513 @@
+// DIR run against temporary trees: whole listings in both layouts, the walk, patterns, switches
+// and the faults a real tree can hold.
+#include "host/dos_dir.h"
+
+#include <fcntl.h>
+#include <ftw.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+#include <map>
+#include <optional>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "host/dos_commands.h"
+#include "host/drive_table.h"
+#include "host/short_names.h"
+
+namespace host {
+namespace {
+
+constexpr Personality k622 = Personality::kMsDos622;
+constexpr Personality k95 = Personality::kWindows95;
+
+class CollectingOutput : public CommandOutput {
+ public:
+  void Out(std::string_view bytes) override { out.append(bytes); }
+  void Message(std::string_view line) override { messages.emplace_back(line); }
+  std::string out;
+  std::vector<std::string> messages;
+};
+
+struct Listing {
+  std::string out;
+  std::vector<std::string> lines;  // without CR LF; serial and free space replaced
+  std::vector<std::string> messages;
+};
+
+// Splits at CR LF (the output must end with one and hold no other line ends) and replaces the
+// figures that depend on the host: the serial number and the free space, after checking that
+// they stand in their columns.
+std::vector<std::string> Lines(const std::string& out) {
+  std::vector<std::string> lines;
+  if (out.empty()) return lines;
+  EXPECT_EQ(out.substr(out.size() - 2), "\r\n");
+  static const std::regex kSerial(" Volume Serial Number is [0-9A-F]{4}-[0-9A-F]{4}");
+  static const std::regex kFree622("[ 0-9,]{31}[0-9] bytes free");
+  static const std::regex kFree95("([ 0-9,]{10} dir\\(s\\))[ 0-9,]{15}[0-9] bytes free");
+  std::size_t start = 0;
+  while (start < out.size()) {
+    const std::size_t end = out.find("\r\n", start);
+    if (end == std::string::npos) break;
+    std::string line = out.substr(start, end - start);
+    EXPECT_EQ(line.find_first_of("\r\n"), std::string::npos) << line;
+    if (std::regex_match(line, kSerial)) line = " Volume Serial Number is XXXX-XXXX";
+    else if (std::regex_match(line, kFree622)) line = "<free>";
+    else line = std::regex_replace(line, kFree95, "$1 <free>");
+    lines.push_back(line);
+    start = end + 2;
+  }
+  return lines;
+}
+
+std::vector<std::string> Header() { return {"", " Volume in drive C has no label", " Volume Serial Number is XXXX-XXXX"}; }
+
+std::vector<std::string> Join(std::initializer_list<std::vector<std::string>> parts) {
+  std::vector<std::string> all;
+  for (const auto& part : parts) all.insert(all.end(), part.begin(), part.end());
+  return all;
+}
+
+// Sets environment variables for one test and puts the old values back afterwards.
+class ScopedEnvironment {
+ public:
+  ~ScopedEnvironment() {
+    for (const auto& [name, value] : saved_) {
+      if (value) setenv(name.c_str(), value->c_str(), 1);
+      else unsetenv(name.c_str());
+    }
+    tzset();
+  }
+  void Set(const std::string& name, const char* value) {
+    if (!saved_.count(name)) {
+      const char* old = getenv(name.c_str());
+      saved_[name] = old ? std::optional<std::string>(old) : std::nullopt;
+    }
+    if (value) setenv(name.c_str(), value, 1);
+    else unsetenv(name.c_str());
+  }
+
+ private:
+  std::map<std::string, std::optional<std::string>> saved_;
+};
+
+constexpr std::int64_t kJan2000 = 946684800;  // 01-01-00 12:00a UTC
+
+class DirTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/tallygap-dir-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    root_ = pattern;
+    chmod(root_.c_str(), 0755);
+    drives_.Map('C', root_);
+    env_.Set("TZ", "UTC");
+    env_.Set("DIRCMD", nullptr);
+    tzset();
+  }
+  void TearDown() override {
+    nftw(
+        root_.c_str(), [](const char* path, const struct stat*, int, FTW*) { return remove(path); }, 64,
+        FTW_DEPTH | FTW_PHYS);
+  }
+
+  std::string Host(const std::string& relative) const { return relative.empty() ? root_ : root_ + "/" + relative; }
+  void Folder(const std::string& relative) { ASSERT_EQ(mkdir(Host(relative).c_str(), 0755), 0) << relative; }
+  void File(const std::string& relative, off_t size, std::int64_t mtime = kJan2000) {
+    const int fd = open(Host(relative).c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0) << relative;
+    ASSERT_EQ(ftruncate(fd, size), 0);
+    close(fd);
+    Stamp(relative, mtime);
+  }
+  void Link(const std::string& relative, const char* to) { ASSERT_EQ(symlink(to, Host(relative).c_str()), 0); }
+  void Stamp(const std::string& relative, std::int64_t mtime) {
+    const timespec times[2] = {{mtime, 0}, {mtime, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, Host(relative).c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << relative;
+  }
+  // The names of a folder in directory order: the order DIR lists them in.
+  std::vector<std::string> Order(const std::string& relative) const {
+    const int fd = open(Host(relative).c_str(), O_RDONLY | O_DIRECTORY);
+    NameList names;
+    EXPECT_TRUE(ReadDirectory(fd, names));
+    close(fd);
+    std::vector<std::string> order;
+    for (std::size_t i = 0; i < names.size(); ++i) order.emplace_back(names.Name(i));
+    return order;
+  }
+  // Entry lines keyed by host name, put into directory order.
+  std::vector<std::string> InOrder(const std::string& relative, const std::map<std::string, std::string>& lines) const {
+    std::vector<std::string> ordered;
+    for (const std::string& name : Order(relative)) {
+      if (auto it = lines.find(name); it != lines.end()) ordered.push_back(it->second);
+    }
+    return ordered;
+  }
+
+  Listing Run(std::string_view arguments, Personality personality = k95,
+              const volatile std::sig_atomic_t* interrupted = nullptr) {
+    CollectingOutput output;
+    CommandContext context{drives_, personality, output, interrupted};
+    Dir(context, arguments);
+    return {output.out, Lines(output.out), output.messages};
+  }
+
+  std::string root_;
+  DriveTable drives_;
+  ScopedEnvironment env_;
+};
+
+// The entry line of a listing whose name field begins with prefix.
+std::string EntryFor(const Listing& listing, std::string_view prefix) {
+  for (const std::string& line : listing.lines) {
+    if (line.compare(0, prefix.size(), prefix) == 0 && line.size() >= 43) return line;
+  }
+  return "(no entry " + std::string(prefix) + ")";
+}
+
+TEST_F(DirTest, ListsADirectoryInBothLayouts) {
+  File("COMMAND.COM", 54645, 770365320);  // 05-31-94 6:22a
+  File("Long File Name.txt", 7700, 732499200);
+  Folder("DOS");
+  Stamp("DOS", 1765818420);  // 12-15-25 5:07p
+  const Listing dos = Run("C:\\/a /-w /-p /-o /-b /-s", k622);
+  EXPECT_TRUE(dos.messages.empty());
+  EXPECT_EQ(dos.lines, Join({Header(), {" Directory of C:\\", ""},
+                             InOrder("", {{"COMMAND.COM", "COMMAND  COM        54,645 05-31-94   6:22a"},
+                                          {"DOS", "DOS          <DIR>         12-15-25   5:07p"},
+                                          {"Long File Name.txt", "LONGFI~1 TXT         7,700 03-19-93  12:00a"}}),
+                             {"        3 file(s)         62,345 bytes", "<free>"}}));
+
+  const Listing windows = Run("C:\\/a /-w /-p /-o /-b /-s", k95);
+  EXPECT_EQ(windows.lines,
+            Join({Header(), {" Directory of C:\\", ""},
+                  InOrder("", {{"COMMAND.COM", "COMMAND  COM        54,645  05-31-94  6:22a COMMAND.COM"},
+                               {"DOS", "DOS            <DIR>        12-15-25  5:07p DOS"},
+                               {"Long File Name.txt", "LONGFI~1 TXT         7,700  03-19-93 12:00a Long File Name.txt"}}),
+                  {"         2 file(s)         62,345 bytes", "         1 dir(s) <free>"}}));
+}
+
+TEST_F(DirTest, WalksTheTreeDepthFirstWithABlockPerDirectory) {
+  File("a.txt", 100);
+  Folder("Sub");
+  File("Sub/b.txt", 2000);
+  Folder("Sub/Deeper");
+  File("Sub/Deeper/c.txt", 3, 770365320);
+  Stamp("Sub/Deeper", 732563160);  // 03-19-93 5:46p
+  Stamp("Sub", 933341400);         // 07-30-99 1:30p
+  Stamp("", 1765865460);           // 12-16-25 6:11a
+  const Listing dos = Run("C:\\SUB/a /-w /-p /-o /-b /s", k622);
+  EXPECT_TRUE(dos.messages.empty());
+  EXPECT_EQ(dos.lines, Join({Header(),
+                             {"", " Directory of C:\\SUB", "", ".            <DIR>         07-30-99   1:30p",
+                              "..           <DIR>         12-16-25   6:11a"},
+                             InOrder("Sub", {{"b.txt", "B        TXT         2,000 01-01-00  12:00a"},
+                                             {"Deeper", "DEEPER       <DIR>         03-19-93   5:46p"}}),
+                             {"        4 file(s)          2,000 bytes", "", " Directory of C:\\SUB\\DEEPER", "",
+                              ".            <DIR>         03-19-93   5:46p", "..           <DIR>         07-30-99   1:30p",
+                              "C        TXT             3 05-31-94   6:22a", "        3 file(s)              3 bytes", "",
+                              "Total files listed:", "        7 file(s)          2,003 bytes", "<free>"}}));
+
+  const Listing windows = Run("C:\\SUB/a /-w /-p /-o /-b /s", k95);
+  EXPECT_EQ(windows.lines,
+            Join({Header(),
+                  {"", " Directory of C:\\SUB", "", ".              <DIR>        07-30-99  1:30p .",
+                   "..             <DIR>        12-16-25  6:11a .."},
+                  InOrder("Sub", {{"b.txt", "B        TXT         2,000  01-01-00 12:00a b.txt"},
+                                  {"Deeper", "DEEPER         <DIR>        03-19-93  5:46p Deeper"}}),
+                  {"         1 file(s)          2,000 bytes", "", " Directory of C:\\SUB\\DEEPER", "",
+                   ".              <DIR>        03-19-93  5:46p .", "..             <DIR>        07-30-99  1:30p ..",
+                   "C        TXT             3  05-31-94  6:22a c.txt", "         1 file(s)              3 bytes", "",
+                   "Total files listed:", "         2 file(s)          2,003 bytes", "         5 dir(s) <free>"}}));
+}
+
+TEST_F(DirTest, PatternsAndNamedFilesSelectEntries) {
+  File("x.txt", 10);
+  File("y.dat", 20);
+  Folder("Sub");
+  File("Sub/z.txt", 30);
+  File("Sub/y.dat", 40);
+  Folder("Other");
+  File("Other/w.dat", 50);
+  Folder("Long Directory");
+  File("Long Directory/v.txt", 60);
+  const auto blocks = [](const Listing& listing) {
+    std::vector<std::string> seen;
+    for (const std::string& line : listing.lines) {
+      if (line.rfind(" Directory of ", 0) == 0) seen.push_back(line.substr(14));
+    }
+    std::sort(seen.begin(), seen.end());
+    return seen;
+  };
+  // With /S only directories with a match get a block.
+  const Listing text = Run("C:\\*.TXT/a /s");
+  EXPECT_EQ(blocks(text), (std::vector<std::string>{"C:\\", "C:\\LONGDI~1", "C:\\SUB"}));
+  EXPECT_EQ(EntryFor(text, ".  "), "(no entry .  )");
+  EXPECT_EQ(text.lines[text.lines.size() - 2], "         3 file(s)            100 bytes");
+  // A name without wildcards is searched for through the tree with /S ...
+  const Listing named = Run("C:\\Y.DAT/a /s", k622);
+  EXPECT_EQ(blocks(named), (std::vector<std::string>{"C:\\", "C:\\SUB"}));
+  // ... and without /S lists just that file.
+  const Listing one = Run("C:\\SUB\\Y.DAT/a /-s");
+  EXPECT_EQ(one.lines, Join({Header(), {" Directory of C:\\SUB", "", "Y        DAT            40  01-01-00 12:00a y.dat",
+                                        "         1 file(s)             40 bytes", "         0 dir(s) <free>"}}));
+  // "*.*" lists "." and ".." too, outside the root.
+  const Listing all = Run("C:\\SUB\\*.*/a /-s", k622);
+  EXPECT_EQ(all.lines.size(), 3u + 2u + 4u + 2u);
+  EXPECT_EQ(all.lines[9], "        4 file(s)             70 bytes");
+}
+
+TEST_F(DirTest, RefusesAndReportsAsTheGenuineCommandDoes) {
+  File("x.txt", 1);
+  static const struct {
+    const char* dircmd;
+    const char* arguments;
+    std::vector<std::string> messages;
+    std::vector<std::string> lines;
+  } kCases[] = {
+      {nullptr, "Q:\\ /a", {"Invalid drive specification"}, {}},
+      {nullptr, "C:\\NOPE\\X.TXT/a /-s", {"Path not found"}, Header()},
+      {nullptr, "C:\\NOPE\\*.TXT/a /s", {"Path not found"}, Header()},
+      {nullptr, "C:\\X.TXT\\*.*/a /-s", {"Path not found"}, Header()},
+      {nullptr, "C:\\NOPE.TXT/a /-s", {"File not found"}, Join({Header(), {" Directory of C:\\", ""}})},
+      {nullptr, "C:\\*.DAT/a /-s", {"File not found"}, Join({Header(), {" Directory of C:\\", ""}})},
+      {nullptr, "C:\\*.DAT/a /s", {"File not found"}, Header()},
+      {nullptr, "/Z", {"Invalid switch - /Z"}, {}},
+      {nullptr, "C:\\ /A:Q", {"Invalid switch - /A:Q"}, {}},
+      {nullptr, "C:\\ D:\\", {"Too many parameters - D:\\"}, {}},
+      {"/Q", "C:\\", {"Invalid switch - /Q", "(Error occurred in environment variable)"}, {}},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.arguments);
+    ScopedEnvironment env;
+    env.Set("DIRCMD", c.dircmd);
+    const Listing listing = Run(c.arguments);
+    EXPECT_EQ(listing.messages, c.messages);
+    EXPECT_EQ(listing.lines, c.lines);
+  }
+}
+
+TEST_F(DirTest, AppliesTheDircmdPresetBeforeItsOwnSwitches) {
+  File("x.txt", 1);
+  Folder("Sub");
+  File("Sub/y.txt", 2);
+  env_.Set("DIRCMD", "/B /S");
+  EXPECT_EQ(Run("C:\\").lines,
+            Join({InOrder("", {{"x.txt", "C:\\x.txt"}, {"Sub", "C:\\Sub"}}), {"C:\\SUB\\y.txt"}}));
+  EXPECT_EQ(Run("C:\\/-S", k622).lines, InOrder("", {{"x.txt", "X.TXT"}, {"Sub", "SUB"}}));
+  const Listing full = Run("C:\\/-b /-s");
+  EXPECT_EQ(full.lines.size(), 3u + 2u + 2u + 2u);
+}
+
+TEST_F(DirTest, ListsHiddenEntriesOnlyWithA) {
+  File(".profile", 5);
+  File("seen.txt", 6);
+  Folder(".git");
+  File(".git/config", 7);
+  const Listing plain = Run("C:\\/-s", k622);
+  EXPECT_EQ(plain.lines, Join({Header(), {" Directory of C:\\", "", "SEEN     TXT             6 01-01-00  12:00a",
+                                          "        1 file(s)              6 bytes", "<free>"}}));
+  const Listing walked = Run("C:\\/s", k622);
+  EXPECT_EQ(std::count(walked.lines.begin(), walked.lines.end(), " Directory of C:\\GIT~1"), 0);
+  const Listing all = Run("C:\\/a /s", k622);
+  EXPECT_NE(EntryFor(all, "PROFIL~1     "), "(no entry PROFIL~1     )");
+  EXPECT_EQ(std::count(all.lines.begin(), all.lines.end(), " Directory of C:\\GIT~1"), 1);
+  const Listing only_hidden = Run("C:\\/a:h /-s", k622);
+  EXPECT_EQ(only_hidden.lines[only_hidden.lines.size() - 2], "        2 file(s)              5 bytes");
+}
+
+TEST_F(DirTest, GoesOnPastADirectoryItCannotRead) {
+  Folder("Locked");
+  File("Locked/secret.txt", 1);
+  chmod(Host("Locked").c_str(), 0700);
+  Folder("Open");
+  File("Open/free.txt", 2);
+  Stamp("Locked", kJan2000);
+  Stamp("Open", kJan2000);
+  // The refusal needs a user other than the owner: a child that gave up root lists the tree.
+  int pipe_fds[2];
+  ASSERT_EQ(pipe(pipe_fds), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    close(pipe_fds[0]);
+    if (setgid(65534) != 0 || setuid(65534) != 0) _exit(3);
+    CollectingOutput output;
+    CommandContext context{drives_, k622, output, nullptr};
+    Dir(context, "C:\\/a /s");
+    for (const std::string& message : output.messages) output.out += "MESSAGE " + message + "\r\n";
+    const char* data = output.out.data();
+    std::size_t left = output.out.size();
+    while (left > 0) {
+      const ssize_t written = write(pipe_fds[1], data, left);
+      if (written <= 0) _exit(4);
+      data += written;
+      left -= static_cast<std::size_t>(written);
+    }
+    _exit(0);
+  }
+  close(pipe_fds[1]);
+  std::string out;
+  char buffer[4096];
+  for (ssize_t got; (got = read(pipe_fds[0], buffer, sizeof buffer)) > 0;) out.append(buffer, static_cast<std::size_t>(got));
+  close(pipe_fds[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  const std::vector<std::string> lines = Lines(out);
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "LOCKED       <DIR>         01-01-00  12:00a"), lines.end())
+      << out;
+  EXPECT_EQ(std::find(lines.begin(), lines.end(), " Directory of C:\\LOCKED"), lines.end());
+  EXPECT_NE(std::find(lines.begin(), lines.end(), " Directory of C:\\OPEN"), lines.end());
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "FREE     TXT             2 01-01-00  12:00a"), lines.end());
+  EXPECT_EQ(lines[lines.size() - 3], "Total files listed:");
+}
+
+TEST_F(DirTest, LinksAndSpecialFilesNeverLeadTheWalkAstray) {
+  File("file", 10);
+  Link("tofile", "file");
+  Link("dangling", "nowhere");
+  Link("loop", "loop");
+  Link("up", ".");
+  ASSERT_EQ(mkfifo(Host("fifo").c_str(), 0644), 0);
+  Folder("Sub");
+  File("Sub/inner", 4);
+  Link("Sub/back", "..");
+  const Listing listing = Run("C:\\/a /s");
+  EXPECT_TRUE(listing.messages.empty());
+  EXPECT_EQ(EntryFor(listing, "TOFILE").substr(0, 26), "TOFILE                  10");
+  EXPECT_EQ(EntryFor(listing, "DANGLING").substr(0, 26), "DANGLING                 0");
+  EXPECT_EQ(EntryFor(listing, "LOOP").substr(0, 26), "LOOP                     0");
+  EXPECT_EQ(EntryFor(listing, "FIFO").substr(0, 26), "FIFO                     0");
+  EXPECT_EQ(EntryFor(listing, "UP ").substr(0, 20), "UP             <DIR>");
+  EXPECT_EQ(EntryFor(listing, "BACK").substr(0, 20), "BACK           <DIR>");
+  std::vector<std::string> blocks;
+  for (const std::string& line : listing.lines) {
+    if (line.rfind(" Directory of ", 0) == 0) blocks.push_back(line);
+  }
+  EXPECT_EQ(blocks, (std::vector<std::string>{" Directory of C:\\", " Directory of C:\\SUB"}));
+  // Files: file, tofile, dangling, loop, fifo, Sub/inner; directories: up, Sub, Sub's . and
+  // .., back.
+  EXPECT_EQ(listing.lines[listing.lines.size() - 2], "         6 file(s)             24 bytes");
+  EXPECT_EQ(listing.lines.back(), "         5 dir(s) <free>");
+}
+
+TEST_F(DirTest, ShowsUnprintableNamesWithStandInsAndKeepsTheColumns) {
+  File("bad\x01name.txt", 1);
+  File("\xff\xfe.bin", 2);
+  File("tab\tname", 3);
+  File("snow\xe2\x98\x83 man", 4);
+  File("caf\xc3\xa9", 5);
+  for (Personality personality : {k622, k95}) {
+    const Listing listing = Run("C:\\/a /-s", personality);
+    for (char c : listing.out) {
+      const auto byte = static_cast<unsigned char>(c);
+      ASSERT_TRUE(byte >= 0x20 || c == '\r' || c == '\n') << "control byte " << int(byte);
+    }
+    for (std::size_t i = 5; i < listing.lines.size() - 2; ++i) {
+      EXPECT_EQ(listing.lines[i].find('-') + 1, personality == k622 ? 30u : 31u) << listing.lines[i];
+    }
+  }
+  const Listing windows = Run("C:\\/a /-s", k95);
+  EXPECT_EQ(EntryFor(windows, "BAD_NA~1 TXT"), "BAD_NA~1 TXT             1  01-01-00 12:00a bad_name.txt");
+  EXPECT_EQ(EntryFor(windows, "__~1     BIN"), "__~1     BIN             2  01-01-00 12:00a __.bin");
+  EXPECT_EQ(EntryFor(windows, "TAB_NA~1"), "TAB_NA~1                 3  01-01-00 12:00a tab_name");
+  EXPECT_EQ(EntryFor(windows, "SNOW_M~1"), "SNOW_M~1                 4  01-01-00 12:00a snow_ man");
+  EXPECT_EQ(EntryFor(windows, "CAF\x90"), "CAF\x90                     5  01-01-00 12:00a caf\x82");
+  // The short name shown reaches the file again.
+  const Listing one = Run("C:\\BAD_NA~1.TXT/a /-s", k622);
+  EXPECT_EQ(one.lines[5], "BAD_NA~1 TXT             1 01-01-00  12:00a");
+}
+
+TEST_F(DirTest, KeepsTheDateColumnForAFileOfTerabytes) {
+  const int fd = open(Host("huge.dat").c_str(), O_CREAT | O_WRONLY, 0644);
+  ASSERT_GE(fd, 0);
+  const bool made = ftruncate(fd, off_t{5497558138880}) == 0;  // 5 TiB, sparse
+  close(fd);
+  if (!made) GTEST_SKIP() << "the file system refuses a sparse file of 5 TiB";
+  Stamp("huge.dat", kJan2000);
+  File("small.dat", 1);
+  const Listing dos = Run("C:\\/a /-s", k622);
+  EXPECT_EQ(EntryFor(dos, "HUGE"), "HUGE     DAT 5497558138880 01-01-00  12:00a");
+  EXPECT_EQ(dos.lines[dos.lines.size() - 2], "        2 file(s) 5,497,558,138,881 bytes");
+  const Listing windows = Run("C:\\/a /-s", k95);
+  EXPECT_EQ(EntryFor(windows, "HUGE"), "HUGE     DAT 5497558138880  01-01-00 12:00a huge.dat");
+  EXPECT_EQ(EntryFor(windows, "SMALL"), "SMALL    DAT             1  01-01-00 12:00a small.dat");
+}
+
+TEST_F(DirTest, StopsEarlyWhenInterrupted) {
+  Folder("many");
+  for (int i = 0; i < 5000; ++i) File("many/f" + std::to_string(i), 0);
+  volatile std::sig_atomic_t interrupted = 1;
+  const Listing stopped = Run("C:\\MANY/a /-s", k95, &interrupted);
+  EXPECT_LT(stopped.lines.size(), 4100u);
+  EXPECT_EQ(std::count_if(stopped.lines.begin(), stopped.lines.end(),
+                          [](const std::string& line) { return line.find("file(s)") != std::string::npos; }),
+            0);
+  interrupted = 0;
+  const Listing whole = Run("C:\\MANY/a /-s", k95, &interrupted);
+  EXPECT_EQ(whole.lines[whole.lines.size() - 2], "     5,000 file(s)              0 bytes");
+}
+
+TEST_F(DirTest, TakesQuotedTargetsAndSwitchesRightAfterThem) {
+  Folder("My Files");
+  File("My Files/a b.txt", 12);
+  const Listing listing = Run("\"C:\\MY FILES\"/a /-w /-p /-o /-b /-s");
+  EXPECT_TRUE(listing.messages.empty());
+  EXPECT_EQ(listing.lines[3], " Directory of C:\\MYFILE~1");
+  const std::string entry = "AB~1     TXT            12  01-01-00 12:00a a b.txt";
+  EXPECT_EQ(EntryFor(listing, "AB~1"), entry);
+  EXPECT_EQ(EntryFor(Run("C:\\MYFILE~1\\AB*.*/a /-s"), "AB~1"), entry);
+}
+
+TEST_F(DirTest, SortsListsBareAndLowerCases) {
+  File("b.txt", 2);
+  File("a.txt", 3);
+  File("c.dat", 1);
+  Folder("Sub");
+  File("Sub/d.txt", 4);
+  EXPECT_EQ(Run("C:\\/B /ON").lines, (std::vector<std::string>{"a.txt", "b.txt", "c.dat", "Sub"}));
+  EXPECT_EQ(Run("C:\\/B /OGN", k622).lines, (std::vector<std::string>{"SUB", "A.TXT", "B.TXT", "C.DAT"}));
+  EXPECT_EQ(Run("C:\\*.TXT/B /O-S /L", k622).lines, (std::vector<std::string>{"a.txt", "b.txt"}));
+  EXPECT_EQ(Run("C:\\*.TXT/B /S /ON", k622).lines,
+            (std::vector<std::string>{"C:\\A.TXT", "C:\\B.TXT", "C:\\SUB\\D.TXT"}));
+  const Listing lower = Run("C:\\A.TXT/L", k622);
+  EXPECT_EQ(lower.lines[5], "a        txt             3 01-01-00  12:00a");
+}
+
+TEST(ParseDirArguments, ReadsPresetThenArguments) {
+  const DirArguments listing = ParseDirArguments("", "C:\\DATA/a /-w /-p /-o /-b /s");
+  EXPECT_TRUE(listing.errors.empty());
+  EXPECT_EQ(listing.target, "C:\\DATA");
+  EXPECT_TRUE(listing.switches.subdirectories);
+  EXPECT_EQ(listing.switches.excluded, 0u);
+  EXPECT_EQ(listing.switches.order, "");
+
+  const DirArguments quoted = ParseDirArguments("/O /S /B", "\"C:\\MY FILES/X\"/a /-S /-b");
+  EXPECT_EQ(quoted.target, "C:\\MY FILES/X");
+  EXPECT_FALSE(quoted.switches.subdirectories);
+  EXPECT_FALSE(quoted.switches.bare);
+  EXPECT_EQ(quoted.switches.order, "GN");
+
+  const DirArguments attributes = ParseDirArguments("", "/A:H-D /o:-d");
+  EXPECT_EQ(attributes.target, "");
+  EXPECT_EQ(attributes.switches.required, unsigned{kAttributeHidden});
+  EXPECT_EQ(attributes.switches.excluded, unsigned{kAttributeDirectory});
+  EXPECT_EQ(attributes.switches.order, "-D");
+
+  EXPECT_EQ(ParseDirArguments("", "/A /-A").switches.excluded, unsigned{kAttributeHidden | kAttributeSystem});
+  EXPECT_EQ(ParseDirArguments("", "C:\\ /A--H").errors, std::vector<std::string>{"Invalid switch - /A--H"});
+  EXPECT_EQ(ParseDirArguments("", "/O:X").errors, std::vector<std::string>{"Invalid switch - /O:X"});
+  EXPECT_TRUE(ParseDirArguments("", "/?").switches.help);
+}
+
+}  // namespace
+}  // namespace host
