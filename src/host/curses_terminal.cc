@@ -136,6 +136,7 @@ class CursesRenderer : public Renderer {
       timeout(kAltFollowMs);
       status = get_wch(&code);
       if (status == ERR) return keys::kEsc;
+      if (status == OK && (code == '[' || code == 'O')) return ReadSequence(static_cast<char>(code));
       after_escape = true;
     }
     if (status == KEY_CODE_YES && code == KEY_RESIZE) {
@@ -240,6 +241,26 @@ class CursesRenderer : public Renderer {
       cchar_t shown{};
       setcchar(&shown, text, attributes, pair, nullptr);
       mvadd_wch(row - 1, column - 1, &shown);  // the last cell of the screen gives ERR: harmless
+    }
+  }
+
+  // The rest of an escape sequence that the terminal's description does not list (tmux
+  // sends ESC [ 1 ~ for Home whatever TERM says), decoded from its bytes.
+  std::string ReadSequence(char second) {
+    std::string bytes = {'\x1b', second};
+    std::string key;
+    for (;;) {
+      if (DecodeTerminalBytes(bytes, false, key) != 0) return key;
+      wint_t code = 0;
+      timeout(kAltFollowMs);
+      const int status = get_wch(&code);
+      if (status != OK || code >= 0x80) {
+        if (status == KEY_CODE_YES) ungetch(static_cast<int>(code));
+        if (status == OK) unget_wch(static_cast<wchar_t>(code));
+        DecodeTerminalBytes(bytes, true, key);
+        return key;
+      }
+      bytes += static_cast<char>(code);
     }
   }
 
