@@ -199,15 +199,17 @@ void DosConsole::StreamPrint(std::string_view text, bool line_end, bool to_error
   const bool wrap = !to_error && sink_->OutIsTerminal();
   std::string bytes;
   bytes.reserve(text.size() + 2);
+  int column = screen_.column();
   for (char ch : text) {
-    if (wrap && screen_.column() > kColumns) bytes += "\r\n";
-    screen_.Print(std::string_view(&ch, 1), false);
+    if (wrap && column > kColumns) {
+      bytes += "\r\n";
+      column = 1;
+    }
     AppendGlyph(bytes, static_cast<unsigned char>(ch));
+    ++column;
   }
-  if (line_end) {
-    screen_.Print({}, true);
-    bytes += '\n';
-  }
+  if (line_end) bytes += '\n';
+  screen_.Print(text, line_end);
   if (to_error) {
     sink_->WriteErr(bytes);
   } else {
