@@ -84,7 +84,10 @@ DosConsole::DosConsole(std::unique_ptr<StreamSink> sink, std::unique_ptr<Rendere
                        const volatile std::sig_atomic_t* interrupt_flag)
     : sink_(std::move(sink)), renderer_(std::move(renderer)), interrupt_flag_(interrupt_flag) {}
 
-DosConsole::~DosConsole() = default;
+// A run that ends by an exception nobody caught still gives the terminal back.
+DosConsole::~DosConsole() {
+  if (full_screen_) Leave();
+}
 
 void DosConsole::Flush() { Draw(true); }
 

@@ -167,13 +167,17 @@ class FakeRenderer : public Renderer {
 
 class StringSink : public StreamSink {
  public:
-  void WriteOut(std::string_view bytes) override { out += bytes; }
+  void WriteOut(std::string_view bytes) override {
+    out += bytes;
+    if (copy != nullptr) *copy += bytes;
+  }
   void WriteErr(std::string_view bytes) override { err += bytes; }
   bool OutIsTerminal() override { return true; }
   std::string ReadKey() override { return "k"; }
   void Beep() override { out += "\a"; }
   void Restore() override {}
   std::string out, err;
+  std::string* copy = nullptr;  // also receives standard output; outlives the console
 };
 
 class FullScreenTest : public ::testing::Test {
@@ -237,6 +241,17 @@ TEST_F(FullScreenTest, LeaveShowsTheLastScreenOnceAndTheStreamGoesOnBelow) {
   console_->Print("after", true);
   EXPECT_EQ(sink_->out.substr(sink_->out.size() - 6), "after\n");
   EXPECT_EQ(console_->Row(), 6);
+}
+
+// An exception that nobody catches unwinds past the console: the terminal is still restored.
+TEST_F(FullScreenTest, DestroyedOnTheFullScreenItLeavesFirst) {
+  std::string out;
+  sink_->copy = &out;
+  console_->TextMode();
+  console_->Print("last words", false);
+  console_.reset();
+  EXPECT_EQ(log_.back(), "leave");
+  EXPECT_EQ(out, "last words\n");
 }
 
 TEST_F(FullScreenTest, SuspendShowsTheScreenAndResumeRedraws) {
