@@ -1,11 +1,12 @@
 // console-smoke: a small full-screen program on the real console, driven by the terminal
 // tests: a frame of glyphs and colours, the last key's code on row 5, a child program on "s",
-// Esc to leave. With a file name it runs itself as a child and writes the child's pid and how
-// it ended into that file.
+// a crash on "!", Esc to leave. With a file name it runs itself as a child and writes the
+// child's pid and how it ended into that file.
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -60,6 +61,7 @@ int Smoke() {
       console->Locate(5, 1);
       console->Print(Codes(key), false);
       if (key == host::keys::kEsc) break;
+      if (key == "!") std::abort();
       if (key == "s") {
         console->Clear();
         console->Print("Type EXIT to return", false);

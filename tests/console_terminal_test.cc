@@ -231,15 +231,18 @@ TEST_F(ConsoleTerminalTest, ResizedTerminalShowsANoticeThenTheScreenAgain) {
   EXPECT_EQ(Row(25), std::string(67, '.') + "end of row 25");
 }
 
-TEST_F(ConsoleTerminalTest, SignalsEndTheRunWithTheTerminalRestored) {
+TEST_F(ConsoleTerminalTest, SignalsAndCrashesEndTheRunWithTheTerminalRestored) {
   struct Case {
     const char* name;
-    int signal;  // sent to the program, or Ctrl-C typed when 0
+    int signal;        // sent to the program, when not 0
+    const char* keys;  // typed otherwise
     const char* end;
+    bool screen_kept;  // the last screen's text written out (not after a crash)
   } const cases[] = {
-      {"SIGTERM", SIGTERM, "signal 15"},
-      {"SIGHUP", SIGHUP, "signal 1"},
-      {"Ctrl-C", 0, "signal 2"},
+      {"SIGTERM", SIGTERM, "", "signal 15", true},
+      {"SIGHUP", SIGHUP, "", "signal 1", true},
+      {"Ctrl-C", 0, "C-c", "signal 2", true},
+      {"a crash", 0, "!", "signal 6", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -248,11 +251,11 @@ TEST_F(ConsoleTerminalTest, SignalsEndTheRunWithTheTerminalRestored) {
     if (c.signal != 0) {
       ASSERT_EQ(kill(ProgramPid(), c.signal), 0);
     } else {
-      Tmux({"send-keys", "C-c"});
+      Tmux({"send-keys", c.keys});
     }
     EXPECT_EQ(WaitForEnd(), c.end);
     EXPECT_EQ(Format("#{alternate_on}"), "0");
-    EXPECT_NE(AllText().find("end of row 25"), std::string::npos);
+    EXPECT_EQ(AllText().find("end of row 25") != std::string::npos, c.screen_kept);
     Tmux({"kill-server"});
     unlink(Report().c_str());
   }
