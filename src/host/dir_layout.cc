@@ -3,13 +3,13 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 
 namespace host {
 namespace {
 
 constexpr std::int64_t kSecondsPerDay = 86400;
-constexpr std::int64_t kQuarterHour = 900;
 // Far beyond any file system's time stamps; keeps the arithmetic below from overflowing.
 constexpr std::int64_t kTimeLimit = std::int64_t{1} << 50;
 
@@ -31,6 +31,13 @@ void CivilFromDays(std::int64_t days, ListingTime& time) {
   time.year = yoe + era * 400 + (time.month <= 2 ? 1 : 0);
 }
 
+// The zone's offset from UTC at a moment, in seconds.
+long OffsetAt(std::int64_t seconds) {
+  const std::time_t at = static_cast<std::time_t>(seconds);
+  std::tm local{};
+  return localtime_r(&at, &local) != nullptr ? local.tm_gmtoff : 0;
+}
+
 void Pad(std::string& out, std::size_t count) { out.append(count, ' '); }
 
 // Right-aligned in width columns; a text too wide for them still keeps one blank before it
@@ -41,31 +48,29 @@ void AppendRight(std::string& out, std::string_view text, std::size_t width, boo
   out.append(text);
 }
 
-void AppendField(std::string& out, std::string_view text, std::size_t width) {
-  out.append(text.substr(0, width));
-  if (text.size() < width) Pad(out, width - text.size());
+// Copies text into the columns starting at field, at most width characters.
+void Place(char* field, std::string_view text, std::size_t width) {
+  std::memcpy(field, text.data(), std::min(text.size(), width));
 }
 
-void AppendTwoDigits(std::string& out, std::int64_t value) {
-  out += static_cast<char>('0' + value / 10);
-  out += static_cast<char>('0' + value % 10);
+void PlaceTwoDigits(char* field, std::int64_t value) {
+  field[0] = static_cast<char>('0' + value / 10);
+  field[1] = static_cast<char>('0' + value % 10);
 }
 
-// "05-31-94", the gap, then the time right-aligned in six columns (" 6:22a", "12:00a").
-void AppendDateTime(std::string& out, const ListingTime& time, std::size_t gap) {
-  AppendTwoDigits(out, time.month);
-  out += '-';
-  AppendTwoDigits(out, time.day);
-  out += '-';
-  AppendTwoDigits(out, (time.year % 100 + 100) % 100);
-  Pad(out, gap);
-  const int hour = time.hour % 12 == 0 ? 12 : time.hour % 12;
-  if (hour < 10) out += ' ';
-  if (hour >= 10) out += '1';
-  out += static_cast<char>('0' + hour % 10);
-  out += ':';
-  AppendTwoDigits(out, time.minute);
-  out += time.hour < 12 ? 'a' : 'p';
+// "05-31-94" at date and the time right-aligned in the six columns at time (" 6:22a").
+void PlaceDateTime(char* date, char* time, const ListingTime& when) {
+  PlaceTwoDigits(date, when.month);
+  date[2] = '-';
+  PlaceTwoDigits(date + 3, when.day);
+  date[5] = '-';
+  PlaceTwoDigits(date + 6, (when.year % 100 + 100) % 100);
+  const int hour = when.hour % 12 == 0 ? 12 : when.hour % 12;
+  if (hour >= 10) time[0] = '1';
+  time[1] = static_cast<char>('0' + hour % 10);
+  time[2] = ':';
+  PlaceTwoDigits(time + 3, when.minute);
+  time[5] = when.hour < 12 ? 'a' : 'p';
 }
 
 std::string_view Digits(std::uint64_t value, std::array<char, 32>& buffer, bool grouped) {
@@ -87,14 +92,13 @@ LocalClock::LocalClock() { tzset(); }
 
 ListingTime LocalClock::Convert(std::int64_t seconds) {
   seconds = std::clamp(seconds, -kTimeLimit, kTimeLimit);
-  const std::int64_t quarter = FloorDiv(seconds, kQuarterHour);
-  Slot& slot = cache_[static_cast<std::size_t>(quarter) & (cache_.size() - 1)];
-  if (!slot.used || slot.quarter != quarter) {
-    const std::time_t at = static_cast<std::time_t>(seconds);
-    std::tm local{};
-    slot = {quarter, localtime_r(&at, &local) != nullptr ? local.tm_gmtoff : 0, true};
+  const std::int64_t day = FloorDiv(seconds, kSecondsPerDay);
+  Slot& slot = cache_[static_cast<std::size_t>(day) & (cache_.size() - 1)];
+  if (!slot.used || slot.day != day) {
+    const long first = OffsetAt(day * kSecondsPerDay);
+    slot = {day, first, OffsetAt(day * kSecondsPerDay + kSecondsPerDay - 1) != first, true};
   }
-  const std::int64_t local = seconds + slot.offset;
+  const std::int64_t local = seconds + (slot.changes ? OffsetAt(seconds) : slot.offset);
   const std::int64_t days = FloorDiv(local, kSecondsPerDay);
   const std::int64_t in_day = local - days * kSecondsPerDay;
   ListingTime time;
@@ -117,22 +121,21 @@ std::string_view SizeText(std::uint64_t size, std::array<char, 32>& buffer) {
 
 void AppendEntry(std::string& out, Personality personality, const EntryLine& entry) {
   const bool dos = personality == Personality::kMsDos622;
-  AppendField(out, entry.base, 8);
-  out += ' ';
-  AppendField(out, entry.extension, 3);
+  char line[44];
+  std::memset(line, ' ', sizeof line);
+  Place(line, entry.base, 8);
+  Place(line + 9, entry.extension, 3);
   if (entry.directory) {
-    out.append(dos ? " <DIR>         " : "   <DIR>        ");
+    Place(line + (dos ? 13 : 15), "<DIR>", 5);
   } else {
     std::array<char, 32> buffer;
-    AppendRight(out, SizeText(entry.size, buffer), 14);
-    Pad(out, dos ? 1 : 2);
+    const std::string_view size = SizeText(entry.size, buffer);
+    Place(line + 26 - std::min<std::size_t>(size.size(), 14), size, 14);
   }
-  AppendDateTime(out, entry.time, dos ? 2 : 1);
-  if (!dos) {
-    out += ' ';
-    out.append(entry.long_name);
-  }
-  out.append("\r\n");
+  PlaceDateTime(line + (dos ? 27 : 28), line + 37, entry.time);
+  out.append(line, dos ? 43 : 44);
+  if (!dos) out.append(entry.long_name);
+  out.append("\r\n", 2);
 }
 
 void AppendHeader(std::string& out, char drive, std::uint32_t serial) {

@@ -19,9 +19,10 @@ struct ListingTime {
   int minute = 0;
 };
 
-/// Turns modification times into local time. The zone's offset is looked up once per quarter
-/// hour of time stamps met (the zone's changes fall on quarter hours) and kept, so a listing
-/// of a million entries asks the time-zone code a few thousand times at most.
+/// Turns modification times into local time. The zone's offset is looked up for the start
+/// and the end of each UTC day of time stamps met and kept: a day with one offset converts
+/// without the time-zone code, so a listing of a million entries asks it a few thousand
+/// times at most; only on the day of a change is every time stamp looked up on its own.
 class LocalClock {
  public:
   LocalClock();
@@ -29,11 +30,12 @@ class LocalClock {
 
  private:
   struct Slot {
-    std::int64_t quarter = 0;
+    std::int64_t day = 0;
     long offset = 0;
+    bool changes = false;  // the offset changes during the day
     bool used = false;
   };
-  std::array<Slot, 1024> cache_{};
+  std::array<Slot, 16384> cache_{};
 };
 
 /// One entry as its line shows it.

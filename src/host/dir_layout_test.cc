@@ -191,6 +191,11 @@ TEST_F(ZoneTest, LocalClockFollowsTheZoneAcrossItsChanges) {
     EXPECT_EQ(winter.minute, 59);
     EXPECT_EQ(summer.hour, 3);
     EXPECT_EQ(summer.minute, 0);
+    EXPECT_EQ(clock.Convert(1705320000).hour, 13);  // 2024-01-15 12:00 UTC, one offset all day
+    EXPECT_EQ(clock.Convert(1719835200).hour, 14);  // 2024-07-01 12:00 UTC
+    const ListingTime midnight = clock.Convert(1719790200);  // 2024-06-30 23:30 UTC
+    EXPECT_EQ(midnight.day, 1);
+    EXPECT_EQ(midnight.hour, 1);
   }
 }
 
