@@ -1,0 +1,431 @@
+// The command interpreter: redirection, the built-in commands, and host programs run with
+// fork and exec, never through a shell.
+#include "host/command_interpreter.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+
+#include "host/cp437.h"
+#include "host/dos_error.h"
+
+extern char** environ;
+
+namespace host {
+namespace {
+
+constexpr char kBadCommand[] = "Bad command or file name";
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+std::string Trimmed(std::string_view text) {
+  const std::size_t begin = text.find_first_not_of(" \t");
+  if (begin == std::string_view::npos) return {};
+  const std::size_t end = text.find_last_not_of(" \t");
+  return std::string(text.substr(begin, end + 1 - begin));
+}
+
+std::string Upper(std::string_view text) {
+  std::string upper(text);
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return upper;
+}
+
+std::string Lower(std::string_view text) {
+  std::string lower(text);
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return lower;
+}
+
+std::string Variable(const char* name, const char* fallback) {
+  const char* value = std::getenv(name);
+  return value != nullptr && *value != '\0' ? value : fallback;
+}
+
+bool IsExecutableFile(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
+}
+
+bool IsDosPath(const std::string& word) {
+  return (!word.empty() && word[0] == '\\') ||
+         (word.size() >= 3 && std::isalpha(static_cast<unsigned char>(word[0])) &&
+          word[1] == ':' && word[2] == '\\');
+}
+
+// Hands complete lines of a program's standard error to the messages.
+class MessageLines {
+ public:
+  MessageLines(CommandOutput& output, bool cp437) : output_(output), cp437_(cp437) {}
+  void Add(std::string_view bytes) {
+    pending_ += bytes;
+    std::size_t end;
+    while ((end = pending_.find('\n')) != std::string::npos) {
+      Emit(std::string_view(pending_).substr(0, end));
+      pending_.erase(0, end + 1);
+    }
+  }
+  void Finish() {
+    if (!pending_.empty()) Emit(pending_);
+    pending_.clear();
+  }
+
+ private:
+  void Emit(std::string_view line) {
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    output_.Message(cp437_ ? std::string(line) : Utf8ToCp437(line));
+  }
+  CommandOutput& output_;
+  bool cp437_;
+  std::string pending_;
+};
+
+// A host program to start: where its output goes, and whether its text is code page 437
+// already (a stand-in interpreter's) or the host's UTF-8.
+struct Child {
+  std::string path;
+  std::vector<std::string> argv;
+  int stdout_fd = -1;           // the redirect file; -1 keeps the parent's
+  bool capture_stdout = false;  // to the interpreter's output
+  bool capture_stderr = false;  // to the messages, line by line
+  bool cp437 = false;
+};
+
+// While a child runs, Ctrl+C and Ctrl+\ belong to it, as with system().
+class IgnoreTerminalSignals {
+ public:
+  IgnoreTerminalSignals() {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGINT, &ignore, &old_int_);
+    sigaction(SIGQUIT, &ignore, &old_quit_);
+  }
+  ~IgnoreTerminalSignals() {
+    sigaction(SIGINT, &old_int_, nullptr);
+    sigaction(SIGQUIT, &old_quit_, nullptr);
+  }
+  IgnoreTerminalSignals(const IgnoreTerminalSignals&) = delete;
+  IgnoreTerminalSignals& operator=(const IgnoreTerminalSignals&) = delete;
+
+ private:
+  struct sigaction old_int_ {};
+  struct sigaction old_quit_ {};
+};
+
+class Pipe {
+ public:
+  Pipe() {
+    if (::pipe2(fds_, O_CLOEXEC) != 0) fds_[0] = fds_[1] = -1;
+  }
+  ~Pipe() {
+    CloseRead();
+    CloseWrite();
+  }
+  Pipe(const Pipe&) = delete;
+  Pipe& operator=(const Pipe&) = delete;
+  bool ok() const { return fds_[0] >= 0; }
+  int read_end() const { return fds_[0]; }
+  int write_end() const { return fds_[1]; }
+  void CloseRead() { Close(fds_[0]); }
+  void CloseWrite() { Close(fds_[1]); }
+
+ private:
+  static void Close(int& fd) {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+  }
+  int fds_[2];
+};
+
+// Only async-signal-safe calls between fork and exec.
+[[noreturn]] void ExecChild(const Child& child, char* const* argv, int out_pipe, int err_pipe,
+                            int status_pipe) {
+  struct sigaction standard {};
+  standard.sa_handler = SIG_DFL;
+  sigemptyset(&standard.sa_mask);
+  sigaction(SIGINT, &standard, nullptr);
+  sigaction(SIGQUIT, &standard, nullptr);
+  sigaction(SIGPIPE, &standard, nullptr);
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+  if (child.stdout_fd >= 0) ::dup2(child.stdout_fd, STDOUT_FILENO);
+  if (out_pipe >= 0) ::dup2(out_pipe, STDOUT_FILENO);
+  if (err_pipe >= 0) ::dup2(err_pipe, STDERR_FILENO);
+  ::execve(child.path.c_str(), argv, environ);
+  const int error = errno;
+  [[maybe_unused]] const ssize_t ignored = ::write(status_pipe, &error, sizeof error);
+  ::_exit(127);
+}
+
+// Reads the captured streams until the child has closed them.
+void Drain(int out_fd, int err_fd, CommandOutput& output, MessageLines& messages, bool cp437) {
+  pollfd fds[2] = {{out_fd, POLLIN, 0}, {err_fd, POLLIN, 0}};
+  int open = (out_fd >= 0) + (err_fd >= 0);
+  char chunk[65536];
+  while (open > 0) {
+    if (::poll(fds, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+      const ssize_t got = ::read(fds[i].fd, chunk, sizeof chunk);
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) {
+        fds[i].fd = -1;
+        --open;
+        continue;
+      }
+      const std::string_view bytes(chunk, static_cast<std::size_t>(got));
+      if (i == 0) {
+        output.Out(cp437 ? std::string(bytes) : Utf8ToCp437(bytes));
+      } else {
+        messages.Add(bytes);
+      }
+    }
+  }
+}
+
+// Starts the child and waits for it; false when it could not be started at all.
+bool RunChild(const Child& child, CommandOutput& output) {
+  std::vector<char*> argv;
+  for (const std::string& word : child.argv) argv.push_back(const_cast<char*>(word.c_str()));
+  argv.push_back(nullptr);
+  Pipe status;
+  Pipe out;
+  Pipe err;
+  if (!status.ok() || (child.capture_stdout && !out.ok()) || (child.capture_stderr && !err.ok())) {
+    return false;
+  }
+  MessageLines messages(output, child.cp437);
+  IgnoreTerminalSignals ignore;
+  const pid_t pid = ::fork();
+  if (pid < 0) return false;
+  if (pid == 0) {
+    ExecChild(child, argv.data(), child.capture_stdout ? out.write_end() : -1,
+              child.capture_stderr ? err.write_end() : -1, status.write_end());
+  }
+  status.CloseWrite();
+  out.CloseWrite();
+  err.CloseWrite();
+  Drain(child.capture_stdout ? out.read_end() : -1, child.capture_stderr ? err.read_end() : -1,
+        output, messages, child.cp437);
+  messages.Finish();
+  int exec_error = 0;
+  const ssize_t got = ::read(status.read_end(), &exec_error, sizeof exec_error);
+  int wait_status = 0;
+  while (::waitpid(pid, &wait_status, 0) < 0 && errno == EINTR) {
+  }
+  return got <= 0;
+}
+
+// Output of a built-in command going into its redirect file; messages still reach the
+// console.
+class RedirectedOutput : public CommandOutput {
+ public:
+  RedirectedOutput(FileWriter& file, CommandOutput& console) : file_(file), console_(console) {}
+  void Out(std::string_view bytes) override { file_.Write(bytes); }
+  void Message(std::string_view line) override { console_.Message(line); }
+
+ private:
+  FileWriter& file_;
+  CommandOutput& console_;
+};
+
+}  // namespace
+
+InterpreterOptions InterpreterOptions::FromEnvironment() {
+  InterpreterOptions options;
+  if (Upper(Variable("TALLYGAP_SYSTEM", "")) == "DOS") {
+    options.personality = Personality::kMsDos622;
+  }
+  options.comspec = Variable("TALLYGAP_COMSPEC", "");
+  options.shell = Variable("SHELL", "/bin/sh");
+  options.editor = Variable("VISUAL", Variable("EDITOR", "editor").c_str());
+  return options;
+}
+
+ParsedLine ParseLine(std::string_view line) {
+  ParsedLine parsed;
+  std::string rest;
+  bool quoted = false;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    const char c = line[i];
+    if (c == '"') quoted = !quoted;
+    if (quoted || c != '>') {
+      rest += c;
+      continue;
+    }
+    parsed.append = i + 1 < line.size() && line[i + 1] == '>';
+    if (parsed.append) ++i;
+    while (i + 1 < line.size() && IsBlank(line[i + 1])) ++i;
+    std::string name;
+    bool name_quoted = false;
+    while (i + 1 < line.size()) {
+      const char n = line[i + 1];
+      if (n == '"') {
+        name_quoted = !name_quoted;
+      } else if (!name_quoted && (IsBlank(n) || n == '>' || n == '<' || n == '|')) {
+        break;
+      } else {
+        name += n;
+      }
+      ++i;
+    }
+    parsed.bad_redirect = parsed.bad_redirect || name.empty();
+    parsed.redirect = name;
+    rest += ' ';
+  }
+  std::size_t begin = rest.find_first_not_of(" \t@");
+  if (begin == std::string::npos) begin = rest.size();
+  const std::size_t end = std::min(rest.find_first_of(" \t/\"", begin), rest.size());
+  parsed.command = rest.substr(begin, end - begin);
+  parsed.arguments = Trimmed(std::string_view(rest).substr(end));
+  return parsed;
+}
+
+std::vector<std::string> SplitWords(std::string_view text) {
+  std::vector<std::string> words;
+  std::string word;
+  bool in_word = false;
+  bool quoted = false;
+  for (const char c : text) {
+    if (c == '"') {
+      quoted = !quoted;
+      in_word = true;
+    } else if (!quoted && IsBlank(c)) {
+      if (in_word) words.push_back(word);
+      word.clear();
+      in_word = false;
+    } else {
+      word += c;
+      in_word = true;
+    }
+  }
+  if (in_word) words.push_back(word);
+  return words;
+}
+
+CommandInterpreter::CommandInterpreter(const DriveTable& drives, InterpreterOptions options,
+                                       InterpreterOutput& output)
+    : drives_(drives), options_(std::move(options)), output_(output), files_(drives) {}
+
+void CommandInterpreter::Run(std::string_view line) {
+  if (!options_.comspec.empty()) return RunComspec(line);
+  const ParsedLine parsed = ParseLine(line);
+  if (parsed.bad_redirect) return output_.Message("Syntax error");
+  if (parsed.command.empty() && parsed.redirect.empty() && Trimmed(line).empty()) {
+    return RunProgram({options_.shell}, nullptr);
+  }
+  std::unique_ptr<FileWriter> file;
+  if (!parsed.redirect.empty()) {
+    file = parsed.append ? files_.Append(parsed.redirect) : files_.Create(parsed.redirect);
+  }
+  Dispatch(parsed, file.get());
+  if (file) file->Close();
+}
+
+void CommandInterpreter::RunComspec(std::string_view line) {
+  Child child;
+  child.path = FindProgram(options_.comspec);
+  child.argv = {options_.comspec};
+  const bool interactive = Trimmed(line).empty() || ParseLine(line).redirect.empty();
+  if (!Trimmed(line).empty()) {
+    child.argv.push_back("/C");
+    child.argv.emplace_back(line);
+  }
+  child.capture_stdout = child.capture_stderr = !interactive;
+  child.cp437 = true;
+  if (interactive) output_.Suspend();
+  const bool started = !child.path.empty() && RunChild(child, output_);
+  if (interactive) output_.Resume();
+  if (!started) output_.Message(kBadCommand);
+}
+
+void CommandInterpreter::Dispatch(const ParsedLine& parsed, FileWriter* file) {
+  const std::string command = Upper(parsed.command);
+  if (command == "DIR") return RunBuiltIn(Dir, parsed, file);
+  if (command == "VER") return RunBuiltIn(Ver, parsed, file);
+  if (command == "SET") return RunBuiltIn(Set, parsed, file);
+  if (command == "CHKDSK") return RunBuiltIn(Chkdsk, parsed, file);
+  if (command.empty()) {
+    if (file == nullptr) output_.Message(kBadCommand);
+    return;
+  }
+  std::vector<std::string> argv;
+  if (command == "EDIT") {
+    argv = SplitWords(options_.editor);
+    if (argv.empty()) argv.push_back("editor");
+  } else if (parsed.command.find_first_of("\\:") != std::string::npos) {
+    const HostPath where = Resolve(drives_, parsed.command);
+    argv.push_back(where.drive_found ? where.path : std::string());
+  } else {
+    argv.push_back(Cp437ToUtf8(parsed.command));
+  }
+  for (const std::string& word : SplitWords(parsed.arguments)) argv.push_back(HostArgument(word));
+  RunProgram(std::move(argv), file);
+}
+
+void CommandInterpreter::RunBuiltIn(void (*command)(CommandContext&, std::string_view),
+                                    const ParsedLine& parsed, FileWriter* file) {
+  RedirectedOutput redirected(*file, output_);
+  CommandOutput& output = file != nullptr ? static_cast<CommandOutput&>(redirected) : output_;
+  CommandContext context{drives_, options_.personality, output, options_.interrupted};
+  command(context, parsed.arguments);
+}
+
+void CommandInterpreter::RunProgram(std::vector<std::string> argv, FileWriter* file) {
+  Child child;
+  child.path = FindProgram(argv[0]);
+  if (child.path.empty()) return output_.Message(kBadCommand);
+  child.argv = std::move(argv);
+  if (file != nullptr) {
+    file->Flush();
+    child.stdout_fd = file->fd();
+    child.capture_stderr = true;
+  } else {
+    output_.Suspend();
+  }
+  const bool started = RunChild(child, output_);
+  if (file == nullptr) output_.Resume();
+  if (!started) output_.Message(kBadCommand);
+}
+
+// A name with a "/" is a host path; any other name is looked up on PATH as typed, then in
+// lower case.
+std::string CommandInterpreter::FindProgram(const std::string& name) const {
+  if (name.empty()) return {};
+  if (name.find('/') != std::string::npos) return IsExecutableFile(name) ? name : std::string();
+  const std::string path = Variable("PATH", "/usr/local/bin:/usr/bin:/bin");
+  for (const std::string& typed : {name, Lower(name)}) {
+    std::size_t begin = 0;
+    for (;;) {
+      const std::size_t end = std::min(path.find(':', begin), path.size());
+      const std::string directory = end > begin ? path.substr(begin, end - begin) : ".";
+      const std::string candidate = directory + "/" + typed;
+      if (IsExecutableFile(candidate)) return candidate;
+      if (end == path.size()) break;
+      begin = end + 1;
+    }
+  }
+  return {};
+}
+
+std::string CommandInterpreter::HostArgument(const std::string& word) const {
+  if (IsDosPath(word)) {
+    const HostPath where = Resolve(drives_, word);
+    if (where.drive_found) return where.path;
+  }
+  return Cp437ToUtf8(word);
+}
+
+}  // namespace host
