@@ -1,0 +1,59 @@
+// The host of the shipped program: the command interpreter, the real files, the console it
+// is given, the system clock and the process's arguments.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "host/command_interpreter.h"
+#include "host/drive_table.h"
+#include "host/host.h"
+#include "host/real_files.h"
+
+namespace host {
+
+/// A command's standard output printed on the console line by line; messages, and the
+/// terminal lent to programs, through the console too.
+class ConsoleOutput : public InterpreterOutput {
+ public:
+  explicit ConsoleOutput(Console& console) : console_(console) {}
+  void Out(std::string_view bytes) override;
+  void Message(std::string_view line) override;
+  void Suspend() override;
+  void Resume() override;
+  /// Prints a last line that had no line end.
+  void Finish();
+
+ private:
+  Console& console_;
+  std::string partial_;
+};
+
+class RealHost : public Host {
+ public:
+  RealHost(int argc, char** argv, DriveTable drives, Console& console);
+
+  std::string CommandTail() override { return tail_; }
+  Console& console() override { return console_; }
+  void Run(std::string_view command_line) override;
+  std::unique_ptr<LineReader> OpenLines(std::string_view path) override;
+  std::string ReadBytes(std::string_view path) override;
+  std::unique_ptr<TextWriter> Create(std::string_view path) override;
+  std::unique_ptr<TextWriter> Append(std::string_view path) override;
+  void Delete(std::string_view path) override;
+  bool Exists(std::string_view path) override;
+  DateTime Now() override;
+
+ private:
+  std::string tail_;
+  DriveTable drives_;
+  Console& console_;
+  ConsoleOutput output_;
+  RealFiles files_;
+  CommandInterpreter interpreter_;
+};
+
+/// The arguments after the program's name joined with single blanks, in code page 437.
+std::string JoinArguments(int argc, char** argv);
+
+}  // namespace host
