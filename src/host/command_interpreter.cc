@@ -377,9 +377,12 @@ void CommandInterpreter::Dispatch(const ParsedLine& parsed, FileWriter* file) {
 
 void CommandInterpreter::RunBuiltIn(void (*command)(CommandContext&, std::string_view),
                                     const ParsedLine& parsed, FileWriter* file) {
+  if (file == nullptr) {
+    CommandContext context{drives_, options_.personality, output_, options_.interrupted};
+    return command(context, parsed.arguments);
+  }
   RedirectedOutput redirected(*file, output_);
-  CommandOutput& output = file != nullptr ? static_cast<CommandOutput&>(redirected) : output_;
-  CommandContext context{drives_, options_.personality, output, options_.interrupted};
+  CommandContext context{drives_, options_.personality, redirected, options_.interrupted};
   command(context, parsed.arguments);
 }
 
