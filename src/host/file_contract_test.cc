@@ -13,6 +13,7 @@
 
 #include "host/dos_error.h"
 #include "host/host.h"
+#include "host/memory_host.h"
 #include "host/real_host.h"
 
 namespace host {
@@ -76,6 +77,23 @@ struct RealHostTraits {
   };
 };
 
+// The in-memory host; its files are keyed by the normalised DOS path.
+struct MemoryHostTraits {
+  class World {
+   public:
+    Host& host() { return host_; }
+    void Put(const std::string& name, const std::string& bytes) {
+      host_.PutFile("C:\\" + name, bytes);
+    }
+    std::optional<std::string> Get(const std::string& name) {
+      return host_.File("C:\\" + name);
+    }
+
+   private:
+    MemoryHost host_;
+  };
+};
+
 template <typename Traits>
 class FileContractTest : public testing::Test {
  protected:
@@ -98,7 +116,7 @@ class FileContractTest : public testing::Test {
   typename Traits::World world_;
 };
 
-using HostTypes = testing::Types<RealHostTraits>;
+using HostTypes = testing::Types<RealHostTraits, MemoryHostTraits>;
 TYPED_TEST_SUITE(FileContractTest, HostTypes);
 
 TYPED_TEST(FileContractTest, MissingFileIsError53ForLinesAndDelete) {

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "host/cp437.h"
+#include "host/dos_console.h"
 #include "host/signals.h"
 
 namespace host {
@@ -66,6 +67,9 @@ RealHost::RealHost(int argc, char** argv, DriveTable drives, Console& console)
       interpreter_(drives_, Options(), output_) {}
 
 void RealHost::Run(std::string_view command_line) {
+  // What the screen is waiting to show (a progress line, "Processing...") appears before a
+  // command that may take long.
+  if (auto* screen = dynamic_cast<DosConsole*>(&console_)) screen->Flush();
   try {
     interpreter_.Run(command_line);
   } catch (...) {
