@@ -2,9 +2,11 @@
 // each run.
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/utsname.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -160,6 +162,64 @@ TEST_F(HostToolTest, DriveMappedToAMissingFolderIsRefused) {
   EXPECT_EQ(run.out, "");
   ASSERT_FALSE(run.err.empty());
   EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
+}
+
+// Sets a file's or folder's modification time to a local date and time.
+void Touch(const std::string& path, int year, int month, int day, int hour, int minute) {
+  tm local{};
+  local.tm_year = year - 1900;
+  local.tm_mon = month - 1;
+  local.tm_mday = day;
+  local.tm_hour = hour;
+  local.tm_min = minute;
+  local.tm_isdst = -1;
+  const timespec when[2] = {{mktime(&local), 0}, {mktime(&local), 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), when, AT_SYMLINK_NOFOLLOW), 0);
+}
+
+// A small tree listed with /S in the long-name layout (".." shows its folder's time); the
+// serial number and the free space are the disk's, so those lines are left out.
+TEST_F(HostToolTest, DirListsASmallTree) {
+  std::filesystem::create_directories(root_ + "/DATA/SUB");
+  std::ofstream(root_ + "/DATA/A.TXT") << "hello";
+  std::ofstream(root_ + "/DATA/SUB/Long name.dat") << std::string(1234, 'x');
+  Touch(root_ + "/DATA/A.TXT", 2024, 3, 5, 14, 7);
+  Touch(root_ + "/DATA/SUB/Long name.dat", 1999, 12, 31, 0, 5);
+  Touch(root_ + "/DATA/SUB", 2024, 3, 5, 9, 30);
+  Touch(root_ + "/DATA", 2024, 3, 5, 12, 0);
+  Touch(root_, 2023, 1, 2, 8, 15);
+  const ToolRun run = Run({"DIR C:\\DATA /A /S"});
+  std::istringstream lines(run.out);
+  std::string listing;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find("Serial Number") == std::string::npos &&
+        line.find("bytes free") == std::string::npos) {
+      listing += line + "\n";
+    }
+  }
+  EXPECT_EQ(listing,
+            "\r\n"
+            " Volume in drive C has no label\r\n"
+            "\r\n"
+            " Directory of C:\\DATA\r\n"
+            "\r\n"
+            ".              <DIR>        03-05-24 12:00p .\r\n"
+            "..             <DIR>        01-02-23  8:15a ..\r\n"
+            "A        TXT             5  03-05-24  2:07p A.TXT\r\n"
+            "SUB            <DIR>        03-05-24  9:30a SUB\r\n"
+            "         1 file(s)              5 bytes\r\n"
+            "\r\n"
+            " Directory of C:\\DATA\\SUB\r\n"
+            "\r\n"
+            ".              <DIR>        03-05-24  9:30a .\r\n"
+            "..             <DIR>        03-05-24 12:00p ..\r\n"
+            "LONGNA~1 DAT         1,234  12-31-99 12:05a Long name.dat\r\n"
+            "         1 file(s)          1,234 bytes\r\n"
+            "\r\n"
+            "Total files listed:\r\n"
+            "         2 file(s)          1,239 bytes\r\n");
+  EXPECT_NE(run.out.find("\r\n         5 dir(s) "), std::string::npos);
+  EXPECT_EQ(run.err, "");
 }
 
 // The stand-in interpreter gets "/C" and the line as one word, and makes the file itself.
