@@ -1,2 +1,38 @@
-// The program's entry: builds the real host, hands the command tail to the driver.
-int main() { return 0; }
+// The program's entry: builds the real host on the drive table and hands the run to the driver.
+#include <csignal>
+#include <cstdio>
+#include <utility>
+
+#include "driver/program.h"
+#include "host/curses_terminal.h"
+#include "host/dos_console.h"
+#include "host/drive_table.h"
+#include "host/real_host.h"
+#include "host/signals.h"
+
+namespace {
+
+int RunOnTheRealHost(int argc, char** argv) {
+  host::DriveTable drives = host::DriveTable::FromEnvironment();
+  host::InstallSignalHandlers();
+  const auto console = host::MakeRealConsole(host::MakeCursesRenderer());
+  host::RealHost real_host(argc, argv, std::move(drives), *console);
+  return driver::RunProgram(real_host);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    return RunOnTheRealHost(argc, argv);
+  } catch (const host::HostFailure& failure) {
+    // A drive mapped to a missing folder: nothing has been shown yet.
+    std::fprintf(stderr, "%s\n", failure.message.c_str());
+    return 1;
+  } catch (const host::Interrupted& interrupted) {
+    // The terminal is back; the signal now ends the process as it would have.
+    std::signal(interrupted.signal, SIG_DFL);
+    std::raise(interrupted.signal);
+    return 128 + interrupted.signal;
+  }
+}
