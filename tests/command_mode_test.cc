@@ -1,0 +1,192 @@
+// Runs of the built program in Command Mode on real temporary trees, standard output captured
+// through a pipe and compared byte for byte.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Outcome {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string ReadAll(int fd) {
+  std::string text;
+  char buffer[4096];
+  for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;) {
+    text.append(buffer, static_cast<std::size_t>(n));
+  }
+  return text;
+}
+
+class CommandModeBinary : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/tallygap-e2e-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    base_ = pattern;
+    fs::create_directories(base_ / "c");
+    fs::create_directories(base_ / "e" / "sub");
+    fs::create_directories(base_ / "e" / "My Files");
+    File("e/a.txt", 100);
+    File("e/b.bin", 5000);
+    File("e/sub/c.dat", 4096);
+    File("e/sub/empty", 0);
+    File("e/My Files/note.txt", 10);
+  }
+  void TearDown() override { fs::remove_all(base_); }
+
+  void File(const std::string& name, std::uintmax_t size) {
+    std::ofstream(base_ / name, std::ios::binary) << std::string(size, 'x');
+  }
+
+  Outcome Run(const std::vector<std::string>& args, const std::string& system = "") {
+    std::vector<std::string> env = {"PATH=/usr/bin:/bin", "TZ=UTC",
+                                    "TALLYGAP_DRIVE_C=" + (base_ / "c").string(),
+                                    "TALLYGAP_DRIVE_E=" + (base_ / "e").string()};
+    if (!system.empty()) env.push_back("TALLYGAP_SYSTEM=" + system);
+    const std::string program = TALLYGAP_BINARY_DIR "/tallygap";
+    const std::string err_path = (base_ / "stderr").string();
+    int pipe_fds[2];
+    if (pipe(pipe_fds) != 0) return {};
+    const pid_t pid = fork();
+    if (pid == 0) {
+      dup2(pipe_fds[1], 1);
+      const int err_fd = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      dup2(err_fd, 2);
+      close(pipe_fds[0]);
+      std::vector<char*> argv = {const_cast<char*>(program.c_str())};
+      for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+      argv.push_back(nullptr);
+      std::vector<char*> envp;
+      for (const std::string& entry : env) envp.push_back(const_cast<char*>(entry.c_str()));
+      envp.push_back(nullptr);
+      execve(program.c_str(), argv.data(), envp.data());
+      _exit(127);
+    }
+    close(pipe_fds[1]);
+    Outcome outcome;
+    outcome.out = ReadAll(pipe_fds[0]);
+    close(pipe_fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::ifstream err(err_path, std::ios::binary);
+    outcome.err.assign(std::istreambuf_iterator<char>(err), {});
+    return outcome;
+  }
+
+  /// The scratch folder of drive C: holds nothing after a run.
+  bool ScratchEmpty() const { return fs::is_empty(base_ / "c"); }
+
+  fs::path base_;
+};
+
+std::string Heading(const std::string& target, const std::string& size_line) {
+  return "\n drive:[path][file] ........ " + target + "\n" + size_line + "\n\nProcessing... \r";
+}
+
+const std::string kHeader =
+    " File Type      Bytes Allocated     Bytes Wasted   % Wasted     No. Files\n" +
+    std::string(77, '-') + "\n";
+const std::string kRule = std::string(77, '-') + "\n";
+
+TEST_F(CommandModeBinary, TreeWithGivenSize) {
+  const Outcome run = Run({"E:\\", "/4096"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, Heading("E:\\", " Selected Cluster Size ..... 4096 bytes") + kHeader +
+                         " Short files             12,288            8,082      65.8        3 \n"
+                         " Long files               8,192            3,192      39.0        1 \n" +
+                         kRule +
+                         " All files               20,480           11,274      55.0        4 \n");
+  EXPECT_EQ(run.err, "");
+  EXPECT_TRUE(ScratchEmpty());
+}
+
+TEST_F(CommandModeBinary, SingleFileAndQuotedLongName) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string out;
+  };
+  const Case cases[] = {
+      {{"e:\\b.bin", "/512"},
+       Heading("E:\\B.BIN", " Selected Cluster Size ..... 512 bytes") + kHeader +
+           " Short files                  0                0       0.0        0 \n"
+           " Long files               5,120              120       2.3        1 \n" +
+           kRule + " All files                5,120              120       2.3        1 \n"},
+      {{"E:\\My Files", "/4096"},
+       Heading("E:\\MY FILES", " Selected Cluster Size ..... 4096 bytes") + kHeader +
+           " Short files              4,096            4,086      99.8        1 \n"
+           " Long files                   0                0       0.0        0 \n" +
+           kRule + " All files                4,096            4,086      99.8        1 \n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0]);
+    const Outcome run = Run(c.args);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, c.out);
+    EXPECT_TRUE(ScratchEmpty());
+  }
+}
+
+// A file of 2 GiB or more is measured like any other.
+TEST_F(CommandModeBinary, FileOfThreeGibibytes) {
+  fs::resize_file(base_ / "e" / "sub" / "c.dat", 3ull << 30);
+  const Outcome run = Run({"E:\\SUB\\C.DAT", "/4096"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out,
+            Heading("E:\\SUB\\C.DAT", " Selected Cluster Size ..... 4096 bytes") + kHeader +
+                " Short files                  0                0       0.0        0 \n"
+                " Long files       3,221,225,472                0       0.0        1 \n" +
+                kRule + " All files        3,221,225,472                0       0.0        1 \n");
+}
+
+TEST_F(CommandModeBinary, EndsWithAMessage) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string system;
+    std::string out;
+  };
+  const Case cases[] = {
+      {{"E:\\", "/X"}, "", "Invalid command ...\n"},
+      {{"E:\\My Files", "/4096"}, "dos", "Invalid filespec - unacceptable character(s)\n"},
+      {{"E:\\*.XYZ", "/4096"},
+       "",
+       "\r" + std::string(50, ' ') +
+           "\n drive:[path][file] ........ E:\\*.XYZ\n"
+           " Selected Cluster Size ..... 4096 bytes\n\nProcessing... \r" +
+           std::string(75, ' ') + "\rNo file(s) found\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.system);
+    const Outcome run = Run(c.args, c.system);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, c.out);
+    EXPECT_TRUE(ScratchEmpty());
+  }
+}
+
+// Without a size the cluster size comes from CHKDSK on the target's drive.
+TEST_F(CommandModeBinary, DetectedSizeWithoutSubdirectories) {
+  const Outcome run = Run({"E:\\SUB", "//"});
+  EXPECT_EQ(run.status, 0);
+  const std::string start =
+      "\n drive:[path][file] ........ E:\\SUB (w/o subdir files)\n"
+      " Actual Cluster Size ....... ";
+  EXPECT_EQ(run.out.substr(0, start.size()), start);
+  EXPECT_NE(run.out.find(" All files   "), std::string::npos);
+  EXPECT_TRUE(ScratchEmpty());
+}
+
+}  // namespace
