@@ -224,6 +224,7 @@ class Lister {
     std::vector<ShortName> short_names;
     std::vector<Entry> entries;
     std::vector<std::uint32_t> below;
+    ino_t inode = 0;  // of the folder, to notice a folder mounted inside itself
   };
 
   Level& LevelAt(std::size_t depth);
@@ -233,6 +234,7 @@ class Lister {
   void Describe(int fd, const char* name, const struct stat& info, Entry& entry) const;
   void Walk(int fd, std::size_t depth, bool at_root);
   void WalkBelow(int fd, std::size_t depth, const Level& level);
+  bool IsAncestor(ino_t inode, std::size_t depth) const;
   void EmitBlock(int fd, Level& level, bool dots);
   void EmitEntry(const ShortName& short_name, std::string_view host_name, const Entry& entry);
   void Sort(Level& level) const;
@@ -308,6 +310,8 @@ void Lister::Describe(int fd, const char* name, const struct stat& info, Entry& 
 
 void Lister::Walk(int fd, std::size_t depth, bool at_root) {
   Level& level = LevelAt(depth);
+  struct stat self {};
+  level.inode = fstat(fd, &self) == 0 ? self.st_ino : 0;
   if (!ReadDirectory(fd, level.names)) {
     if (depth == 0) unreadable_ = true;
     return;
@@ -339,6 +343,14 @@ void Lister::Walk(int fd, std::size_t depth, bool at_root) {
   WalkBelow(fd, depth, level);
 }
 
+// A folder bound onto one of its own sub-folders would otherwise be walked without end.
+bool Lister::IsAncestor(ino_t inode, std::size_t depth) const {
+  for (std::size_t i = 0; i <= depth; ++i) {
+    if (levels_[i]->inode == inode) return true;
+  }
+  return false;
+}
+
 void Lister::WalkBelow(int fd, std::size_t depth, const Level& level) {
   for (const std::uint32_t i : level.below) {
     if (stopped_) return;
@@ -346,7 +358,7 @@ void Lister::WalkBelow(int fd, std::size_t depth, const Level& level) {
     const int child = openat(fd, name.data(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (child < 0) continue;  // unreadable or gone: the walk goes on
     struct stat info {};
-    if (fstat(child, &info) == 0 && info.st_dev == device_) {
+    if (fstat(child, &info) == 0 && info.st_dev == device_ && !IsAncestor(info.st_ino, depth)) {
       const std::size_t length = path_.size();
       if (path_.back() != '\\') path_ += '\\';
       path_.append(level.short_names[i].view());

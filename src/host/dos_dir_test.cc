@@ -6,7 +6,8 @@
 #include <ftw.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
-#include <sys/socket.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -158,6 +159,40 @@ class DirTest : public ::testing::Test {
     CommandContext context{drives_, personality, output, interrupted};
     Dir(context, arguments);
     return {output.out, Lines(output.out), output.messages};
+  }
+
+  // Runs DIR in a child process after prepare() (false: the child cannot be prepared, status
+  // 3); gives the child's exit status and its output, messages appended as "MESSAGE" lines.
+  template <typename Prepare>
+  std::pair<int, std::string> RunInChild(std::string_view arguments, Prepare prepare) {
+    int pipe_fds[2];
+    if (pipe(pipe_fds) != 0) return {-1, ""};
+    const pid_t child = fork();
+    if (child == 0) {
+      close(pipe_fds[0]);
+      if (!prepare()) _exit(3);
+      CollectingOutput output;
+      CommandContext context{drives_, k622, output, nullptr};
+      Dir(context, arguments);
+      for (const std::string& message : output.messages) output.out += "MESSAGE " + message + "\r\n";
+      std::string_view data = output.out;
+      while (!data.empty()) {
+        const ssize_t written = write(pipe_fds[1], data.data(), data.size());
+        if (written <= 0) _exit(4);
+        data.remove_prefix(static_cast<std::size_t>(written));
+      }
+      _exit(0);
+    }
+    close(pipe_fds[1]);
+    std::string out;
+    char buffer[4096];
+    for (ssize_t got; (got = read(pipe_fds[0], buffer, sizeof buffer)) > 0;) {
+      out.append(buffer, static_cast<std::size_t>(got));
+    }
+    close(pipe_fds[0]);
+    int status = -1;
+    if (child < 0 || waitpid(child, &status, 0) != child) return {-1, out};
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), out};
   }
 
   std::string root_;
@@ -333,35 +368,8 @@ TEST_F(DirTest, GoesOnPastADirectoryItCannotRead) {
   Stamp("Locked", kJan2000);
   Stamp("Open", kJan2000);
   // The refusal needs a user other than the owner: a child that gave up root lists the tree.
-  int pipe_fds[2];
-  ASSERT_EQ(pipe(pipe_fds), 0);
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    close(pipe_fds[0]);
-    if (setgid(65534) != 0 || setuid(65534) != 0) _exit(3);
-    CollectingOutput output;
-    CommandContext context{drives_, k622, output, nullptr};
-    Dir(context, "C:\\/a /s");
-    for (const std::string& message : output.messages) output.out += "MESSAGE " + message + "\r\n";
-    const char* data = output.out.data();
-    std::size_t left = output.out.size();
-    while (left > 0) {
-      const ssize_t written = write(pipe_fds[1], data, left);
-      if (written <= 0) _exit(4);
-      data += written;
-      left -= static_cast<std::size_t>(written);
-    }
-    _exit(0);
-  }
-  close(pipe_fds[1]);
-  std::string out;
-  char buffer[4096];
-  for (ssize_t got; (got = read(pipe_fds[0], buffer, sizeof buffer)) > 0;) out.append(buffer, static_cast<std::size_t>(got));
-  close(pipe_fds[0]);
-  int status = 0;
-  waitpid(child, &status, 0);
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  const auto [status, out] = RunInChild("C:\\/a /s", [] { return setgid(65534) == 0 && setuid(65534) == 0; });
+  ASSERT_EQ(status, 0);
   const std::vector<std::string> lines = Lines(out);
   EXPECT_NE(std::find(lines.begin(), lines.end(), "LOCKED       <DIR>         01-01-00  12:00a"), lines.end())
       << out;
@@ -369,6 +377,26 @@ TEST_F(DirTest, GoesOnPastADirectoryItCannotRead) {
   EXPECT_NE(std::find(lines.begin(), lines.end(), " Directory of C:\\OPEN"), lines.end());
   EXPECT_NE(std::find(lines.begin(), lines.end(), "FREE     TXT             2 01-01-00  12:00a"), lines.end());
   EXPECT_EQ(lines[lines.size() - 3], "Total files listed:");
+}
+
+TEST_F(DirTest, NeverWalksIntoAFolderMountedInsideItself) {
+  Folder("A");
+  Folder("A/B");
+  File("A/B/under.txt", 1);
+  const std::string root = root_;
+  const auto [status, out] = RunInChild("C:\\/a /s", [&root] {
+    return unshare(CLONE_NEWNS) == 0 && mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+           mount(root.c_str(), (root + "/A/B").c_str(), nullptr, MS_BIND, nullptr) == 0;
+  });
+  if (status == 3) GTEST_SKIP() << "no bind mount in a private namespace here";
+  ASSERT_EQ(status, 0);
+  const std::vector<std::string> lines = Lines(out);
+  std::vector<std::string> blocks;
+  for (const std::string& line : lines) {
+    if (line.rfind(" Directory of ", 0) == 0) blocks.push_back(line);
+  }
+  EXPECT_EQ(blocks, (std::vector<std::string>{" Directory of C:\\", " Directory of C:\\A"}));
+  EXPECT_EQ(lines[lines.size() - 2], "        4 file(s)              0 bytes");
 }
 
 TEST_F(DirTest, LinksAndSpecialFilesNeverLeadTheWalkAstray) {
