@@ -196,6 +196,8 @@ struct Refusal {
   std::size_t commands;
 };
 
+void PrintTo(const Refusal& refusal, std::ostream* out) { *out << refusal.tail; }
+
 class CommandModeRefusal : public CommandModeRun, public ::testing::WithParamInterface<Refusal> {};
 
 TEST_P(CommandModeRefusal, EndsBeforeAnyListing) {
