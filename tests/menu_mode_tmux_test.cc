@@ -1,0 +1,291 @@
+// Menu Mode end to end: the built program in a real terminal, a tmux pane of 80 x 25, driven by
+// keys and read off the pane; C: is a temporary folder holding a small tree.
+#include <gtest/gtest.h>
+
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Output(const std::string& command) {
+  std::string text;
+  if (FILE* pipe = popen(command.c_str(), "r")) {
+    char buffer[4096];
+    std::size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) text.append(buffer, n);
+    pclose(pipe);
+  }
+  return text;
+}
+
+/// A tmux server of its own, holding one session of 80 x 25.
+class Tmux {
+ public:
+  ~Tmux() { Stop(); }
+  void Stop() {
+    if (!socket_.empty()) Command("kill-server");
+    socket_.clear();
+  }
+  void SetSocket(const std::string& path) { socket_ = path; }
+
+  static bool Available() { return std::system("tmux -V > /dev/null 2>&1") == 0; }
+
+  void Start(const std::string& shell_command) {
+    Command("new-session -d -x 80 -y 25 -s e2e 'env TERM=xterm-256color LC_ALL=C.UTF-8 " +
+            shell_command + "'");
+  }
+  void Keys(const std::string& keys) { Command("send-keys -t e2e " + keys); }
+  /// The text typed into the pane, then Enter.
+  void Type(const std::string& line) {
+    Command("send-keys -t e2e -l '" + line + "'");
+    Keys("Enter");
+  }
+  std::vector<std::string> Pane() {
+    std::vector<std::string> rows;
+    std::istringstream text(Command("capture-pane -p -t e2e"));
+    for (std::string row; std::getline(text, row);) rows.push_back(row);
+    rows.resize(25);
+    return rows;
+  }
+  std::string PaneText() {
+    std::string text;
+    for (const std::string& row : Pane()) text += row + "\n";
+    return text;
+  }
+  /// Waits until the pane satisfies the test, up to ten seconds.
+  bool WaitFor(const std::function<bool(const std::vector<std::string>&)>& test) {
+    for (int i = 0; i < 200; ++i) {
+      if (test(Pane())) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+  }
+  bool WaitForText(const std::string& text) {
+    return WaitFor([&](const std::vector<std::string>& rows) {
+      for (const std::string& row : rows) {
+        if (row.find(text) != std::string::npos) return true;
+      }
+      return false;
+    });
+  }
+  /// The process of the pane (the shell).
+  pid_t PanePid() {
+    return static_cast<pid_t>(std::stol(Command("list-panes -t e2e -F '#{pane_pid}'")));
+  }
+
+ private:
+  std::string Command(const std::string& args) {
+    return Output("tmux -S " + socket_ + " -f /dev/null " + args + " 2>/dev/null");
+  }
+  std::string socket_;
+};
+
+std::string WithSeparators(long long value) {
+  const std::string digits = std::to_string(value);
+  std::string text;
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) text += ',';
+    text += digits[i];
+  }
+  return text;
+}
+
+std::string RightAligned(const std::string& text, std::size_t width) {
+  return text.size() < width ? std::string(width - text.size(), ' ') + text : text;
+}
+
+std::string Percent(long long wasted, long long allocated) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%.1f", allocated == 0 ? 0.0 : 100.0 * double(wasted) / double(allocated));
+  return text;
+}
+
+struct Category {
+  long long allocated = 0, wasted = 0, count = 0;
+};
+
+std::string TableRow(const std::string& label, const Category& c) {
+  return label + "     " + RightAligned(WithSeparators(c.allocated), 13) + "    " +
+         RightAligned(WithSeparators(c.wasted), 13) + "     " +
+         RightAligned(Percent(c.wasted, c.allocated), 5) + "       " + " " +
+         std::to_string(c.count) + " ";
+}
+
+std::string TrimRight(std::string text) {
+  return text.substr(0, text.find_last_not_of(' ') + 1);
+}
+
+/// The three table rows for files of these sizes at a cluster size.
+std::vector<std::string> ExpectedRows(const std::vector<long long>& sizes, long long cluster) {
+  Category short_files, long_files, all;
+  for (long long size : sizes) {
+    if (size <= 0) continue;
+    long long clusters = (size + cluster - 1) / cluster;
+    Category& c = clusters == 1 ? short_files : long_files;
+    c.allocated += clusters * cluster;
+    c.wasted += clusters * cluster - size;
+    c.count += 1;
+  }
+  all = {short_files.allocated + long_files.allocated, short_files.wasted + long_files.wasted,
+         short_files.count + long_files.count};
+  return {TableRow(" Short files ", short_files), TableRow(" Long files  ", long_files),
+          TableRow(" All files   ", all)};
+}
+
+/// A process whose parent is `parent`, from /proc; 0 when there is none.
+pid_t ChildOf(pid_t parent) {
+  for (const fs::directory_entry& entry : fs::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream stat(entry.path() / "stat");
+    std::string line;
+    std::getline(stat, line);
+    const std::size_t close = line.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream rest(line.substr(close + 2));
+    char state;
+    long ppid = 0;
+    rest >> state >> ppid;
+    if (ppid == parent) return static_cast<pid_t>(std::stol(name));
+  }
+  return 0;
+}
+
+class MenuModeTmuxTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!Tmux::Available()) GTEST_SKIP() << "tmux is not installed";
+    char name[] = "/tmp/tallygap-tmux-XXXXXX";
+    ASSERT_NE(mkdtemp(name), nullptr);
+    root_ = name;
+    tmux_.SetSocket((root_ / "tmux").string());
+    fs::create_directories(root_ / "c" / "sub");
+    fs::create_directories(root_ / "d");
+    Put(root_ / "c" / "a.txt", 100);
+    Put(root_ / "c" / "sub" / "b.dat", 5000);
+    Put(root_ / "c" / "sub" / "c.bin", 8192);
+    tmux_.Start("env TALLYGAP_DRIVE_C=" + (root_ / "c").string() +
+                " TALLYGAP_DRIVE_D=" + (root_ / "d").string() +
+                " SHELL=/bin/sh PS1=\"$ \" ENV= /bin/sh");
+    ASSERT_TRUE(tmux_.WaitForText("$"));
+  }
+  void TearDown() override {
+    if (root_.empty()) return;
+    tmux_.Stop();
+    fs::remove_all(root_);
+  }
+
+  static void Put(const fs::path& path, std::size_t size) {
+    std::ofstream(path, std::ios::binary) << std::string(size, 'x');
+  }
+  std::string Log() const {
+    std::ifstream file(root_ / "c" / "tallygap.log", std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), {});
+  }
+  /// After the program has ended: the shell echoes what is typed, and the terminal is in its
+  /// ordinary line mode again (no "-icanon", no "-echo" in stty's report).
+  void ExpectTerminalRestored() {
+    tmux_.Type("echo raw=$(stty -a|tr -s \" ;\" \"\\n\\n\"|grep -xc -e -icanon -e -echo)");
+    ASSERT_TRUE(tmux_.WaitFor([](const std::vector<std::string>& pane) {
+      for (const std::string& row : pane) {
+        if (row.rfind("raw=", 0) == 0) return true;
+      }
+      return false;
+    })) << tmux_.PaneText();
+    const std::string pane = tmux_.PaneText();
+    EXPECT_NE(pane.find("\nraw=0\n"), std::string::npos) << pane;
+    EXPECT_NE(pane.find("$ echo raw="), std::string::npos) << pane;  // the typing was echoed
+  }
+  bool AtPrompt() {
+    return tmux_.WaitFor([](const std::vector<std::string>& pane) {
+      for (const std::string& row : pane) {
+        if (row == "$") return true;
+      }
+      return false;
+    });
+  }
+
+  const std::string binary_ = std::string(TALLYGAP_BINARY_DIR) + "/tallygap";
+  fs::path root_;
+  Tmux tmux_;
+};
+
+TEST_F(MenuModeTmuxTest, PickCEvaluateShellAndLeave) {
+  tmux_.Type(binary_);
+  ASSERT_TRUE(tmux_.WaitForText("Select drive:\\directory...  C:")) << tmux_.PaneText();
+  tmux_.Keys("Enter");
+  ASSERT_TRUE(tmux_.WaitForText("Select cluster size ......")) << tmux_.PaneText();
+  const std::string size_row = tmux_.Pane()[15];
+  ASSERT_GE(size_row.size(), 48u) << size_row;
+  const long long cluster = std::stoll(size_row.substr(36, 6));
+  const bool actual = size_row.find("(actual size)") != std::string::npos;
+  tmux_.Keys("Enter");
+  ASSERT_TRUE(tmux_.WaitForText("<C> - change cluster")) << tmux_.PaneText();
+
+  // C:'s root holds the tree, the log's header (88 bytes) and the listing being written.
+  const std::vector<std::string> expected = ExpectedRows({100, 5000, 8192, 88}, cluster);
+  std::vector<std::string> rows = tmux_.Pane();
+  EXPECT_EQ(rows[19], TrimRight(expected[0]));
+  EXPECT_EQ(rows[20], TrimRight(expected[1]));
+  EXPECT_EQ(rows[22], TrimRight(expected[2]));
+
+  tmux_.Keys("F2");
+  ASSERT_TRUE(tmux_.WaitForText("Type EXIT to return to TALLYGAP")) << tmux_.PaneText();
+  ASSERT_TRUE(tmux_.WaitForText("$")) << tmux_.PaneText();
+  tmux_.Type("exit");
+  ASSERT_TRUE(tmux_.WaitForText("<C> - change cluster")) << tmux_.PaneText();
+  rows = tmux_.Pane();
+  EXPECT_EQ(rows[19], TrimRight(expected[0]));
+  EXPECT_EQ(rows[22], TrimRight(expected[2]));
+
+  tmux_.Keys("Escape");
+  ASSERT_TRUE(tmux_.WaitForText("NOTE: Results saved to file 'tallygap.log'")) << tmux_.PaneText();
+  ASSERT_TRUE(AtPrompt()) << tmux_.PaneText();
+  // The last screen stays in view on the normal screen.
+  const std::string pane = tmux_.PaneText();
+  EXPECT_NE(pane.find(TrimRight(expected[2])), std::string::npos) << pane;
+  EXPECT_FALSE(fs::exists(root_ / "c" / "tempdir.tm~"));
+
+  const std::string log = Log();
+  const std::regex header(
+      "                  TALLYGAP 2\\.2 ---- Log of Results\r\n"
+      "Date: [01][0-9]-[0-3][0-9]-20[0-9][0-9]\r\nTime: [0-2][0-9]:[0-5][0-9]:[0-5][0-9]\r\n\r\n");
+  std::smatch match;
+  ASSERT_TRUE(std::regex_search(log, match, header, std::regex_constants::match_continuous))
+      << log;
+  std::string entry = "Drive:\\path\\directory ... C:\r\nCluster size (bytes) .... " +
+                      std::to_string(cluster) + (actual ? " (actual size)" : " ") + "\r\n\r\n" +
+                      " File Type      Bytes Allocated     Bytes Wasted   % Wasted     No. Files\r\n" +
+                      std::string(77, '-') + "\r\n" + expected[0] + "\r\n" + expected[1] +
+                      "\r\n" + std::string(77, '-') + "\r\n" + expected[2] + "\r\n\r\n";
+  EXPECT_EQ(log.substr(static_cast<std::size_t>(match.length(0))), entry);
+
+  ExpectTerminalRestored();
+}
+
+TEST_F(MenuModeTmuxTest, SigtermInTheMiddleOfAScreenRestoresTheTerminal) {
+  tmux_.Type(binary_);
+  ASSERT_TRUE(tmux_.WaitForText("Select drive:\\directory...  C:")) << tmux_.PaneText();
+  const pid_t program = ChildOf(tmux_.PanePid());
+  ASSERT_GT(program, 0) << "no child of the shell";
+  ASSERT_EQ(kill(program, SIGTERM), 0);
+  ASSERT_TRUE(AtPrompt()) << tmux_.PaneText();
+  ExpectTerminalRestored();
+}
+
+}  // namespace
