@@ -2,6 +2,7 @@
 #include "driver/program.h"
 
 #include <cassert>
+#include <exception>
 
 #include "analysis/listing_capture.h"
 #include "analysis/waste_accumulator.h"
@@ -130,6 +131,11 @@ int RunProgram(host::Host& host) {
   } catch (const host::Interrupted&) {
     console.Leave();
     throw;
+  } catch (const std::exception& failure) {
+    // Whatever else stops the run still gives the terminal back first.
+    console.Leave();
+    console.Report(failure.what());
+    return static_cast<int>(ExitStatus::kUnhandled);
   }
   console.Leave();
   return static_cast<int>(run.exit);

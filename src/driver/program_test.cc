@@ -7,6 +7,7 @@
 #include <csignal>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 
 #include "driver/command_mode.h"
 #include "host/keys.h"
@@ -156,8 +157,7 @@ TEST_F(CommandModeRun, NoFilesFoundAtTheBottomRow) {
   host_.OnCommand(std::string("dir C:\\*.XYZ") + kFlat, {kNoMatch, "File not found", fill});
   Dir("C:\\*.XYZ", kTree, kNoMatch, "File not found");
   EXPECT_EQ(RunTail("C:\\*.XYZ /4096"), 1);
-  const std::string end =
-      "Processing... \x1b[1A\r" + std::string(75, ' ') + "\rNo file(s) found\n";
+  const std::string end = "Processing... \x1b[1A\r" + std::string(75, ' ') + "\rNo file(s) found\n";
   ASSERT_GE(host_.out.size(), end.size());
   EXPECT_EQ(host_.out.substr(host_.out.size() - end.size()), end);
 }
@@ -196,7 +196,9 @@ struct Refusal {
   std::size_t commands;
 };
 
-void PrintTo(const Refusal& refusal, std::ostream* out) { *out << refusal.tail; }
+void PrintTo(const Refusal& refusal, std::ostream* out) {
+  *out << refusal.tail;
+}
 
 class CommandModeRefusal : public CommandModeRun, public ::testing::WithParamInterface<Refusal> {};
 
@@ -237,6 +239,15 @@ TEST_F(CommandModeRun, UnhandledError) {
   EXPECT_EQ(host_.err, "Permission denied (error 70)\n");
   EXPECT_TRUE(host_.left);
   EXPECT_EQ(host_.out, "");
+}
+
+// Any other failure also gives the terminal back before its report.
+TEST_F(CommandModeRun, OtherFailureLeavesFirst) {
+  host_.OnCommand("set > c:\\tmp.tm~",
+                  {"", "", [](MemoryHost&) { throw std::runtime_error("out of luck"); }});
+  EXPECT_EQ(RunTail("C:\\DATA /4096"), 2);
+  EXPECT_TRUE(host_.left);
+  EXPECT_EQ(host_.err, "out of luck\n");
 }
 
 // A signal during a key wait gives the terminal back, then passes on.
