@@ -211,6 +211,7 @@ class Lister {
   void Run(std::string_view target);
 
  private:
+  HostPath Locate(std::string_view target);
   enum class Select { kAll, kPattern, kOneName };
   struct Entry {
     std::uint32_t index;
@@ -486,51 +487,49 @@ void Lister::Fail(std::string_view message) {
   context_.output.Message(message);
 }
 
-void Lister::Run(std::string_view target) {
-  const DriveTable& drives = context_.drives;
+// Where the listing starts and what it selects there: a whole folder, a pattern, or one file.
+HostPath Lister::Locate(std::string_view target) {
   const std::size_t after_drive = target.size() >= 2 && target[1] == ':' ? 2 : 0;
   std::size_t cut = target.find_last_of("\\/");
   cut = cut == std::string_view::npos || cut < after_drive ? after_drive : cut + 1;
   const std::string_view last = target.substr(cut);
-  HostPath where;
   if (HasWildcards(last)) {
-    where = Resolve(drives, target.substr(0, cut));
     select_ = Select::kPattern;
     pattern_ = std::make_unique<DosPattern>(last);
-  } else {
-    where = Resolve(drives, target);
-    struct stat info {};
-    if (!where.found || stat(where.path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
-      if (where.found && !switches_.subdirectories) {
-        select_ = Select::kOneName;
-        one_name_ = where.path.substr(where.path.rfind('/') + 1);
-      } else {
-        select_ = Select::kPattern;
-        pattern_ = std::make_unique<DosPattern>(last);
-      }
-      if (where.parent_found) {
-        where.path.resize(std::max<std::size_t>(where.path.rfind('/'), 1));
-        where.found = true;
-      } else {
-        where.found = false;
-      }
-    }
+    return Resolve(context_.drives, target.substr(0, cut));
   }
+  HostPath where = Resolve(context_.drives, target);
+  struct stat info {};
+  if (where.found && stat(where.path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return where;
+  if (where.found && !switches_.subdirectories) {
+    select_ = Select::kOneName;
+    one_name_ = where.path.substr(where.path.rfind('/') + 1);
+  } else {
+    // With /S a name is searched for in every folder of the tree, as DOS does.
+    select_ = Select::kPattern;
+    pattern_ = std::make_unique<DosPattern>(last);
+  }
+  where.found = where.parent_found;
+  if (where.found) where.path.resize(std::max<std::size_t>(where.path.rfind('/'), 1));
+  return where;
+}
+
+void Lister::Run(std::string_view target) {
+  HostPath where = Locate(target);
   if (!where.drive_found) return Fail("Invalid drive specification");
   struct stat folder {};
   if (where.found && (stat(where.path.c_str(), &folder) != 0 || !S_ISDIR(folder.st_mode))) where.found = false;
-  const std::string& root = drives.Root(where.drive);
+  const std::string& root = context_.drives.Root(where.drive);
+  const std::string& volume_path = where.found ? where.path : root;
   struct statvfs volume {};
-  struct stat info {};
-  const bool known = statvfs(where.path.c_str(), &volume) == 0 && stat(where.path.c_str(), &info) == 0;
-  if (!switches_.bare) AppendHeader(out_, where.drive, known ? SerialOf(volume, info.st_dev) : 0);
+  struct stat volume_info {};
+  const bool known = statvfs(volume_path.c_str(), &volume) == 0 && stat(volume_path.c_str(), &volume_info) == 0;
+  if (!switches_.bare) AppendHeader(out_, where.drive, known ? SerialOf(volume, volume_info.st_dev) : 0);
   if (!where.found) return Fail("Path not found");
   free_bytes_ = known ? static_cast<std::uint64_t>(volume.f_bavail) * volume.f_frsize : 0;
   const int fd = open(where.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return Fail(errno == EACCES || errno == EPERM ? "Access denied" : "Path not found");
-  struct stat start {};
-  fstat(fd, &start);
-  device_ = start.st_dev;
+  device_ = folder.st_dev;
   path_ = DisplayPath(where.drive, root, where.path);
   Walk(fd, 0, where.path.size() <= root.size());
   close(fd);

@@ -367,6 +367,11 @@ TEST_F(DirTest, GoesOnPastADirectoryItCannotRead) {
   File("Open/free.txt", 2);
   Stamp("Locked", kJan2000);
   Stamp("Open", kJan2000);
+  // Readable but not searchable: the names are read, but every look at an entry fails, as
+  // when the entries vanish between the reading of the folder and the look.
+  Folder("Blind");
+  File("Blind/gone.txt", 3);
+  chmod(Host("Blind").c_str(), 0744);
   // The refusal needs a user other than the owner: a child that gave up root lists the tree.
   const auto [status, out] = RunInChild("C:\\/a /s", [] { return setgid(65534) == 0 && setuid(65534) == 0; });
   ASSERT_EQ(status, 0);
@@ -376,6 +381,9 @@ TEST_F(DirTest, GoesOnPastADirectoryItCannotRead) {
   EXPECT_EQ(std::find(lines.begin(), lines.end(), " Directory of C:\\LOCKED"), lines.end());
   EXPECT_NE(std::find(lines.begin(), lines.end(), " Directory of C:\\OPEN"), lines.end());
   EXPECT_NE(std::find(lines.begin(), lines.end(), "FREE     TXT             2 01-01-00  12:00a"), lines.end());
+  const auto blind = std::find(lines.begin(), lines.end(), " Directory of C:\\BLIND");
+  ASSERT_NE(blind, lines.end());
+  EXPECT_EQ(blind[4], "        2 file(s)              0 bytes");
   EXPECT_EQ(lines[lines.size() - 3], "Total files listed:");
 }
 

@@ -159,7 +159,8 @@ void NameList::Add(std::string_view name, unsigned char type) {
 
 bool ReadDirectory(int fd, NameList& names) {
   names.Clear();
-  const int own = openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  // A duplicate shares the position with fd, so the reading starts with a rewind.
+  const int own = fcntl(fd, F_DUPFD_CLOEXEC, 0);
   if (own < 0) return false;
   DIR* dir = fdopendir(own);
   if (dir == nullptr) {
@@ -168,13 +169,17 @@ bool ReadDirectory(int fd, NameList& names) {
     errno = saved;
     return false;
   }
+  rewinddir(dir);
+  errno = 0;
   while (const dirent* entry = readdir(dir)) {
     const std::string_view name = entry->d_name;
-    if (name == "." || name == "..") continue;
-    names.Add(name, entry->d_type);
+    if (name != "." && name != "..") names.Add(name, entry->d_type);
+    errno = 0;
   }
+  const int failure = errno;
   closedir(dir);
-  return true;
+  errno = failure;
+  return failure == 0;
 }
 
 char UpperCp437(char c) {

@@ -46,8 +46,8 @@ class NameList {
   std::vector<Item> items_;
 };
 
-/// Reads the names of the directory open at fd (which stays open and is not moved). Returns
-/// false, with errno set, when the directory cannot be read.
+/// Reads the names of the directory open at fd from its start; fd stays open. Needs read
+/// permission only. Returns false, with errno set, when the directory cannot be read.
 bool ReadDirectory(int fd, NameList& names);
 
 /// Gives the entries of a directory their short names, unique within the directory: a name that
