@@ -53,9 +53,20 @@ class FileLineReader : public LineReader {
   FileLineReader(const FileLineReader&) = delete;
   FileLineReader& operator=(const FileLineReader&) = delete;
 
-  bool AtEnd() override { return begin_ == end_ && !Fill(); }
+  // Reads ahead without moving what the last line's view shows.
+  bool AtEnd() override {
+    if (begin_ < end_) return false;
+    if (at_eof_) return true;
+    if (end_ == capacity_) {
+      spare_ = std::move(data_);
+      data_.reset(new char[capacity_]);
+      begin_ = end_ = 0;
+    }
+    return !ReadMore();
+  }
 
   std::string_view ReadLine() override {
+    spare_.reset();
     for (;;) {
       const char* start = data_.get() + begin_;
       const void* found = std::memchr(start, '\n', end_ - begin_);
@@ -93,6 +104,11 @@ class FileLineReader : public LineReader {
     begin_ = 0;
     end_ = unread;
     if (end_ == capacity_) Grow();
+    return ReadMore();
+  }
+
+  // Reads after the bytes held (there is room); false at the end of the file.
+  bool ReadMore() {
     for (;;) {
       const ssize_t got = ::read(fd_, data_.get() + end_, capacity_ - end_);
       if (got > 0) {
@@ -117,6 +133,7 @@ class FileLineReader : public LineReader {
   int fd_;
   std::size_t capacity_;
   std::unique_ptr<char[]> data_;
+  std::unique_ptr<char[]> spare_;  // the buffer the last line lies in, after AtEnd replaced it
   std::size_t begin_ = 0;
   std::size_t end_ = 0;
   bool at_eof_ = false;

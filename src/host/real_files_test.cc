@@ -120,6 +120,21 @@ TEST_F(RealFilesTest, LinesOfAnyLengthReadWhole) {
   EXPECT_EQ(ErrorOf([&] { reader->ReadLine(); }), kInputPastEnd);
 }
 
+// Asking whether a line is left must not overwrite the line just read, also when it ended
+// exactly where the buffer was filled.
+TEST_F(RealFilesTest, AtEndKeepsTheLastLineIntact) {
+  const std::string first((std::size_t{1} << 20) - 1, 'F');
+  Put("EDGE.TXT", first + "\nsecond\n");
+  auto reader = files_.OpenLines("c:\\edge.txt");
+  const std::string_view line = reader->ReadLine();
+  ASSERT_FALSE(reader->AtEnd());
+  EXPECT_EQ(line.size(), first.size());
+  EXPECT_TRUE(line == first) << "line starts " << line.substr(0, 16);
+  const std::string_view next = reader->ReadLine();
+  ASSERT_TRUE(reader->AtEnd());
+  EXPECT_EQ(next, "second");
+}
+
 TEST_F(RealFilesTest, MissingConfigSysOnCAnswersWithTheLastDrive) {
   drives_.Map('G', root_);
   for (const char* path : {"c:\\config.sys", "\\CONFIG.SYS", "C:config.sys"}) {
