@@ -8,6 +8,7 @@
 #include <fstream>
 #include <optional>
 #include <sstream>
+#include <type_traits>
 
 #include <gtest/gtest.h>
 
@@ -117,7 +118,15 @@ class FileContractTest : public testing::Test {
 };
 
 using HostTypes = testing::Types<RealHostTraits, MemoryHostTraits>;
-TYPED_TEST_SUITE(FileContractTest, HostTypes);
+
+struct HostName {
+  template <typename Traits>
+  static std::string GetName(int) {
+    return std::is_same_v<Traits, RealHostTraits> ? "RealHost" : "MemoryHost";
+  }
+};
+
+TYPED_TEST_SUITE(FileContractTest, HostTypes, HostName);
 
 TYPED_TEST(FileContractTest, MissingFileIsError53ForLinesAndDelete) {
   Host& host = this->world_.host();
