@@ -2,6 +2,7 @@
 // through a pipe and compared byte for byte.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,6 +18,7 @@ namespace fs = std::filesystem;
 
 struct Outcome {
   int status = -1;
+  int signal = 0;
   std::string out;
   std::string err;
 };
@@ -51,17 +53,21 @@ class CommandModeBinary : public ::testing::Test {
     std::ofstream(base_ / name, std::ios::binary) << std::string(size, 'x');
   }
 
-  Outcome Run(const std::vector<std::string>& args, const std::string& system = "") {
+  Outcome Run(const std::vector<std::string>& args, const std::string& system = "",
+              const std::string& comspec = "") {
     std::vector<std::string> env = {"PATH=/usr/bin:/bin", "TZ=UTC",
                                     "TALLYGAP_DRIVE_C=" + (base_ / "c").string(),
                                     "TALLYGAP_DRIVE_E=" + (base_ / "e").string()};
     if (!system.empty()) env.push_back("TALLYGAP_SYSTEM=" + system);
+    if (!comspec.empty()) env.push_back("TALLYGAP_COMSPEC=" + comspec);
     const std::string program = TALLYGAP_BINARY_DIR "/tallygap";
     const std::string err_path = (base_ / "stderr").string();
     int pipe_fds[2];
     if (pipe(pipe_fds) != 0) return {};
     const pid_t pid = fork();
     if (pid == 0) {
+      // The stand-in interpreter of a test finds the program by this file.
+      std::ofstream((base_ / "pid").string()) << getpid();
       dup2(pipe_fds[1], 1);
       const int err_fd = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
       dup2(err_fd, 2);
@@ -82,6 +88,7 @@ class CommandModeBinary : public ::testing::Test {
     int status = 0;
     waitpid(pid, &status, 0);
     outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    outcome.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
     std::ifstream err(err_path, std::ios::binary);
     outcome.err.assign(std::istreambuf_iterator<char>(err), {});
     return outcome;
@@ -175,6 +182,25 @@ TEST_F(CommandModeBinary, EndsWithAMessage) {
     EXPECT_EQ(run.out, c.out);
     EXPECT_TRUE(ScratchEmpty());
   }
+}
+
+// A signal that arrives while a listing is made ends the process by that signal, so a run cut
+// short never passes for a complete one. The stand-in interpreter sends it.
+TEST_F(CommandModeBinary, SignalDuringTheListingEndsTheRun) {
+  const fs::path comspec = base_ / "comspec.sh";
+  std::ofstream(comspec)
+      << "#!/bin/sh\n"
+         "file=\"$TALLYGAP_DRIVE_C/${2##*\\\\}\"\n"
+         "case \"$2\" in\n"
+         "  ver*) printf '\\r\\nMS-DOS Version 6.22\\r\\n' > \"$file\" ;;\n"
+         "  dir*) [ -e \"$file\" ] && kill -TERM $(cat \"$TALLYGAP_DRIVE_C/../pid\")\n"
+         "        printf ' V\\r\\n S\\r\\n\\r\\n"
+         "A        TXT           100 05-31-94   6:22a\\r\\n' > \"$file\" ;;\n"
+         "  *) : > \"$file\" ;;\n"
+         "esac\n";
+  fs::permissions(comspec, fs::perms::owner_all);
+  const Outcome run = Run({"E:\\", "/4096"}, "", comspec.string());
+  EXPECT_EQ(run.signal, SIGTERM);
 }
 
 // Without a size the cluster size comes from CHKDSK on the target's drive.

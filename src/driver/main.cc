@@ -17,7 +17,11 @@ int RunOnTheRealHost(int argc, char** argv) {
   host::InstallSignalHandlers();
   const auto console = host::MakeRealConsole(host::MakeCursesRenderer());
   host::RealHost real_host(argc, argv, std::move(drives), *console);
-  return driver::RunProgram(real_host);
+  const int status = driver::RunProgram(real_host);
+  // A signal that stopped a long command early ends the process as the signal would have,
+  // so a cut-short run never passes for a complete one.
+  if (const int signal = host::PendingSignal(); signal != 0) throw host::Interrupted{signal};
+  return status;
 }
 
 }  // namespace
