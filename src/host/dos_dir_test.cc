@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <fstream>
 #include <map>
 #include <optional>
 #include <regex>
@@ -208,9 +209,20 @@ std::string EntryFor(const Listing& listing, std::string_view prefix) {
   return "(no entry " + std::string(prefix) + ")";
 }
 
+// The first line of a genuine listing that begins with prefix, without its line end.
+std::string SampleLine(const std::string& file, std::string_view prefix) {
+  std::ifstream in(std::string(TALLYGAP_SAMPLES_DIR) + "/" + file, std::ios::binary);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.compare(0, prefix.size(), prefix) == 0) return line;
+  }
+  return "(no line " + std::string(prefix) + " in " + file + ")";
+}
+
 TEST_F(DirTest, ListsADirectoryInBothLayouts) {
   File("COMMAND.COM", 54645, 770365320);  // 05-31-94 6:22a
   File("Long File Name.txt", 7700, 732499200);
+  File("README.TXT", 7700, 732499200);  // 03-19-93 12:00a
   Folder("DOS");
   Stamp("DOS", 1765818420);  // 12-15-25 5:07p
   const Listing dos = Run("C:\\/a /-w /-p /-o /-b /-s", k622);
@@ -218,16 +230,21 @@ TEST_F(DirTest, ListsADirectoryInBothLayouts) {
   EXPECT_EQ(dos.lines, Join({Header(), {" Directory of C:\\", ""},
                              InOrder("", {{"COMMAND.COM", "COMMAND  COM        54,645 05-31-94   6:22a"},
                                           {"DOS", "DOS          <DIR>         12-15-25   5:07p"},
-                                          {"Long File Name.txt", "LONGFI~1 TXT         7,700 03-19-93  12:00a"}}),
-                             {"        3 file(s)         62,345 bytes", "<free>"}}));
+                                          {"Long File Name.txt", "LONGFI~1 TXT         7,700 03-19-93  12:00a"},
+                                          {"README.TXT", "README   TXT         7,700 03-19-93  12:00a"}}),
+                             {"        4 file(s)         70,045 bytes", "<free>"}}));
+  EXPECT_EQ(EntryFor(dos, "COMMAND  COM"), SampleLine("dir-msdos622-1.txt", "COMMAND  COM"));
+  EXPECT_EQ(EntryFor(dos, "DOS "), SampleLine("dir-msdos622-1.txt", "DOS "));
 
   const Listing windows = Run("C:\\/a /-w /-p /-o /-b /-s", k95);
   EXPECT_EQ(windows.lines,
             Join({Header(), {" Directory of C:\\", ""},
                   InOrder("", {{"COMMAND.COM", "COMMAND  COM        54,645  05-31-94  6:22a COMMAND.COM"},
                                {"DOS", "DOS            <DIR>        12-15-25  5:07p DOS"},
-                               {"Long File Name.txt", "LONGFI~1 TXT         7,700  03-19-93 12:00a Long File Name.txt"}}),
-                  {"         2 file(s)         62,345 bytes", "         1 dir(s) <free>"}}));
+                               {"Long File Name.txt", "LONGFI~1 TXT         7,700  03-19-93 12:00a Long File Name.txt"},
+                               {"README.TXT", "README   TXT         7,700  03-19-93 12:00a README.TXT"}}),
+                  {"         3 file(s)         70,045 bytes", "         1 dir(s) <free>"}}));
+  EXPECT_EQ(EntryFor(windows, "README   TXT"), SampleLine("dir-win95-lfn-1.txt", "README   TXT"));
 }
 
 TEST_F(DirTest, WalksTheTreeDepthFirstWithABlockPerDirectory) {
