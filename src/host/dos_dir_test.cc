@@ -1,5 +1,4 @@
-// DIR run against temporary trees: whole listings in both layouts, the walk, patterns, switches
-// and the faults a real tree can hold.
+// DIR against temporary trees: both layouts, the walk, patterns, switches and faulty trees.
 #include "host/dos_dir.h"
 
 #include <fcntl.h>

@@ -1,5 +1,4 @@
-// The 8.3 short names a long-name system gives the entries of a directory, and the reading of
-// a directory's names in directory order.
+// The 8.3 short names of a directory's entries, and its names read in directory order.
 #pragma once
 
 #include <array>
