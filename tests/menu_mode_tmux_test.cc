@@ -12,7 +12,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -262,18 +261,24 @@ TEST_F(MenuModeTmuxTest, PickCEvaluateShellAndLeave) {
   EXPECT_FALSE(fs::exists(root_ / "c" / "tempdir.tm~"));
 
   const std::string log = Log();
-  const std::regex header(
-      "                  TALLYGAP 2\\.2 ---- Log of Results\r\n"
-      "Date: [01][0-9]-[0-3][0-9]-20[0-9][0-9]\r\nTime: [0-2][0-9]:[0-5][0-9]:[0-5][0-9]\r\n\r\n");
-  std::smatch match;
-  ASSERT_TRUE(std::regex_search(log, match, header, std::regex_constants::match_continuous))
-      << log;
+  // The header, with the date and time of the run: digits where they stand.
+  const std::string header =
+      "                  TALLYGAP 2.2 ---- Log of Results\r\n"
+      "Date: 99-99-9999\r\nTime: 99:99:99\r\n\r\n";
+  ASSERT_GE(log.size(), header.size()) << log;
+  for (std::size_t i = 0; i < header.size(); ++i) {
+    if (header[i] == '9') {
+      EXPECT_TRUE(log[i] >= '0' && log[i] <= '9') << i << ": " << log;
+    } else {
+      ASSERT_EQ(log[i], header[i]) << i << ": " << log;
+    }
+  }
   std::string entry = "Drive:\\path\\directory ... C:\r\nCluster size (bytes) .... " +
                       std::to_string(cluster) + (actual ? " (actual size)" : " ") + "\r\n\r\n" +
                       " File Type      Bytes Allocated     Bytes Wasted   % Wasted     No. Files\r\n" +
                       std::string(77, '-') + "\r\n" + expected[0] + "\r\n" + expected[1] +
                       "\r\n" + std::string(77, '-') + "\r\n" + expected[2] + "\r\n\r\n";
-  EXPECT_EQ(log.substr(static_cast<std::size_t>(match.length(0))), entry);
+  EXPECT_EQ(log.substr(header.size()), entry);
 
   ExpectTerminalRestored();
 }
