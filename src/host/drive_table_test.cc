@@ -174,6 +174,13 @@ TEST_F(DriveTableTest, AnExactMatchWinsOverOneThatDiffersInCase) {
   ASSERT_TRUE(ReadDirectory(fd, names));
   close(fd);
   EXPECT_EQ(Resolve(drives, "C:\\D\\name.txt").path, root_ + "/d/" + std::string(names.Name(0)));
+  // The short names DIR shows reach the entries they stand for: NAME.TXT the one in upper
+  // case, NAME~1.TXT the first of the others.
+  std::string first_other;
+  for (std::size_t i = 0; i < names.size() && first_other.empty(); ++i) {
+    if (names.Name(i) != "NAME.TXT") first_other = names.Name(i);
+  }
+  EXPECT_EQ(Resolve(drives, "C:\\D\\NAME~1.TXT").path, root_ + "/d/" + first_other);
 }
 
 }  // namespace

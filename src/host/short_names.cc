@@ -144,6 +144,10 @@ std::uint64_t Hash(const std::array<char, 16>& key) {
 
 constexpr std::uint32_t kLastTail = 9'999'999;
 
+// What an entry still needs after the first pass of ShortNamer::Assign.
+constexpr unsigned char kNeedsTail = 1;
+constexpr unsigned char kOtherCase = 2;  // a valid 8.3 name written in other case
+
 }  // namespace
 
 void NameList::Clear() {
@@ -225,18 +229,24 @@ void ShortNamer::Assign(const NameList& names, std::vector<ShortName>& out) {
   Reset(2 * count);
   out.resize(count);
   pending_.assign(count, 0);
-  // Valid 8.3 names first, so a generated name never takes the name of a later entry.
+  // Valid 8.3 names claim their names first, so a generated name never takes the name of a
+  // later entry; a name written exactly as its short name goes before one that differs in
+  // case, so the name DIR shows reaches that entry, as an exact match wins when resolving.
+  const auto claim = [&](std::size_t i, const ShortName& name) {
+    Slot& slot = Find(NameKey(name));
+    if (slot.used) return false;
+    slot = {NameKey(name), 0, true};
+    out[i] = name;
+    return true;
+  };
   for (std::size_t i = 0; i < count; ++i) {
     const Basis basis = MakeBasis(names.Name(i));
-    if (!basis.lossy) {
-      out[i] = Plain(basis);
-      Slot& slot = Find(NameKey(out[i]));
-      if (!slot.used) {
-        slot = {NameKey(out[i]), 0, true};
-        continue;
-      }
-    }
-    pending_[i] = 1;
+    if (basis.lossy) pending_[i] = kNeedsTail;
+    else if (Plain(basis).view() != names.Name(i)) pending_[i] = kOtherCase;
+    else if (!claim(i, Plain(basis))) pending_[i] = kNeedsTail;
+  }
+  for (std::size_t i = 0; i < count; ++i) {
+    if (pending_[i] == kOtherCase) pending_[i] = claim(i, Plain(MakeBasis(names.Name(i)))) ? 0 : kNeedsTail;
   }
   for (std::size_t i = 0; i < count; ++i) {
     if (!pending_[i]) continue;

@@ -65,12 +65,12 @@ TEST(ShortNameOf, SplitsBaseAndExtension) {
 }
 
 TEST(ShortNamer, KeepsValidNamesAndNumbersTheOthersInDirectoryOrder) {
-  // The real LONGFI~1.TXT keeps its name although a long name comes first; of two names that
-  // differ only in case the first keeps the plain name.
+  // The real LONGFI~1.TXT keeps its name although a long name comes first; of names that
+  // differ only in case the one written in upper case keeps the plain name, else the first.
   EXPECT_EQ(Assigned(ListOf({"Long File Name.txt", "LONGFI~1.TXT", "longfile two.txt", "readme.txt",
-                             "README.TXT"})),
-            (std::vector<std::string>{"LONGFI~2.TXT", "LONGFI~1.TXT", "LONGFI~3.TXT", "README.TXT",
-                                      "README~1.TXT"}));
+                             "README.TXT", "Notes.txt", "notes.TXT"})),
+            (std::vector<std::string>{"LONGFI~2.TXT", "LONGFI~1.TXT", "LONGFI~3.TXT", "README~1.TXT",
+                                      "README.TXT", "NOTES.TXT", "NOTES~1.TXT"}));
 }
 
 TEST(ShortNamer, ShortensTheBaseWhenTheNumberGrows) {
