@@ -533,5 +533,71 @@ TEST_F(MenuModeTest, ASignalWhileWaitingGivesTheTerminalBack) {
   EXPECT_TRUE(host_->left);
 }
 
+TEST_F(MenuModeTest, TheDriveListRunsFromDefineDirectoryToTheLastDrive) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> keys;
+    const char* field;  // row 15 from column 38, 16 characters
+    int beeps;
+  };
+  const Case kCases[] = {
+      {"Up on C:", {keys::kUp}, "Define Directory", 0},
+      {"Left twice", {keys::kLeft, keys::kLeft}, "Define Directory", 1},
+      {"back to C:", {keys::kUp, keys::kRight}, "C:              ", 0},
+      {"down to the last drive", {keys::kDown, keys::kDown}, "E:              ", 0},
+      {"past the last drive", {keys::kDown, keys::kDown, keys::kDown}, "E:              ", 1},
+      {"a key of no use here", {"x", keys::kF2}, "C:              ", 2},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    Reset();
+    host_->PutFile("c:\\config.sys", "FILES=30\r\nLASTDRIVE=E\r\n");
+    for (const std::string& key : c.keys) host_->Keys({key});
+    RunUntilWaiting({});
+    EXPECT_EQ(Text(15, 38, 16), c.field);
+    EXPECT_TRUE(HasColors(15, 38, 16, kHilite11));
+    EXPECT_EQ(host_->beeps, c.beeps);
+    EXPECT_EQ(Text(18, 1, 76), kKeyHelp);  // the hint gives way at the first key
+  }
+}
+
+TEST_F(MenuModeTest, EscInAListEndsTheRun) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> keys;
+    bool closed;  // no listing yet: the trap's closing message
+  };
+  const Case kCases[] = {
+      {"cluster list, first pass", {keys::kEnter, keys::kEsc}, true},
+      {"drive list after an evaluation", {keys::kEnter, keys::kEnter, "d", keys::kEsc}, false},
+      {"cluster list after an evaluation", {keys::kEnter, keys::kEnter, "c", keys::kEsc}, false},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    Reset();
+    for (const std::string& key : c.keys) host_->Keys({key});
+    Run({});
+    bool message = false;
+    for (int row = 1; row <= 25; ++row) message = message || Row(row) == "TallyGap closed...";
+    EXPECT_EQ(message, c.closed);
+    EXPECT_FALSE(ListingExists());
+    EXPECT_TRUE(HasColors(25, 1, 80, {7, 0}));
+    EXPECT_TRUE(host_->left);
+  }
+}
+
+TEST_F(MenuModeTest, AltCInTheClusterListRedrawsTheScreenInTheNextScheme) {
+  RunUntilWaiting({keys::kEnter, keys::kDown, keys::kAltC});
+  EXPECT_EQ(Row(13), "");
+  EXPECT_EQ(Row(12), "    16384 to < 32768            -----                  16384");
+  EXPECT_EQ(Text(15, 38, 2), "C:");
+  EXPECT_EQ(Text(16, 10, 53), "Select cluster size ......   8192 bytes              ");
+  EXPECT_EQ(Text(18, 1, 76), kKeyHelp);
+  EXPECT_TRUE(HasColors(14, 1, 80, {7, 0}));
+  EXPECT_TRUE(HasColors(16, 10, 27, {7, 0}));
+  EXPECT_TRUE(HasColors(16, 37, 26, {15, 0}));
+  EXPECT_TRUE(HasColors(18, 1, 76, {15, 0}));
+}
+
 }  // namespace
 }  // namespace menu
