@@ -498,11 +498,25 @@ TEST_F(MenuModeTest, WithoutALogTheRunGoesOnWithTheShellOnlyAndNoNote) {
 }
 
 TEST_F(MenuModeTest, AltTShowsTheTraceAndKeepsTheListing) {
-  Run({keys::kEnter, keys::kEnter, keys::kAltT});
-  EXPECT_EQ(Row(24), "Windows 95. [Version 4.00.950]; file c:\\tempdir.tm~ not deleted.");
-  EXPECT_TRUE(HasColors(24, 1, 80, {7, 0}));
-  EXPECT_EQ(Row(25), "");
-  EXPECT_TRUE(ListingExists());
+  struct Case {
+    const char* tail;
+    const char* trace;
+  };
+  static const Case kCases[] = {
+      {"", "Windows 95. [Version 4.00.950]"},
+      {"/98", "DOS version not checked"},
+      {"/M D", "step10"},  // debug mode: the last step reached
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.tail);
+    Reset();
+    host_->tail = c.tail;
+    Run({keys::kEnter, keys::kEnter, keys::kAltT});
+    EXPECT_EQ(Row(24), std::string(c.trace) + "; file c:\\tempdir.tm~ not deleted.");
+    EXPECT_TRUE(HasColors(24, 1, 80, {7, 0}));
+    EXPECT_EQ(Row(25), "");
+    EXPECT_TRUE(ListingExists());
+  }
 }
 
 TEST_F(MenuModeTest, OtherKeysOnTheResultsBeep) {
