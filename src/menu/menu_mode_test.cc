@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -611,6 +612,31 @@ TEST_F(MenuModeTest, AltCInTheClusterListRedrawsTheScreenInTheNextScheme) {
   EXPECT_TRUE(HasColors(16, 10, 27, {7, 0}));
   EXPECT_TRUE(HasColors(16, 37, 26, {15, 0}));
   EXPECT_TRUE(HasColors(18, 1, 76, {15, 0}));
+}
+
+/// A sample of genuine DOS output, from its `first` line on, with CR LF line ends.
+std::string Sample(const std::string& name, int first = 1) {
+  std::ifstream file(std::string(TALLYGAP_SAMPLES_DIR) + "/" + name, std::ios::binary);
+  std::string text;
+  int number = 0;
+  for (std::string line; std::getline(file, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (++number >= first) text += line + "\r\n";
+  }
+  return text;
+}
+
+TEST_F(MenuModeTest, AGenuineMsDos622ListingIsEvaluatedAtTheFallbackSize) {
+  host_->OnCommand("ver > c:\\~tmp.tmp", {"\r\nMS-DOS Version 6.22\r\n\r\n", "", {}});
+  // The report's unit, 1024 bytes, is not in the list: a short-name system proposes 16384.
+  host_->OnCommand("chkdsk C: > c:\\tempchk.tm~", {Sample("chkdsk-msdos50-1.txt"), "", {}});
+  const std::string listing = Sample("dir-msdos622-1.txt", 2);  // without the prompt line
+  ASSERT_GT(listing.size(), 210u);
+  Listing("C:\\", listing);
+  RunUntilWaiting({keys::kEnter, keys::kEnter});
+  EXPECT_EQ(Text(16, 37, 26), " 16384 bytes" + std::string(14, ' '));
+  ExpectTable({{"49,152", "65,536", "114,688"}, {"39,710", "10,891", "50,601"},
+               {"80.8", "16.6", "44.1"}, {"3", "1", "4"}});
 }
 
 }  // namespace
