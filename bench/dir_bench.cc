@@ -62,8 +62,12 @@ void Listing(benchmark::State& state, host::Personality personality) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
 }
 
-void BM_DirTreeWindows95(benchmark::State& state) { Listing(state, host::Personality::kWindows95); }
-void BM_DirTreeMsDos622(benchmark::State& state) { Listing(state, host::Personality::kMsDos622); }
+void BM_DirTreeWindows95(benchmark::State& state) {
+  Listing(state, host::Personality::kWindows95);
+}
+void BM_DirTreeMsDos622(benchmark::State& state) {
+  Listing(state, host::Personality::kMsDos622);
+}
 
 BENCHMARK(BM_DirTreeWindows95)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_DirTreeMsDos622)->Unit(benchmark::kMillisecond)->Iterations(5);

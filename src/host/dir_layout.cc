@@ -38,13 +38,18 @@ long OffsetAt(std::int64_t seconds) {
   return localtime_r(&at, &local) != nullptr ? local.tm_gmtoff : 0;
 }
 
-void Pad(std::string& out, std::size_t count) { out.append(count, ' '); }
+void Pad(std::string& out, std::size_t count) {
+  out.append(count, ' ');
+}
 
 // Right-aligned in width columns; a text too wide for them still keeps one blank before it
 // when it follows a word.
-void AppendRight(std::string& out, std::string_view text, std::size_t width, bool after_word = false) {
-  if (text.size() < width) Pad(out, width - text.size());
-  else if (after_word) out += ' ';
+void AppendRight(std::string& out, std::string_view text, std::size_t width,
+                 bool after_word = false) {
+  if (text.size() < width)
+    Pad(out, width - text.size());
+  else if (after_word)
+    out += ' ';
   out.append(text);
 }
 
@@ -88,7 +93,9 @@ std::string_view Digits(std::uint64_t value, std::array<char, 32>& buffer, bool 
 
 }  // namespace
 
-LocalClock::LocalClock() { tzset(); }
+LocalClock::LocalClock() {
+  tzset();
+}
 
 ListingTime LocalClock::Convert(std::int64_t seconds) {
   seconds = std::clamp(seconds, -kTimeLimit, kTimeLimit);
@@ -108,7 +115,9 @@ ListingTime LocalClock::Convert(std::int64_t seconds) {
   return time;
 }
 
-std::string_view Grouped(std::uint64_t value, std::array<char, 32>& buffer) { return Digits(value, buffer, true); }
+std::string_view Grouped(std::uint64_t value, std::array<char, 32>& buffer) {
+  return Digits(value, buffer, true);
+}
 
 std::string_view SizeText(std::uint64_t size, std::array<char, 32>& buffer) {
   const std::string_view grouped = Digits(size, buffer, true);
@@ -140,9 +149,10 @@ void AppendEntry(std::string& out, Personality personality, const EntryLine& ent
 
 void AppendHeader(std::string& out, char drive, std::uint32_t serial) {
   char line[128];
-  const int length = std::snprintf(line, sizeof line,
-                                   "\r\n Volume in drive %c has no label\r\n Volume Serial Number is %04X-%04X\r\n",
-                                   drive, serial >> 16, serial & 0xFFFF);
+  const int length = std::snprintf(
+      line, sizeof line,
+      "\r\n Volume in drive %c has no label\r\n Volume Serial Number is %04X-%04X\r\n", drive,
+      serial >> 16, serial & 0xFFFF);
   out.append(line, static_cast<std::size_t>(length));
 }
 
@@ -152,7 +162,8 @@ void AppendDirectoryOf(std::string& out, std::string_view dos_path) {
   out.append("\r\n");
 }
 
-void AppendFileCount(std::string& out, Personality personality, std::uint64_t count, std::uint64_t bytes) {
+void AppendFileCount(std::string& out, Personality personality, std::uint64_t count,
+                     std::uint64_t bytes) {
   const bool dos = personality == Personality::kMsDos622;
   std::array<char, 32> buffer;
   AppendRight(out, Grouped(count, buffer), dos ? 9 : 10);
@@ -161,7 +172,8 @@ void AppendFileCount(std::string& out, Personality personality, std::uint64_t co
   out.append(" bytes\r\n");
 }
 
-void AppendFree(std::string& out, Personality personality, std::uint64_t directories, std::uint64_t free_bytes) {
+void AppendFree(std::string& out, Personality personality, std::uint64_t directories,
+                std::uint64_t free_bytes) {
   std::array<char, 32> buffer;
   if (personality == Personality::kMsDos622) {
     AppendRight(out, Grouped(free_bytes, buffer), 32);

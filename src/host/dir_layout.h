@@ -67,9 +67,11 @@ void AppendHeader(std::string& out, char drive, std::uint32_t serial);
 void AppendDirectoryOf(std::string& out, std::string_view dos_path);
 
 /// "        5 file(s)         64,087 bytes" in the personality's columns.
-void AppendFileCount(std::string& out, Personality personality, std::uint64_t count, std::uint64_t bytes);
+void AppendFileCount(std::string& out, Personality personality, std::uint64_t count,
+                     std::uint64_t bytes);
 
 /// The free-space line; for 95 it also counts the directories ("         3 dir(s) ...").
-void AppendFree(std::string& out, Personality personality, std::uint64_t directories, std::uint64_t free_bytes);
+void AppendFree(std::string& out, Personality personality, std::uint64_t directories,
+                std::uint64_t free_bytes);
 
 }  // namespace host

@@ -34,7 +34,9 @@ std::string Line(const std::string& text) {
   return text.substr(0, text.size() - 2);
 }
 
-ListingTime At(int year, int month, int day, int hour, int minute) { return {year, month, day, hour, minute}; }
+ListingTime At(int year, int month, int day, int hour, int minute) {
+  return {year, month, day, hour, minute};
+}
 
 TEST(DirLayout, EntryLinesMatchTheTrustedSamples) {
   static const struct {
@@ -48,21 +50,29 @@ TEST(DirLayout, EntryLinesMatchTheTrustedSamples) {
     ListingTime time;
     const char* long_name;
   } kCases[] = {
-      {k622, "dir-msdos622-1.txt", "COMMAND  COM", "COMMAND", "COM", false, 54645, At(1994, 5, 31, 6, 22), ""},
+      {k622, "dir-msdos622-1.txt", "COMMAND  COM", "COMMAND", "COM", false, 54645,
+       At(1994, 5, 31, 6, 22), ""},
       {k622, "dir-msdos622-1.txt", "DOS ", "DOS", "", true, 0, At(2025, 12, 15, 17, 7), ""},
-      {k622, "dir-msdos622-1.txt", "CONFIG   SYS", "CONFIG", "SYS", false, 71, At(2025, 12, 15, 17, 7), ""},
-      {k622, "dir-msdos621-1.txt", "QBASIC   EXE", "QBASIC", "EXE", false, 194309, At(1994, 3, 10, 6, 21), ""},
+      {k622, "dir-msdos622-1.txt", "CONFIG   SYS", "CONFIG", "SYS", false, 71,
+       At(2025, 12, 15, 17, 7), ""},
+      {k622, "dir-msdos621-1.txt", "QBASIC   EXE", "QBASIC", "EXE", false, 194309,
+       At(1994, 3, 10, 6, 21), ""},
       {k622, "dir-msdos62x-s-1.txt", "..  ", "..", "", true, 0, At(1993, 12, 21, 14, 33), ""},
-      {k95, "dir-win95-lfn-1.txt", "README   TXT", "README", "TXT", false, 7700, At(1993, 3, 19, 0, 0), "README.TXT"},
-      {k95, "dir-win95-lfn-1.txt", "MAPI     VB", "MAPI", "VB", true, 0, At(1993, 3, 19, 17, 46), "MAPI.VB"},
+      {k95, "dir-win95-lfn-1.txt", "README   TXT", "README", "TXT", false, 7700,
+       At(1993, 3, 19, 0, 0), "README.TXT"},
+      {k95, "dir-win95-lfn-1.txt", "MAPI     VB", "MAPI", "VB", true, 0, At(1993, 3, 19, 17, 46),
+       "MAPI.VB"},
       {k95, "dir-win95-lfn-1.txt", ".  ", ".", "", true, 0, At(1993, 3, 19, 17, 46), "."},
-      {k95, "dir-win95-lfn-1.txt", "APPEXEC         ", "APPEXEC", "", false, 749, At(1993, 3, 19, 0, 0), "APPEXEC"},
-      {k95, "dir-win95-lfn-3.txt", "SCENESDI SK_", "SCENESDI", "SK_", false, 0, At(1993, 11, 10, 8, 0), "SCENESDI.SK_"},
+      {k95, "dir-win95-lfn-1.txt", "APPEXEC         ", "APPEXEC", "", false, 749,
+       At(1993, 3, 19, 0, 0), "APPEXEC"},
+      {k95, "dir-win95-lfn-3.txt", "SCENESDI SK_", "SCENESDI", "SK_", false, 0,
+       At(1993, 11, 10, 8, 0), "SCENESDI.SK_"},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(std::string(c.sample) + ": " + c.prefix);
     std::string out;
-    AppendEntry(out, c.personality, {c.base, c.extension, c.directory, c.size, c.time, c.long_name});
+    AppendEntry(out, c.personality,
+                {c.base, c.extension, c.directory, c.size, c.time, c.long_name});
     const std::string line = Line(out);
     EXPECT_EQ(line, SampleLine(c.sample, c.prefix));
     EXPECT_EQ(line.find('-') + 1, c.personality == k622 ? 30u : 31u);
@@ -92,8 +102,10 @@ TEST(DirLayout, SummaryLinesMatchTheTrustedSamples) {
   for (const auto& c : kCases) {
     SCOPED_TRACE(std::string(c.sample) + ": " + c.prefix);
     std::string out;
-    if (c.free_line) AppendFree(out, c.personality, c.count, c.bytes);
-    else AppendFileCount(out, c.personality, c.count, c.bytes);
+    if (c.free_line)
+      AppendFree(out, c.personality, c.count, c.bytes);
+    else
+      AppendFileCount(out, c.personality, c.count, c.bytes);
     EXPECT_EQ(Line(out), SampleLine(c.sample, c.prefix));
   }
 }
@@ -105,7 +117,8 @@ TEST(DirLayout, HeaderAndDirectoryLines) {
   EXPECT_EQ(out,
             "\r\n Volume in drive C has no label\r\n Volume Serial Number is 5B8F-88E6\r\n"
             " Directory of C:\\DATA\\LONGDI~1\r\n");
-  EXPECT_EQ(SampleLine("dir-msdos622-1.txt", " Volume Serial"), " Volume Serial Number is 5B8F-88E6");
+  EXPECT_EQ(SampleLine("dir-msdos622-1.txt", " Volume Serial"),
+            " Volume Serial Number is 5B8F-88E6");
 }
 
 TEST(DirLayout, EverySizeKeepsTheDateColumn) {
@@ -128,7 +141,8 @@ TEST(DirLayout, EverySizeKeepsTheDateColumn) {
     EXPECT_EQ(SizeText(c.size, buffer), c.text);
     for (Personality personality : {k622, k95}) {
       std::string out;
-      AppendEntry(out, personality, {"HUGE", "DAT", false, c.size, At(2024, 1, 2, 3, 4), "huge.dat"});
+      AppendEntry(out, personality,
+                  {"HUGE", "DAT", false, c.size, At(2024, 1, 2, 3, 4), "huge.dat"});
       EXPECT_EQ(out.find('-') + 1, personality == k622 ? 30u : 31u) << out;
     }
   }
@@ -139,7 +153,7 @@ TEST(DirLayout, TimesAreTwelveHourWithTheHourUnpadded) {
     int hour;
     int minute;
     const char* shown;
-  } kCases[] = {{0, 0, "12:00a"}, {0, 5, "12:05a"}, {9, 59, " 9:59a"}, {11, 1, "11:01a"},
+  } kCases[] = {{0, 0, "12:00a"},  {0, 5, "12:05a"},   {9, 59, " 9:59a"}, {11, 1, "11:01a"},
                 {12, 0, "12:00p"}, {13, 30, " 1:30p"}, {23, 59, "11:59p"}};
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.shown);
@@ -159,8 +173,10 @@ class ZoneTest : public ::testing::Test {
     if (const char* old = getenv("TZ")) saved_ = old;
   }
   void TearDown() override {
-    if (saved_) setenv("TZ", saved_->c_str(), 1);
-    else unsetenv("TZ");
+    if (saved_)
+      setenv("TZ", saved_->c_str(), 1);
+    else
+      unsetenv("TZ");
     tzset();
   }
   std::optional<std::string> saved_;

@@ -43,9 +43,13 @@ constexpr std::string_view kHelp =
 
 // ---- Switches and target
 
-bool IsSeparator(char c) { return c == ' ' || c == '\t' || c == ',' || c == ';' || c == '='; }
+bool IsSeparator(char c) {
+  return c == ' ' || c == '\t' || c == ',' || c == ';' || c == '=';
+}
 
-char UpperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+char UpperAscii(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
 
 unsigned AttributeBit(char letter) {
   switch (letter) {
@@ -132,7 +136,8 @@ void Scan(std::string_view text, bool preset, bool& target_seen, DirArguments& r
     }
     if (text[i] == '/') {
       std::size_t end = i + 1;
-      while (end < text.size() && !IsSeparator(text[end]) && text[end] != '/' && text[end] != '"') ++end;
+      while (end < text.size() && !IsSeparator(text[end]) && text[end] != '/' && text[end] != '"')
+        ++end;
       const std::string_view typed = text.substr(i + 1, end - i - 1);
       if (!ApplySwitch(typed, result.switches)) {
         result.errors.push_back("Invalid switch - /" + std::string(typed));
@@ -145,9 +150,12 @@ void Scan(std::string_view text, bool preset, bool& target_seen, DirArguments& r
     bool quoted = false;
     for (; i < text.size(); ++i) {
       const char c = text[i];
-      if (c == '"') quoted = !quoted;
-      else if (!quoted && (IsSeparator(c) || c == '/')) break;
-      else word += c;
+      if (c == '"')
+        quoted = !quoted;
+      else if (!quoted && (IsSeparator(c) || c == '/'))
+        break;
+      else
+        word += c;
     }
     if (preset) continue;  // the preset holds switches only
     if (target_seen) result.errors.push_back("Too many parameters - " + word);
@@ -189,7 +197,8 @@ std::string DisplayPath(char drive, const std::string& root, std::string_view ho
     }
     if (dos.back() != '\\') dos += '\\';
     dos.append(shown.view());
-    const int next = fd >= 0 ? openat(fd, component.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
+    const int next =
+        fd >= 0 ? openat(fd, component.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
     if (fd >= 0) close(fd);
     fd = next;
   }
@@ -204,7 +213,9 @@ bool IsPrintableAscii(std::string_view text) {
 class Lister {
  public:
   Lister(CommandContext& context, const DirSwitches& switches)
-      : context_(context), switches_(switches), dos_(context.personality == Personality::kMsDos622) {
+      : context_(context),
+        switches_(switches),
+        dos_(context.personality == Personality::kMsDos622) {
     out_.reserve(kChunk + 4096);
   }
 
@@ -272,7 +283,8 @@ Lister::Level& Lister::LevelAt(std::size_t depth) {
 }
 
 bool Lister::Interrupted() {
-  if (++counter_ % kInterruptStride == 0 && context_.interrupted != nullptr && *context_.interrupted != 0) {
+  if (++counter_ % kInterruptStride == 0 && context_.interrupted != nullptr &&
+      *context_.interrupted != 0) {
     stopped_ = true;
   }
   return stopped_;
@@ -291,7 +303,8 @@ bool Lister::Chooses(const Level& level, std::size_t i) const {
 }
 
 bool Lister::Passes(unsigned attributes) const {
-  return (attributes & switches_.required) == switches_.required && (attributes & switches_.excluded) == 0;
+  return (attributes & switches_.required) == switches_.required &&
+         (attributes & switches_.excluded) == 0;
 }
 
 // A link counts as what it points to; a dangling link, a socket, a device or a pipe as an
@@ -327,7 +340,8 @@ void Lister::Walk(int fd, std::size_t depth, bool at_root) {
     const bool hidden = name[0] == '.';
     const bool chosen = Chooses(level, i);
     const unsigned char type = level.names.Type(i);
-    const bool walk = switches_.subdirectories && (type == DT_DIR || type == DT_UNKNOWN) && (walk_hidden || !hidden);
+    const bool walk = switches_.subdirectories && (type == DT_DIR || type == DT_UNKNOWN) &&
+                      (walk_hidden || !hidden);
     if (!chosen && !walk) continue;
     struct stat info {};
     if (fstatat(fd, name.data(), &info, AT_SYMLINK_NOFOLLOW) != 0) continue;  // gone meanwhile
@@ -338,8 +352,10 @@ void Lister::Walk(int fd, std::size_t depth, bool at_root) {
     if (hidden) entry.attributes |= kAttributeHidden;
     if (Passes(entry.attributes)) level.entries.push_back(entry);
   }
-  const bool dots = !at_root && (select_ == Select::kAll || (select_ == Select::kPattern && pattern_->MatchesEverything())) &&
-                    Passes(kAttributeDirectory);
+  const bool dots =
+      !at_root &&
+      (select_ == Select::kAll || (select_ == Select::kPattern && pattern_->MatchesEverything())) &&
+      Passes(kAttributeDirectory);
   if (!level.entries.empty() || dots || !switches_.subdirectories) EmitBlock(fd, level, dots);
   WalkBelow(fd, depth, level);
 }
@@ -385,7 +401,8 @@ void Lister::Sort(Level& level) const {
         case 'S': order = a.size < b.size ? -1 : (a.size > b.size ? 1 : 0); break;
         case 'D': order = a.mtime < b.mtime ? -1 : (a.mtime > b.mtime ? 1 : 0); break;
         case 'G':
-          order = static_cast<int>(b.attributes & kAttributeDirectory) - static_cast<int>(a.attributes & kAttributeDirectory);
+          order = static_cast<int>(b.attributes & kAttributeDirectory) -
+                  static_cast<int>(a.attributes & kAttributeDirectory);
           break;
         default: break;
       }
@@ -440,7 +457,8 @@ void Lister::EmitBlock(int fd, Level& level, bool dots) {
   if (!switches_.subdirectories) AppendFree(out_, context_.personality, directories, free_bytes_);
 }
 
-void Lister::EmitEntry(const ShortName& short_name, std::string_view host_name, const Entry& entry) {
+void Lister::EmitEntry(const ShortName& short_name, std::string_view host_name,
+                       const Entry& entry) {
   if (switches_.bare && (host_name == "." || host_name == "..")) return;
   std::array<char, 12> lower;
   std::string_view shown = short_name.view();
@@ -466,7 +484,8 @@ void Lister::EmitEntry(const ShortName& short_name, std::string_view host_name, 
   } else {
     EntryLine line;
     line.base = shown.substr(0, short_name.base_size);
-    line.extension = short_name.size > short_name.base_size ? shown.substr(short_name.base_size + 1u) : "";
+    line.extension =
+        short_name.size > short_name.base_size ? shown.substr(short_name.base_size + 1u) : "";
     line.directory = (entry.attributes & kAttributeDirectory) != 0;
     line.size = entry.size;
     line.time = clock_.Convert(entry.mtime);
@@ -518,13 +537,16 @@ void Lister::Run(std::string_view target) {
   HostPath where = Locate(target);
   if (!where.drive_found) return Fail("Invalid drive specification");
   struct stat folder {};
-  if (where.found && (stat(where.path.c_str(), &folder) != 0 || !S_ISDIR(folder.st_mode))) where.found = false;
+  if (where.found && (stat(where.path.c_str(), &folder) != 0 || !S_ISDIR(folder.st_mode)))
+    where.found = false;
   const std::string& root = context_.drives.Root(where.drive);
   const std::string& volume_path = where.found ? where.path : root;
   struct statvfs volume {};
   struct stat volume_info {};
-  const bool known = statvfs(volume_path.c_str(), &volume) == 0 && stat(volume_path.c_str(), &volume_info) == 0;
-  if (!switches_.bare) AppendHeader(out_, where.drive, known ? SerialOf(volume, volume_info.st_dev) : 0);
+  const bool known =
+      statvfs(volume_path.c_str(), &volume) == 0 && stat(volume_path.c_str(), &volume_info) == 0;
+  if (!switches_.bare)
+    AppendHeader(out_, where.drive, known ? SerialOf(volume, volume_info.st_dev) : 0);
   if (!where.found) return Fail("Path not found");
   free_bytes_ = known ? static_cast<std::uint64_t>(volume.f_bavail) * volume.f_frsize : 0;
   const int fd = open(where.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -537,7 +559,8 @@ void Lister::Run(std::string_view target) {
   if (stopped_) return Flush();
   if (switches_.subdirectories && blocks_ > 0 && !switches_.bare) {
     out_.append("\r\nTotal files listed:\r\n");
-    AppendFileCount(out_, context_.personality, dos_ ? total_files_ + total_directories_ : total_files_, total_bytes_);
+    AppendFileCount(out_, context_.personality,
+                    dos_ ? total_files_ + total_directories_ : total_files_, total_bytes_);
     AppendFree(out_, context_.personality, total_directories_, free_bytes_);
   }
   if (listed_ == 0) return Fail("File not found");

@@ -17,11 +17,11 @@ enum DirAttribute : unsigned {
 };
 
 struct DirSwitches {
-  unsigned required = 0;                                      // attributes an entry must have
-  unsigned excluded = kAttributeHidden | kAttributeSystem;    // attributes it must not have
-  bool subdirectories = false;                                // /S
-  bool bare = false;                                          // /B: names only
-  bool lower_case = false;                                    // /L
+  unsigned required = 0;                                    // attributes an entry must have
+  unsigned excluded = kAttributeHidden | kAttributeSystem;  // attributes it must not have
+  bool subdirectories = false;                              // /S
+  bool bare = false;                                        // /B: names only
+  bool lower_case = false;                                  // /L
   std::string order;  // /O sort keys ("GN", "-D", ...); empty: directory order
   bool help = false;  // /?
 };

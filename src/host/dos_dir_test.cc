@@ -4,8 +4,8 @@
 #include <fcntl.h>
 #include <ftw.h>
 #include <gtest/gtest.h>
-#include <stdlib.h>
 #include <sched.h>
+#include <stdlib.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -60,16 +60,21 @@ std::vector<std::string> Lines(const std::string& out) {
     if (end == std::string::npos) break;
     std::string line = out.substr(start, end - start);
     EXPECT_EQ(line.find_first_of("\r\n"), std::string::npos) << line;
-    if (std::regex_match(line, kSerial)) line = " Volume Serial Number is XXXX-XXXX";
-    else if (std::regex_match(line, kFree622)) line = "<free>";
-    else line = std::regex_replace(line, kFree95, "$1 <free>");
+    if (std::regex_match(line, kSerial))
+      line = " Volume Serial Number is XXXX-XXXX";
+    else if (std::regex_match(line, kFree622))
+      line = "<free>";
+    else
+      line = std::regex_replace(line, kFree95, "$1 <free>");
     lines.push_back(line);
     start = end + 2;
   }
   return lines;
 }
 
-std::vector<std::string> Header() { return {"", " Volume in drive C has no label", " Volume Serial Number is XXXX-XXXX"}; }
+std::vector<std::string> Header() {
+  return {"", " Volume in drive C has no label", " Volume Serial Number is XXXX-XXXX"};
+}
 
 std::vector<std::string> Join(std::initializer_list<std::vector<std::string>> parts) {
   std::vector<std::string> all;
@@ -82,8 +87,10 @@ class ScopedEnvironment {
  public:
   ~ScopedEnvironment() {
     for (const auto& [name, value] : saved_) {
-      if (value) setenv(name.c_str(), value->c_str(), 1);
-      else unsetenv(name.c_str());
+      if (value)
+        setenv(name.c_str(), value->c_str(), 1);
+      else
+        unsetenv(name.c_str());
     }
     tzset();
   }
@@ -92,8 +99,10 @@ class ScopedEnvironment {
       const char* old = getenv(name.c_str());
       saved_[name] = old ? std::optional<std::string>(old) : std::nullopt;
     }
-    if (value) setenv(name.c_str(), value, 1);
-    else unsetenv(name.c_str());
+    if (value)
+      setenv(name.c_str(), value, 1);
+    else
+      unsetenv(name.c_str());
   }
 
  private:
@@ -116,12 +125,16 @@ class DirTest : public ::testing::Test {
   }
   void TearDown() override {
     nftw(
-        root_.c_str(), [](const char* path, const struct stat*, int, FTW*) { return remove(path); }, 64,
-        FTW_DEPTH | FTW_PHYS);
+        root_.c_str(), [](const char* path, const struct stat*, int, FTW*) { return remove(path); },
+        64, FTW_DEPTH | FTW_PHYS);
   }
 
-  std::string Host(const std::string& relative) const { return relative.empty() ? root_ : root_ + "/" + relative; }
-  void Folder(const std::string& relative) { ASSERT_EQ(mkdir(Host(relative).c_str(), 0755), 0) << relative; }
+  std::string Host(const std::string& relative) const {
+    return relative.empty() ? root_ : root_ + "/" + relative;
+  }
+  void Folder(const std::string& relative) {
+    ASSERT_EQ(mkdir(Host(relative).c_str(), 0755), 0) << relative;
+  }
   void File(const std::string& relative, off_t size, std::int64_t mtime = kJan2000) {
     const int fd = open(Host(relative).c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0644);
     ASSERT_GE(fd, 0) << relative;
@@ -129,10 +142,13 @@ class DirTest : public ::testing::Test {
     close(fd);
     Stamp(relative, mtime);
   }
-  void Link(const std::string& relative, const char* to) { ASSERT_EQ(symlink(to, Host(relative).c_str()), 0); }
+  void Link(const std::string& relative, const char* to) {
+    ASSERT_EQ(symlink(to, Host(relative).c_str()), 0);
+  }
   void Stamp(const std::string& relative, std::int64_t mtime) {
     const timespec times[2] = {{mtime, 0}, {mtime, 0}};
-    ASSERT_EQ(utimensat(AT_FDCWD, Host(relative).c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << relative;
+    ASSERT_EQ(utimensat(AT_FDCWD, Host(relative).c_str(), times, AT_SYMLINK_NOFOLLOW), 0)
+        << relative;
   }
   // The names of a folder in directory order: the order DIR lists them in.
   std::vector<std::string> Order(const std::string& relative) const {
@@ -145,7 +161,8 @@ class DirTest : public ::testing::Test {
     return order;
   }
   // Entry lines keyed by host name, put into directory order.
-  std::vector<std::string> InOrder(const std::string& relative, const std::map<std::string, std::string>& lines) const {
+  std::vector<std::string> InOrder(const std::string& relative,
+                                   const std::map<std::string, std::string>& lines) const {
     std::vector<std::string> ordered;
     for (const std::string& name : Order(relative)) {
       if (auto it = lines.find(name); it != lines.end()) ordered.push_back(it->second);
@@ -174,7 +191,8 @@ class DirTest : public ::testing::Test {
       CollectingOutput output;
       CommandContext context{drives_, k622, output, nullptr};
       Dir(context, arguments);
-      for (const std::string& message : output.messages) output.out += "MESSAGE " + message + "\r\n";
+      for (const std::string& message : output.messages)
+        output.out += "MESSAGE " + message + "\r\n";
       std::string_view data = output.out;
       while (!data.empty()) {
         const ssize_t written = write(pipe_fds[1], data.data(), data.size());
@@ -226,23 +244,29 @@ TEST_F(DirTest, ListsADirectoryInBothLayouts) {
   Stamp("DOS", 1765818420);  // 12-15-25 5:07p
   const Listing dos = Run("C:\\/a /-w /-p /-o /-b /-s", k622);
   EXPECT_TRUE(dos.messages.empty());
-  EXPECT_EQ(dos.lines, Join({Header(), {" Directory of C:\\", ""},
-                             InOrder("", {{"COMMAND.COM", "COMMAND  COM        54,645 05-31-94   6:22a"},
-                                          {"DOS", "DOS          <DIR>         12-15-25   5:07p"},
-                                          {"Long File Name.txt", "LONGFI~1 TXT         7,700 03-19-93  12:00a"},
-                                          {"README.TXT", "README   TXT         7,700 03-19-93  12:00a"}}),
-                             {"        4 file(s)         70,045 bytes", "<free>"}}));
+  EXPECT_EQ(
+      dos.lines,
+      Join({Header(),
+            {" Directory of C:\\", ""},
+            InOrder("", {{"COMMAND.COM", "COMMAND  COM        54,645 05-31-94   6:22a"},
+                         {"DOS", "DOS          <DIR>         12-15-25   5:07p"},
+                         {"Long File Name.txt", "LONGFI~1 TXT         7,700 03-19-93  12:00a"},
+                         {"README.TXT", "README   TXT         7,700 03-19-93  12:00a"}}),
+            {"        4 file(s)         70,045 bytes", "<free>"}}));
   EXPECT_EQ(EntryFor(dos, "COMMAND  COM"), SampleLine("dir-msdos622-1.txt", "COMMAND  COM"));
   EXPECT_EQ(EntryFor(dos, "DOS "), SampleLine("dir-msdos622-1.txt", "DOS "));
 
   const Listing windows = Run("C:\\/a /-w /-p /-o /-b /-s", k95);
-  EXPECT_EQ(windows.lines,
-            Join({Header(), {" Directory of C:\\", ""},
-                  InOrder("", {{"COMMAND.COM", "COMMAND  COM        54,645  05-31-94  6:22a COMMAND.COM"},
-                               {"DOS", "DOS            <DIR>        12-15-25  5:07p DOS"},
-                               {"Long File Name.txt", "LONGFI~1 TXT         7,700  03-19-93 12:00a Long File Name.txt"},
-                               {"README.TXT", "README   TXT         7,700  03-19-93 12:00a README.TXT"}}),
-                  {"         3 file(s)         70,045 bytes", "         1 dir(s) <free>"}}));
+  EXPECT_EQ(
+      windows.lines,
+      Join({Header(),
+            {" Directory of C:\\", ""},
+            InOrder("", {{"COMMAND.COM", "COMMAND  COM        54,645  05-31-94  6:22a COMMAND.COM"},
+                         {"DOS", "DOS            <DIR>        12-15-25  5:07p DOS"},
+                         {"Long File Name.txt",
+                          "LONGFI~1 TXT         7,700  03-19-93 12:00a Long File Name.txt"},
+                         {"README.TXT", "README   TXT         7,700  03-19-93 12:00a README.TXT"}}),
+            {"         3 file(s)         70,045 bytes", "         1 dir(s) <free>"}}));
   EXPECT_EQ(EntryFor(windows, "README   TXT"), SampleLine("dir-win95-lfn-1.txt", "README   TXT"));
 }
 
@@ -257,27 +281,33 @@ TEST_F(DirTest, WalksTheTreeDepthFirstWithABlockPerDirectory) {
   Stamp("", 1765865460);           // 12-16-25 6:11a
   const Listing dos = Run("C:\\SUB/a /-w /-p /-o /-b /s", k622);
   EXPECT_TRUE(dos.messages.empty());
-  EXPECT_EQ(dos.lines, Join({Header(),
-                             {"", " Directory of C:\\SUB", "", ".            <DIR>         07-30-99   1:30p",
-                              "..           <DIR>         12-16-25   6:11a"},
-                             InOrder("Sub", {{"b.txt", "B        TXT         2,000 01-01-00  12:00a"},
-                                             {"Deeper", "DEEPER       <DIR>         03-19-93   5:46p"}}),
-                             {"        4 file(s)          2,000 bytes", "", " Directory of C:\\SUB\\DEEPER", "",
-                              ".            <DIR>         03-19-93   5:46p", "..           <DIR>         07-30-99   1:30p",
-                              "C        TXT             3 05-31-94   6:22a", "        3 file(s)              3 bytes", "",
-                              "Total files listed:", "        7 file(s)          2,003 bytes", "<free>"}}));
+  EXPECT_EQ(dos.lines,
+            Join({Header(),
+                  {"", " Directory of C:\\SUB", "", ".            <DIR>         07-30-99   1:30p",
+                   "..           <DIR>         12-16-25   6:11a"},
+                  InOrder("Sub", {{"b.txt", "B        TXT         2,000 01-01-00  12:00a"},
+                                  {"Deeper", "DEEPER       <DIR>         03-19-93   5:46p"}}),
+                  {"        4 file(s)          2,000 bytes", "", " Directory of C:\\SUB\\DEEPER",
+                   "", ".            <DIR>         03-19-93   5:46p",
+                   "..           <DIR>         07-30-99   1:30p",
+                   "C        TXT             3 05-31-94   6:22a",
+                   "        3 file(s)              3 bytes", "",
+                   "Total files listed:", "        7 file(s)          2,003 bytes", "<free>"}}));
 
   const Listing windows = Run("C:\\SUB/a /-w /-p /-o /-b /s", k95);
-  EXPECT_EQ(windows.lines,
-            Join({Header(),
-                  {"", " Directory of C:\\SUB", "", ".              <DIR>        07-30-99  1:30p .",
-                   "..             <DIR>        12-16-25  6:11a .."},
-                  InOrder("Sub", {{"b.txt", "B        TXT         2,000  01-01-00 12:00a b.txt"},
-                                  {"Deeper", "DEEPER         <DIR>        03-19-93  5:46p Deeper"}}),
-                  {"         1 file(s)          2,000 bytes", "", " Directory of C:\\SUB\\DEEPER", "",
-                   ".              <DIR>        03-19-93  5:46p .", "..             <DIR>        07-30-99  1:30p ..",
-                   "C        TXT             3  05-31-94  6:22a c.txt", "         1 file(s)              3 bytes", "",
-                   "Total files listed:", "         2 file(s)          2,003 bytes", "         5 dir(s) <free>"}}));
+  EXPECT_EQ(
+      windows.lines,
+      Join({Header(),
+            {"", " Directory of C:\\SUB", "", ".              <DIR>        07-30-99  1:30p .",
+             "..             <DIR>        12-16-25  6:11a .."},
+            InOrder("Sub", {{"b.txt", "B        TXT         2,000  01-01-00 12:00a b.txt"},
+                            {"Deeper", "DEEPER         <DIR>        03-19-93  5:46p Deeper"}}),
+            {"         1 file(s)          2,000 bytes", "", " Directory of C:\\SUB\\DEEPER", "",
+             ".              <DIR>        03-19-93  5:46p .",
+             "..             <DIR>        07-30-99  1:30p ..",
+             "C        TXT             3  05-31-94  6:22a c.txt",
+             "         1 file(s)              3 bytes", "", "Total files listed:",
+             "         2 file(s)          2,003 bytes", "         5 dir(s) <free>"}}));
 }
 
 TEST_F(DirTest, PatternsAndNamedFilesSelectEntries) {
@@ -308,8 +338,10 @@ TEST_F(DirTest, PatternsAndNamedFilesSelectEntries) {
   EXPECT_EQ(blocks(named), (std::vector<std::string>{"C:\\", "C:\\SUB"}));
   // ... and without /S lists just that file.
   const Listing one = Run("C:\\SUB\\Y.DAT/a /-s");
-  EXPECT_EQ(one.lines, Join({Header(), {" Directory of C:\\SUB", "", "Y        DAT            40  01-01-00 12:00a y.dat",
-                                        "         1 file(s)             40 bytes", "         0 dir(s) <free>"}}));
+  EXPECT_EQ(one.lines,
+            Join({Header(),
+                  {" Directory of C:\\SUB", "", "Y        DAT            40  01-01-00 12:00a y.dat",
+                   "         1 file(s)             40 bytes", "         0 dir(s) <free>"}}));
   // "*.*" lists "." and ".." too, outside the root.
   const Listing all = Run("C:\\SUB\\*.*/a /-s", k622);
   EXPECT_EQ(all.lines.size(), 3u + 2u + 4u + 2u);
@@ -328,8 +360,14 @@ TEST_F(DirTest, RefusesAndReportsAsTheGenuineCommandDoes) {
       {nullptr, "C:\\NOPE\\X.TXT/a /-s", {"Path not found"}, Header()},
       {nullptr, "C:\\NOPE\\*.TXT/a /s", {"Path not found"}, Header()},
       {nullptr, "C:\\X.TXT\\*.*/a /-s", {"Path not found"}, Header()},
-      {nullptr, "C:\\NOPE.TXT/a /-s", {"File not found"}, Join({Header(), {" Directory of C:\\", ""}})},
-      {nullptr, "C:\\*.DAT/a /-s", {"File not found"}, Join({Header(), {" Directory of C:\\", ""}})},
+      {nullptr,
+       "C:\\NOPE.TXT/a /-s",
+       {"File not found"},
+       Join({Header(), {" Directory of C:\\", ""}})},
+      {nullptr,
+       "C:\\*.DAT/a /-s",
+       {"File not found"},
+       Join({Header(), {" Directory of C:\\", ""}})},
       {nullptr, "C:\\*.DAT/a /s", {"File not found"}, Header()},
       {nullptr, "/Z", {"Invalid switch - /Z"}, {}},
       {nullptr, "C:\\ /A:Q", {"Invalid switch - /A:Q"}, {}},
@@ -364,15 +402,18 @@ TEST_F(DirTest, ListsHiddenEntriesOnlyWithA) {
   Folder(".git");
   File(".git/config", 7);
   const Listing plain = Run("C:\\/-s", k622);
-  EXPECT_EQ(plain.lines, Join({Header(), {" Directory of C:\\", "", "SEEN     TXT             6 01-01-00  12:00a",
-                                          "        1 file(s)              6 bytes", "<free>"}}));
+  EXPECT_EQ(plain.lines,
+            Join({Header(),
+                  {" Directory of C:\\", "", "SEEN     TXT             6 01-01-00  12:00a",
+                   "        1 file(s)              6 bytes", "<free>"}}));
   const Listing walked = Run("C:\\/s", k622);
   EXPECT_EQ(std::count(walked.lines.begin(), walked.lines.end(), " Directory of C:\\GIT~1"), 0);
   const Listing all = Run("C:\\/a /s", k622);
   EXPECT_NE(EntryFor(all, "PROFIL~1     "), "(no entry PROFIL~1     )");
   EXPECT_EQ(std::count(all.lines.begin(), all.lines.end(), " Directory of C:\\GIT~1"), 1);
   const Listing only_hidden = Run("C:\\/a:h /-s", k622);
-  EXPECT_EQ(only_hidden.lines[only_hidden.lines.size() - 2], "        2 file(s)              5 bytes");
+  EXPECT_EQ(only_hidden.lines[only_hidden.lines.size() - 2],
+            "        2 file(s)              5 bytes");
 }
 
 TEST_F(DirTest, GoesOnPastADirectoryItCannotRead) {
@@ -389,14 +430,17 @@ TEST_F(DirTest, GoesOnPastADirectoryItCannotRead) {
   File("Blind/gone.txt", 3);
   chmod(Host("Blind").c_str(), 0744);
   // The refusal needs a user other than the owner: a child that gave up root lists the tree.
-  const auto [status, out] = RunInChild("C:\\/a /s", [] { return setgid(65534) == 0 && setuid(65534) == 0; });
+  const auto [status, out] =
+      RunInChild("C:\\/a /s", [] { return setgid(65534) == 0 && setuid(65534) == 0; });
   ASSERT_EQ(status, 0);
   const std::vector<std::string> lines = Lines(out);
-  EXPECT_NE(std::find(lines.begin(), lines.end(), "LOCKED       <DIR>         01-01-00  12:00a"), lines.end())
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "LOCKED       <DIR>         01-01-00  12:00a"),
+            lines.end())
       << out;
   EXPECT_EQ(std::find(lines.begin(), lines.end(), " Directory of C:\\LOCKED"), lines.end());
   EXPECT_NE(std::find(lines.begin(), lines.end(), " Directory of C:\\OPEN"), lines.end());
-  EXPECT_NE(std::find(lines.begin(), lines.end(), "FREE     TXT             2 01-01-00  12:00a"), lines.end());
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "FREE     TXT             2 01-01-00  12:00a"),
+            lines.end());
   const auto blind = std::find(lines.begin(), lines.end(), " Directory of C:\\BLIND");
   ASSERT_NE(blind, lines.end());
   EXPECT_EQ(blind[4], "        2 file(s)              0 bytes");
@@ -409,7 +453,8 @@ TEST_F(DirTest, NeverWalksIntoAFolderMountedInsideItself) {
   File("A/B/under.txt", 1);
   const std::string root = root_;
   const auto [status, out] = RunInChild("C:\\/a /s", [&root] {
-    return unshare(CLONE_NEWNS) == 0 && mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+    return unshare(CLONE_NEWNS) == 0 &&
+           mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
            mount(root.c_str(), (root + "/A/B").c_str(), nullptr, MS_BIND, nullptr) == 0;
   });
   if (status == 3) GTEST_SKIP() << "no bind mount in a private namespace here";
@@ -465,12 +510,15 @@ TEST_F(DirTest, ShowsUnprintableNamesWithStandInsAndKeepsTheColumns) {
       ASSERT_TRUE(byte >= 0x20 || c == '\r' || c == '\n') << "control byte " << int(byte);
     }
     for (std::size_t i = 5; i < listing.lines.size() - 2; ++i) {
-      EXPECT_EQ(listing.lines[i].find('-') + 1, personality == k622 ? 30u : 31u) << listing.lines[i];
+      EXPECT_EQ(listing.lines[i].find('-') + 1, personality == k622 ? 30u : 31u)
+          << listing.lines[i];
     }
   }
   const Listing windows = Run("C:\\/a /-s", k95);
-  EXPECT_EQ(EntryFor(windows, "BAD_NA~1 TXT"), "BAD_NA~1 TXT             1  01-01-00 12:00a bad_name.txt");
-  EXPECT_EQ(EntryFor(windows, "__~1     BIN"), "__~1     BIN             2  01-01-00 12:00a __.bin");
+  EXPECT_EQ(EntryFor(windows, "BAD_NA~1 TXT"),
+            "BAD_NA~1 TXT             1  01-01-00 12:00a bad_name.txt");
+  EXPECT_EQ(EntryFor(windows, "__~1     BIN"),
+            "__~1     BIN             2  01-01-00 12:00a __.bin");
   EXPECT_EQ(EntryFor(windows, "TAB_NA~1"), "TAB_NA~1                 3  01-01-00 12:00a tab_name");
   EXPECT_EQ(EntryFor(windows, "SNOW_M~1"), "SNOW_M~1                 4  01-01-00 12:00a snow_ man");
   EXPECT_EQ(EntryFor(windows, "CAF\x90"), "CAF\x90                     5  01-01-00 12:00a caf\x82");
@@ -501,8 +549,9 @@ TEST_F(DirTest, StopsEarlyWhenInterrupted) {
   volatile std::sig_atomic_t interrupted = 1;
   const Listing stopped = Run("C:\\MANY/a /-s", k95, &interrupted);
   EXPECT_LT(stopped.lines.size(), 4100u);
-  EXPECT_EQ(std::count_if(stopped.lines.begin(), stopped.lines.end(),
-                          [](const std::string& line) { return line.find("file(s)") != std::string::npos; }),
+  EXPECT_EQ(std::count_if(
+                stopped.lines.begin(), stopped.lines.end(),
+                [](const std::string& line) { return line.find("file(s)") != std::string::npos; }),
             0);
   interrupted = 0;
   const Listing whole = Run("C:\\MANY/a /-s", k95, &interrupted);
@@ -527,7 +576,8 @@ TEST_F(DirTest, SortsListsBareAndLowerCases) {
   Folder("Sub");
   File("Sub/d.txt", 4);
   EXPECT_EQ(Run("C:\\/B /ON").lines, (std::vector<std::string>{"a.txt", "b.txt", "c.dat", "Sub"}));
-  EXPECT_EQ(Run("C:\\/B /OGN", k622).lines, (std::vector<std::string>{"SUB", "A.TXT", "B.TXT", "C.DAT"}));
+  EXPECT_EQ(Run("C:\\/B /OGN", k622).lines,
+            (std::vector<std::string>{"SUB", "A.TXT", "B.TXT", "C.DAT"}));
   EXPECT_EQ(Run("C:\\*.TXT/B /O-S /L", k622).lines, (std::vector<std::string>{"a.txt", "b.txt"}));
   EXPECT_EQ(Run("C:\\*.TXT/B /S /ON", k622).lines,
             (std::vector<std::string>{"C:\\A.TXT", "C:\\B.TXT", "C:\\SUB\\D.TXT"}));
@@ -555,9 +605,12 @@ TEST(ParseDirArguments, ReadsPresetThenArguments) {
   EXPECT_EQ(attributes.switches.excluded, unsigned{kAttributeDirectory});
   EXPECT_EQ(attributes.switches.order, "-D");
 
-  EXPECT_EQ(ParseDirArguments("", "/A /-A").switches.excluded, unsigned{kAttributeHidden | kAttributeSystem});
-  EXPECT_EQ(ParseDirArguments("", "C:\\ /A--H").errors, std::vector<std::string>{"Invalid switch - /A--H"});
-  EXPECT_EQ(ParseDirArguments("", "/O:X").errors, std::vector<std::string>{"Invalid switch - /O:X"});
+  EXPECT_EQ(ParseDirArguments("", "/A /-A").switches.excluded,
+            unsigned{kAttributeHidden | kAttributeSystem});
+  EXPECT_EQ(ParseDirArguments("", "C:\\ /A--H").errors,
+            std::vector<std::string>{"Invalid switch - /A--H"});
+  EXPECT_EQ(ParseDirArguments("", "/O:X").errors,
+            std::vector<std::string>{"Invalid switch - /O:X"});
   EXPECT_TRUE(ParseDirArguments("", "/?").switches.help);
 }
 

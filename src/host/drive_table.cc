@@ -37,7 +37,8 @@ std::string Absolute(const std::string& path) {
 }
 
 std::string MappedFolder(const std::string& variable, const std::string& value) {
-  if (!IsFolder(value)) throw HostFailure{variable + " names a folder that does not exist: " + value};
+  if (!IsFolder(value))
+    throw HostFailure{variable + " names a folder that does not exist: " + value};
   return Absolute(value);
 }
 
@@ -45,11 +46,14 @@ std::string HomeFolder() {
   std::string home;
   if (const char* value = std::getenv("HOME"); value != nullptr) home = value;
   if (home.empty()) {
-    if (const passwd* entry = getpwuid(getuid()); entry != nullptr && entry->pw_dir != nullptr) home = entry->pw_dir;
+    if (const passwd* entry = getpwuid(getuid()); entry != nullptr && entry->pw_dir != nullptr)
+      home = entry->pw_dir;
   }
-  if (home.empty()) throw HostFailure{"Drive C: has no folder: HOME is not set (set TALLYGAP_DRIVE_C)"};
+  if (home.empty())
+    throw HostFailure{"Drive C: has no folder: HOME is not set (set TALLYGAP_DRIVE_C)"};
   if (!IsFolder(home)) {
-    throw HostFailure{"HOME names a folder that does not exist: " + home + " (drive C: is mapped there)"};
+    throw HostFailure{"HOME names a folder that does not exist: " + home +
+                      " (drive C: is mapped there)"};
   }
   return Absolute(home);
 }
@@ -77,7 +81,9 @@ void AppendComponent(std::string& path, std::string_view name) {
   path += name;
 }
 
-char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+char LowerAscii(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -140,9 +146,12 @@ DriveTable DriveTable::FromEnvironment() {
   for (char letter = 'A'; letter <= 'Z'; ++letter) {
     const std::string variable = std::string("TALLYGAP_DRIVE_") + letter;
     const char* value = std::getenv(variable.c_str());
-    if (value != nullptr && *value != '\0') table.Map(letter, MappedFolder(variable, value));
-    else if (letter == 'C') table.Map('C', HomeFolder());
-    else if (letter == 'D') table.Map('D', "/");
+    if (value != nullptr && *value != '\0')
+      table.Map(letter, MappedFolder(variable, value));
+    else if (letter == 'C')
+      table.Map('C', HomeFolder());
+    else if (letter == 'D')
+      table.Map('D', "/");
   }
   return table;
 }

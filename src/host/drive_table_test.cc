@@ -23,8 +23,10 @@ class ScopedEnvironment {
  public:
   ~ScopedEnvironment() {
     for (const auto& [name, value] : saved_) {
-      if (value) setenv(name.c_str(), value->c_str(), 1);
-      else unsetenv(name.c_str());
+      if (value)
+        setenv(name.c_str(), value->c_str(), 1);
+      else
+        unsetenv(name.c_str());
     }
   }
   void Set(const std::string& name, const char* value) {
@@ -32,8 +34,10 @@ class ScopedEnvironment {
       const char* old = getenv(name.c_str());
       saved_[name] = old ? std::optional<std::string>(old) : std::nullopt;
     }
-    if (value) setenv(name.c_str(), value, 1);
-    else unsetenv(name.c_str());
+    if (value)
+      setenv(name.c_str(), value, 1);
+    else
+      unsetenv(name.c_str());
   }
 
  private:
@@ -46,7 +50,8 @@ class DriveTableTest : public ::testing::Test {
     char pattern[] = "/tmp/tallygap-drives-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     root_ = pattern;
-    for (char letter = 'A'; letter <= 'Z'; ++letter) env_.Set(std::string("TALLYGAP_DRIVE_") + letter, nullptr);
+    for (char letter = 'A'; letter <= 'Z'; ++letter)
+      env_.Set(std::string("TALLYGAP_DRIVE_") + letter, nullptr);
   }
   void TearDown() override {
     for (auto it = made_.rbegin(); it != made_.rend(); ++it) remove(it->c_str());

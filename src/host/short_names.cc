@@ -48,13 +48,16 @@ void FillField(std::string_view part, std::array<char, N>& field, std::uint8_t& 
       continue;
     }
     const char clean = CleanCharacter(c, lossy);
-    if (size < N) field[size++] = clean;
-    else lossy = true;
+    if (size < N)
+      field[size++] = clean;
+    else
+      lossy = true;
   }
 }
 
 bool IsAscii(std::string_view text) {
-  return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  return std::all_of(text.begin(), text.end(),
+                     [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
 Basis MakeBasis(std::string_view host_name) {
@@ -92,7 +95,8 @@ ShortName Compose(const Basis& basis, std::string_view base) {
   name.size = name.base_size;
   if (basis.extension_size > 0) {
     name.text[name.size++] = '.';
-    for (std::uint8_t i = 0; i < basis.extension_size; ++i) name.text[name.size++] = basis.extension[i];
+    for (std::uint8_t i = 0; i < basis.extension_size; ++i)
+      name.text[name.size++] = basis.extension[i];
   }
   return name;
 }
@@ -105,9 +109,11 @@ ShortName Plain(const Basis& basis) {
 ShortName WithTail(const Basis& basis, std::uint32_t number) {
   char digits[12];
   int count = 0;
-  for (std::uint32_t n = number; n > 0 || count == 0; n /= 10) digits[count++] = static_cast<char>('0' + n % 10);
+  for (std::uint32_t n = number; n > 0 || count == 0; n /= 10)
+    digits[count++] = static_cast<char>('0' + n % 10);
   std::array<char, 8> base{};
-  const std::size_t keep = std::min<std::size_t>(basis.primary_size, static_cast<std::size_t>(7 - count));
+  const std::size_t keep =
+      std::min<std::size_t>(basis.primary_size, static_cast<std::size_t>(7 - count));
   std::copy_n(basis.primary.begin(), keep, base.begin());
   std::size_t size = keep;
   base[size++] = '~';
@@ -241,12 +247,16 @@ void ShortNamer::Assign(const NameList& names, std::vector<ShortName>& out) {
   };
   for (std::size_t i = 0; i < count; ++i) {
     const Basis basis = MakeBasis(names.Name(i));
-    if (basis.lossy) pending_[i] = kNeedsTail;
-    else if (Plain(basis).view() != names.Name(i)) pending_[i] = kOtherCase;
-    else if (!claim(i, Plain(basis))) pending_[i] = kNeedsTail;
+    if (basis.lossy)
+      pending_[i] = kNeedsTail;
+    else if (Plain(basis).view() != names.Name(i))
+      pending_[i] = kOtherCase;
+    else if (!claim(i, Plain(basis)))
+      pending_[i] = kNeedsTail;
   }
   for (std::size_t i = 0; i < count; ++i) {
-    if (pending_[i] == kOtherCase) pending_[i] = claim(i, Plain(MakeBasis(names.Name(i)))) ? 0 : kNeedsTail;
+    if (pending_[i] == kOtherCase)
+      pending_[i] = claim(i, Plain(MakeBasis(names.Name(i)))) ? 0 : kNeedsTail;
   }
   for (std::size_t i = 0; i < count; ++i) {
     if (!pending_[i]) continue;

@@ -31,7 +31,9 @@ class NameList {
   void Add(std::string_view name, unsigned char type);
   std::size_t size() const { return items_.size(); }
   /// The name; its data() ends in a NUL, so it can be handed to the system as it is.
-  std::string_view Name(std::size_t i) const { return {text_.data() + items_[i].offset, items_[i].length}; }
+  std::string_view Name(std::size_t i) const {
+    return {text_.data() + items_[i].offset, items_[i].length};
+  }
   /// The dirent type (DT_DIR, DT_REG, DT_UNKNOWN, ...).
   unsigned char Type(std::size_t i) const { return items_[i].type; }
 

@@ -69,8 +69,8 @@ TEST(ShortNamer, KeepsValidNamesAndNumbersTheOthersInDirectoryOrder) {
   // differ only in case the one written in upper case keeps the plain name, else the first.
   EXPECT_EQ(Assigned(ListOf({"Long File Name.txt", "LONGFI~1.TXT", "longfile two.txt", "readme.txt",
                              "README.TXT", "Notes.txt", "notes.TXT"})),
-            (std::vector<std::string>{"LONGFI~2.TXT", "LONGFI~1.TXT", "LONGFI~3.TXT", "README~1.TXT",
-                                      "README.TXT", "NOTES.TXT", "NOTES~1.TXT"}));
+            (std::vector<std::string>{"LONGFI~2.TXT", "LONGFI~1.TXT", "LONGFI~3.TXT",
+                                      "README~1.TXT", "README.TXT", "NOTES.TXT", "NOTES~1.TXT"}));
 }
 
 TEST(ShortNamer, ShortensTheBaseWhenTheNumberGrows) {

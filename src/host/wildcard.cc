@@ -54,7 +54,9 @@ bool Glob(std::string_view pattern, std::string_view text) {
 
 }  // namespace
 
-bool HasWildcards(std::string_view text) { return text.find_first_of("*?") != std::string_view::npos; }
+bool HasWildcards(std::string_view text) {
+  return text.find_first_of("*?") != std::string_view::npos;
+}
 
 DosPattern::DosPattern(std::string_view pattern) {
   for (char c : pattern) upper_ += UpperCp437(c);
@@ -62,7 +64,8 @@ DosPattern::DosPattern(std::string_view pattern) {
   const std::size_t dot = upper_.find('.');
   const std::string_view text = upper_;
   const std::string_view base = text.substr(0, dot);
-  const std::string_view extension = dot == std::string_view::npos ? std::string_view() : text.substr(dot + 1);
+  const std::string_view extension =
+      dot == std::string_view::npos ? std::string_view() : text.substr(dot + 1);
   FillField<8>(base, fields_.data());
   FillField<3>(extension, fields_.data() + 8);
   fits_short_ = !base.empty() && FieldLength(base) <= 8 && FieldLength(extension) <= 3 &&
@@ -87,7 +90,8 @@ bool DosPattern::MatchesLong(std::string_view host_name) const {
   if (Glob(upper_, name)) return true;
   if (name.find('.') != std::string::npos) return false;
   const std::string_view text = upper_;
-  if (text.size() >= 2 && text.substr(text.size() - 2) == ".*") return Glob(text.substr(0, text.size() - 2), name);
+  if (text.size() >= 2 && text.substr(text.size() - 2) == ".*")
+    return Glob(text.substr(0, text.size() - 2), name);
   if (!text.empty() && text.back() == '.') return Glob(text.substr(0, text.size() - 1), name);
   return false;
 }
