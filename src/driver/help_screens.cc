@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "host/keys.h"
+#include "menu/frame.h"
 
 namespace driver {
 namespace {
@@ -58,12 +59,6 @@ constexpr std::array<std::string_view, 9> kTableRows{{
 }};
 constexpr std::string_view kNote = "    (Note: 1 Mbyte = 1,048,576 bytes)";
 
-std::string WaitForKey(host::Console& console) {
-  std::string key;
-  while (key.empty()) key = console.InKey();
-  return key;
-}
-
 }  // namespace
 
 void UsageScreen(host::Console& console) {
@@ -75,7 +70,7 @@ void UsageScreen(host::Console& console) {
 Point HelpWithKeyWait(Run& run) {
   host::Console& console = run.host.console();
   UsageScreen(console);
-  if (WaitForKey(console) == host::keys::kEsc) return Point::end;
+  if (menu::WaitForKey(console) == host::keys::kEsc) return Point::end;
   run.settings.refalone = true;
   console.Print("", true);
   return ReferenceAlone(run);

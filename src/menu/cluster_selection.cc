@@ -3,9 +3,7 @@
 
 #include <string>
 
-#include "driver/help_screens.h"
 #include "host/keys.h"
-#include "menu/color_schemes.h"
 #include "menu/drive_selection.h"
 #include "menu/frame.h"
 
@@ -37,19 +35,9 @@ void KeyHelp(driver::Run& run) {
 }
 
 void Redraw(driver::Run& run) {
-  ApplyScheme(run.settings);
-  TextColors(run);
-  run.host.console().Clear();
-  run.settings.shownote = false;
-  driver::DrawReferenceHeader(run);
+  ChangeColors(run);
   RedrawMenuLines(run);
   KeyHelp(run);
-}
-
-std::string WaitForKey(host::Console& console) {
-  std::string key;
-  while (key.empty()) key = console.InKey();
-  return key;
 }
 
 }  // namespace

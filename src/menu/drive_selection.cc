@@ -17,12 +17,6 @@ namespace keys = host::keys;
 
 std::string Letter(int position) { return std::string(1, static_cast<char>(position)) + ":"; }
 
-std::string WaitForKey(host::Console& console) {
-  std::string key;
-  while (key.empty()) key = console.InKey();
-  return key;
-}
-
 void ToggleAllSubdirs(driver::RunSettings& s) {
   if (s.allsubdirs) {
     s.allsubdirs = false;

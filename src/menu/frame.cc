@@ -26,6 +26,12 @@ void BlankRow(driver::Run& run, int row, int width) {
   PrintAt(run, row, 1, std::string(static_cast<std::size_t>(width), ' '));
 }
 
+std::string WaitForKey(host::Console& console) {
+  std::string key;
+  while (key.empty()) key = console.InKey();
+  return key;
+}
+
 std::string ModeTag(const driver::RunSettings& settings) {
   if (settings.allsubdirs) return "w/subs  ";
   if (settings.nosubdirs) return "w/o subs";

@@ -27,6 +27,9 @@ void PrintAt(driver::Run& run, int row, int column, std::string_view text);
 /// Blanks `width` cells of a row from column 1.
 void BlankRow(driver::Run& run, int row, int width = 80);
 
+/// Reads keys until one comes.
+std::string WaitForKey(host::Console& console);
+
 /// "w/subs  ", "w/o subs" or eight blanks: always eight characters.
 std::string ModeTag(const driver::RunSettings& settings);
 /// A typed path as row 15 shows it from column 38: its last 32 characters and a blank, or

@@ -21,12 +21,6 @@ using menu::PrintAt;
 
 constexpr int kShellLabelColumn = 71;
 
-std::string WaitForKey(host::Console& console) {
-  std::string key;
-  while (key.empty()) key = console.InKey();
-  return key;
-}
-
 std::string Upper(std::string key) {
   if (key.size() == 1 && key[0] >= 'a' && key[0] <= 'z') key[0] = static_cast<char>(key[0] - 32);
   return key;
@@ -105,7 +99,7 @@ Point ShowResults(Run& run) {
   WriteEntry(run);
   s.redraw = false;
   for (;;) {
-    const std::string key = Upper(WaitForKey(console));
+    const std::string key = Upper(menu::WaitForKey(console));
     if (key == keys::kEsc) return Exit(run);
     if (key == keys::kAltT) return KeepListing(run);
     if (key == keys::kF2) return Shell(run);
