@@ -201,6 +201,8 @@ TEST_F(CommandModeBinary, SignalDuringTheListingEndsTheRun) {
   fs::permissions(comspec, fs::perms::owner_all);
   const Outcome run = Run({"E:\\", "/4096"}, "", comspec.string());
   EXPECT_EQ(run.signal, SIGTERM);
+  EXPECT_EQ(run.out.find("File Type"), std::string::npos);
+  EXPECT_TRUE(ScratchEmpty());
 }
 
 // Without a size the cluster size comes from CHKDSK on the target's drive.

@@ -130,6 +130,11 @@ int RunProgram(host::Host& host) {
     return static_cast<int>(ExitStatus::kRefused);
   } catch (const host::Interrupted&) {
     console.Leave();
+    // A listing cut short is of no use to anyone; the scratch file goes with the run.
+    try {
+      DeleteListing(run);
+    } catch (const DosError&) {
+    }
     throw;
   } catch (const std::exception& failure) {
     // Whatever else stops the run still gives the terminal back first.

@@ -77,6 +77,8 @@ void RealHost::Run(std::string_view command_line) {
     throw;
   }
   output_.Finish();
+  // A command cut short by a signal left a partial listing: the run must not read it as whole.
+  if (const int signal = PendingSignal()) throw Interrupted{signal};
 }
 
 std::unique_ptr<LineReader> RealHost::OpenLines(std::string_view path) {
