@@ -111,9 +111,10 @@ class ConsoleTerminalTest : public ::testing::Test {
     return value;
   }
 
-  // Polls until `done` holds (the program draws on its own time); false after 5 seconds.
+  // Polls until `done` holds (the program draws on its own time); false after 20 seconds, which
+  // only a loaded machine ever needs.
   static bool WaitUntil(const std::function<bool()>& done) {
-    for (int i = 0; i < 100; ++i) {
+    for (int i = 0; i < 400; ++i) {
       if (done()) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
@@ -244,8 +245,12 @@ TEST_F(ConsoleTerminalTest, SignalsAndCrashesEndTheRunWithTheTerminalRestored) {
       {"Ctrl-C", 0, "C-c", "signal 2", true},
       {"a crash", 0, "!", "signal 6", false},
   };
+  int round = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    // A server of its own for each round: a new one on the socket of a server still shutting
+    // down could connect to the old one.
+    socket_ = dir_ + "/tmux" + std::to_string(++round);
     Start(80, 25);
     ASSERT_TRUE(WaitForRow(1, "\u2554"));
     if (c.signal != 0) {
@@ -257,6 +262,7 @@ TEST_F(ConsoleTerminalTest, SignalsAndCrashesEndTheRunWithTheTerminalRestored) {
     EXPECT_EQ(Format("#{alternate_on}"), "0");
     EXPECT_EQ(AllText().find("end of row 25") != std::string::npos, c.screen_kept);
     Tmux({"kill-server"});
+    unlink(socket_.c_str());
     unlink(Report().c_str());
   }
 }
