@@ -169,6 +169,10 @@ void DosConsole::Leave() {
     full_screen_ = false;
     // The stream goes on below the text just written.
     screen_.Locate(std::min(ShowLastScreen() + 1, kRows), 1);
+  } else if (screen_.column() != 1) {
+    // As the command interpreter would, end the last line, so the prompt starts on its own.
+    sink_->WriteOut("\n");
+    screen_.Print("", true);
   }
   sink_->Restore();
 }

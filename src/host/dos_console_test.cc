@@ -139,6 +139,21 @@ TEST(StreamConsoleTest, ReportGoesToStandardErrorAfterLeave) {
   EXPECT_EQ(host.out, "");
 }
 
+// A run that ends mid-line ("Press <Esc> to end ..." and Esc) ends that line, so the shell's
+// prompt starts on its own; one that ended its line adds nothing.
+TEST(StreamConsoleTest, LeaveEndsAnUnfinishedLine) {
+  MemoryHost host;
+  host.console().Print("Press <Esc> to end", false);
+  host.console().Leave();
+  host.console().Leave();
+  EXPECT_EQ(host.out, "Press <Esc> to end\n");
+
+  MemoryHost ended;
+  ended.console().Print("All files", true);
+  ended.console().Leave();
+  EXPECT_EQ(ended.out, "All files\n");
+}
+
 // A renderer that writes down what it is asked to do.
 class FakeRenderer : public Renderer {
  public:
