@@ -133,6 +133,21 @@ TEST_F(HostToolTest, ChkdskReportsTheAllocationUnitOfTheDrivesFileSystem) {
   EXPECT_EQ(run.err, "");
 }
 
+// As on one DOS volume, DIR's header and CHKDSK's report name the same serial number.
+TEST_F(HostToolTest, DirAndChkdskShowOneSerialNumberForADrive) {
+  const auto serial = [](const std::string& out) {
+    const std::size_t at = out.find("Volume Serial Number is ");
+    return at == std::string::npos ? std::string("(none)") : out.substr(at + 24, 9);
+  };
+  for (const char* drive : {"C:", "D:"}) {
+    SCOPED_TRACE(drive);
+    const ToolRun dir = Run({"DIR", std::string(drive) + "\\NOSUCH.TXT"});
+    const ToolRun chkdsk = Run({"CHKDSK", drive});
+    EXPECT_NE(serial(dir.out), "(none)") << dir.out;
+    EXPECT_EQ(serial(dir.out), serial(chkdsk.out)) << dir.out << chkdsk.out;
+  }
+}
+
 TEST_F(HostToolTest, MessagesGoToStandardErrorAndTheRedirectFileIsMadeAnyway) {
   static const struct {
     const char* line;

@@ -2,30 +2,30 @@
 // fixes nothing.
 #include "host/dos_chkdsk.h"
 
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cstdio>
 #include <string_view>
 
+#include "host/dir_layout.h"
+#include "host/volume_serial.h"
+
 namespace host {
 namespace {
 
-std::string Grouped(std::uint64_t value) {
-  const std::string digits = std::to_string(value);
-  std::string grouped;
-  for (std::size_t i = 0; i < digits.size(); ++i) {
-    if (i > 0 && (digits.size() - i) % 3 == 0) grouped += ',';
-    grouped += digits[i];
-  }
-  return grouped;
+std::string GroupedText(std::uint64_t value) {
+  std::array<char, 32> buffer;
+  return std::string(Grouped(value, buffer));
 }
 
 // MS-DOS 6.22 ends every figure in column 13; a figure wider than that moves the column for
 // all of them.
 std::string Figure(std::uint64_t value, std::size_t width) {
-  std::string grouped = Grouped(value);
+  std::string grouped = GroupedText(value);
   grouped.insert(0, width - grouped.size(), ' ');
   return grouped;
 }
@@ -54,14 +54,16 @@ char DriveOf(std::string_view arguments, char current) {
 
 std::optional<DiskFigures> ReadDiskFigures(const std::string& directory) {
   struct statvfs vfs {};
-  if (statvfs(directory.c_str(), &vfs) != 0) return std::nullopt;
+  struct stat info {};
+  if (statvfs(directory.c_str(), &vfs) != 0 || stat(directory.c_str(), &info) != 0)
+    return std::nullopt;
   DiskFigures figures;
   figures.unit_bytes = vfs.f_frsize != 0 ? vfs.f_frsize : vfs.f_bsize;
   figures.total_units = vfs.f_blocks;
   figures.available_units = vfs.f_bavail;
   figures.total_bytes = figures.total_units * figures.unit_bytes;
   figures.available_bytes = figures.available_units * figures.unit_bytes;
-  figures.serial = static_cast<std::uint32_t>(vfs.f_fsid & 0xFFFFFFFFu);
+  figures.serial = VolumeSerial(vfs, info.st_dev);
   return figures;
 }
 
@@ -73,7 +75,7 @@ std::string ChkdskReport(const DiskFigures& figures) {
   std::size_t width = 13;
   for (std::uint64_t value : {figures.total_bytes, figures.available_bytes, figures.unit_bytes,
                               figures.total_units, figures.available_units}) {
-    width = std::max(width, Grouped(value).size());
+    width = std::max(width, GroupedText(value).size());
   }
   std::string text = "\r\n";
   text += serial;

@@ -17,6 +17,7 @@
 #include "host/dos_commands.h"
 #include "host/drive_table.h"
 #include "host/short_names.h"
+#include "host/volume_serial.h"
 #include "host/wildcard.h"
 
 namespace host {
@@ -165,13 +166,6 @@ void Scan(std::string_view text, bool preset, bool& target_seen, DirArguments& r
 }
 
 // ---- The listing
-
-std::uint32_t SerialOf(const struct statvfs& info, dev_t device) {
-  const auto id = static_cast<std::uint64_t>(info.f_fsid);
-  auto serial = static_cast<std::uint32_t>(id ^ (id >> 32));
-  if (serial == 0) serial = static_cast<std::uint32_t>(device ^ (device >> 32));
-  return serial;
-}
 
 // "C:\DATA\LONGNA~1": the short names of a host folder's components below the drive's root.
 std::string DisplayPath(char drive, const std::string& root, std::string_view host_path) {
@@ -546,7 +540,7 @@ void Lister::Run(std::string_view target) {
   const bool known =
       statvfs(volume_path.c_str(), &volume) == 0 && stat(volume_path.c_str(), &volume_info) == 0;
   if (!switches_.bare)
-    AppendHeader(out_, where.drive, known ? SerialOf(volume, volume_info.st_dev) : 0);
+    AppendHeader(out_, where.drive, known ? VolumeSerial(volume, volume_info.st_dev) : 0);
   if (!where.found) return Fail("Path not found");
   free_bytes_ = known ? static_cast<std::uint64_t>(volume.f_bavail) * volume.f_frsize : 0;
   const int fd = open(where.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
