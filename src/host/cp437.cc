@@ -119,24 +119,35 @@ std::string Cp437ToUtf8(std::string_view text) {
   return out;
 }
 
-std::string Utf8ToCp437(std::string_view text, char stand_in) {
-  std::string out;
-  out.reserve(text.size());
+void AppendUtf8AsCp437(std::string& out, std::string_view text, char stand_in) {
   for (std::size_t i = 0; i < text.size();) {
     const long c = DecodeUtf8(text, i);
     if (c >= 0 && c < 0x80) { out += static_cast<char>(c); continue; }
     const int byte = c < 0 ? -1 : UnicodeToCp437(static_cast<char32_t>(c));
     out += byte < 0 ? stand_in : static_cast<char>(byte);
   }
+}
+
+std::string Utf8ToCp437(std::string_view text, char stand_in) {
+  std::string out;
+  out.reserve(text.size());
+  AppendUtf8AsCp437(out, text, stand_in);
   return out;
 }
 
-std::string HostNameToCp437(std::string_view name, char stand_in) {
-  std::string out = Utf8ToCp437(name, stand_in);
-  for (char& ch : out) {
-    const auto byte = static_cast<unsigned char>(ch);
-    if (byte < 0x20 || byte == 0x7F) ch = stand_in;
+void AppendHostNameAsCp437(std::string& out, std::string_view name, char stand_in) {
+  const std::size_t start = out.size();
+  AppendUtf8AsCp437(out, name, stand_in);
+  for (std::size_t i = start; i < out.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(out[i]);
+    if (byte < 0x20 || byte == 0x7F) out[i] = stand_in;
   }
+}
+
+std::string HostNameToCp437(std::string_view name, char stand_in) {
+  std::string out;
+  out.reserve(name.size());
+  AppendHostNameAsCp437(out, name, stand_in);
   return out;
 }
 

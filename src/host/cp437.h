@@ -15,8 +15,12 @@ int UnicodeToCp437(char32_t code_point);
 std::string Cp437ToUtf8(std::string_view text);
 /// UTF-8 text in code page 437; characters it cannot show and invalid bytes become stand_in.
 std::string Utf8ToCp437(std::string_view text, char stand_in = '?');
+/// As Utf8ToCp437, appended to out, so a caller that converts many texts reuses one buffer.
+void AppendUtf8AsCp437(std::string& out, std::string_view text, char stand_in = '?');
 /// A host file name as DOS may show it: like Utf8ToCp437, and control characters (below 32,
 /// and 127) become stand_in too, so a name can never break the layout of a line.
 std::string HostNameToCp437(std::string_view name, char stand_in = '_');
+/// As HostNameToCp437, appended to out.
+void AppendHostNameAsCp437(std::string& out, std::string_view name, char stand_in = '_');
 
 }  // namespace host

@@ -465,7 +465,8 @@ void Lister::EmitEntry(const ShortName& short_name, std::string_view host_name,
   }
   std::string_view long_name = host_name;
   if (!IsPrintableAscii(host_name)) {
-    long_name_ = HostNameToCp437(host_name);
+    long_name_.clear();
+    AppendHostNameAsCp437(long_name_, host_name);
     long_name = long_name_;
   }
   if (switches_.bare) {

@@ -62,10 +62,12 @@ bool IsAscii(std::string_view text) {
 
 Basis MakeBasis(std::string_view host_name) {
   // Characters code page 437 cannot show (and invalid UTF-8) become byte 0, which cleans to '_'.
-  std::string converted;
+  // One buffer for every name, so a directory of accented names costs no allocation each.
+  thread_local std::string converted;
   std::string_view name = host_name;
   if (!IsAscii(name)) {
-    converted = Utf8ToCp437(host_name, '\0');
+    converted.clear();
+    AppendUtf8AsCp437(converted, host_name, '\0');
     name = converted;
   }
   Basis basis;

@@ -85,10 +85,12 @@ bool DosPattern::MatchesShort(const ShortName& name) const {
 
 bool DosPattern::MatchesLong(std::string_view host_name) const {
   if (everything_) return true;
-  std::string name = Utf8ToCp437(host_name, '\0');
-  std::transform(name.begin(), name.end(), name.begin(), UpperCp437);
+  name_.clear();
+  AppendUtf8AsCp437(name_, host_name, '\0');
+  std::transform(name_.begin(), name_.end(), name_.begin(), UpperCp437);
+  const std::string_view name = name_;
   if (Glob(upper_, name)) return true;
-  if (name.find('.') != std::string::npos) return false;
+  if (name.find('.') != std::string_view::npos) return false;
   const std::string_view text = upper_;
   if (text.size() >= 2 && text.substr(text.size() - 2) == ".*")
     return Glob(text.substr(0, text.size() - 2), name);

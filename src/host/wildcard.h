@@ -34,6 +34,7 @@ class DosPattern {
 
  private:
   std::string upper_;
+  mutable std::string name_;  // the name being matched, reused from entry to entry
   std::array<char, 11> fields_{};
   bool everything_ = false;
   bool fits_short_ = false;
