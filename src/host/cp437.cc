@@ -57,24 +57,6 @@ const Reverse& ReverseTable() {
   return table;
 }
 
-void AppendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
 // Decodes one UTF-8 sequence at text[i]; returns the code point and advances i, or returns
 // -1 (and advances by one byte) for an invalid sequence.
 long DecodeUtf8(std::string_view text, std::size_t& i) {
@@ -99,6 +81,24 @@ long DecodeUtf8(std::string_view text, std::size_t& i) {
 
 }  // namespace
 
+void AppendUtf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
 char32_t Cp437ToUnicode(unsigned char byte) { return byte == 0 ? U' ' : kGlyphs[byte]; }
 
 int UnicodeToCp437(char32_t code_point) {
@@ -116,6 +116,21 @@ std::string Cp437ToUtf8(std::string_view text) {
     if (byte < 0x80) out += ch;  // text meant for a stream keeps its control characters
     else AppendUtf8(out, kGlyphs[byte]);
   }
+  return out;
+}
+
+void AppendGlyph(std::string& out, unsigned char byte) {
+  if (byte >= 0x20 && byte < 0x7F) {
+    out += static_cast<char>(byte);
+  } else {
+    AppendUtf8(out, Cp437ToUnicode(byte));
+  }
+}
+
+std::string GlyphsToUtf8(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char ch : text) AppendGlyph(out, static_cast<unsigned char>(ch));
   return out;
 }
 

@@ -11,8 +11,15 @@ namespace host {
 char32_t Cp437ToUnicode(unsigned char byte);
 /// The byte that shows a code point, or -1 when code page 437 has none.
 int UnicodeToCp437(char32_t code_point);
+/// Appends a code point as UTF-8.
+void AppendUtf8(std::string& out, char32_t code_point);
 /// Text for a UTF-8 stream: bytes below 128 stay as they are, the rest become their glyphs.
 std::string Cp437ToUtf8(std::string_view text);
+/// Text in code page 437 as UTF-8 for a terminal or a file, every byte its glyph: control
+/// characters too, so no text can turn into a control sequence on the way.
+std::string GlyphsToUtf8(std::string_view text);
+/// Appends the UTF-8 of one byte's glyph (printable ASCII as itself).
+void AppendGlyph(std::string& out, unsigned char byte);
 /// UTF-8 text in code page 437; characters it cannot show and invalid bytes become stand_in.
 std::string Utf8ToCp437(std::string_view text, char stand_in = '?');
 /// As Utf8ToCp437, appended to out, so a caller that converts many texts reuses one buffer.

@@ -19,27 +19,6 @@ namespace {
 // How long the key read waits for a key before it reports none.
 constexpr int kKeyWaitMs = 30;
 
-void AppendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
-void AppendGlyph(std::string& out, unsigned char byte) {
-  if (byte >= 0x20 && byte < 0x7F) {
-    out += static_cast<char>(byte);
-  } else {
-    AppendUtf8(out, Cp437ToUnicode(byte));
-  }
-}
-
 // The real process's standard streams. Both are written straight away, unbuffered, so that
 // messages and text reach a terminal in the order the run made them.
 class FdSink : public StreamSink {
@@ -72,13 +51,6 @@ class FdSink : public StreamSink {
 };
 
 }  // namespace
-
-std::string GlyphsToUtf8(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char ch : text) AppendGlyph(out, static_cast<unsigned char>(ch));
-  return out;
-}
 
 DosConsole::DosConsole(std::unique_ptr<StreamSink> sink, std::unique_ptr<Renderer> renderer,
                        const volatile std::sig_atomic_t* interrupt_flag)

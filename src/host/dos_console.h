@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "host/cp437.h"  // GlyphsToUtf8, used with the console
 #include "host/host.h"
 #include "host/screen_buffer.h"
 
@@ -96,9 +97,5 @@ class DosConsole : public Console {
 /// The console of the real process: standard output, standard error and standard input, and
 /// the full screen drawn by `full_screen` (null where the program has none).
 std::unique_ptr<DosConsole> MakeRealConsole(std::unique_ptr<Renderer> full_screen);
-
-/// Text in code page 437 as UTF-8 for a terminal or a file, every byte its glyph: control
-/// characters too, so no text can turn into a control sequence on the way.
-std::string GlyphsToUtf8(std::string_view text);
 
 }  // namespace host
