@@ -96,7 +96,9 @@ std::optional<std::string> DirectoryEntry(driver::Run& run) {
       console.Beep();
     }
   }
-  PrintAt(run, 15, kTargetColumn, text + " ");
+  // A text longer than the field is shown by its end, as the accepted path is, so that it
+  // never runs past row 15 onto rows nothing clears again.
+  PrintAt(run, 15, kTargetColumn, TypedPathShown(text));
   return Upper(text);
 }
 

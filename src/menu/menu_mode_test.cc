@@ -381,6 +381,33 @@ TEST_F(TypedPathTest, ARefusedTargetAfterAnEvaluationKeepsTheLog) {
   EXPECT_FALSE(ListingExists());
 }
 
+// A path longer than the field is shown on row 15 alone: nothing wraps onto the rows below,
+// nothing stays at the row's end, and the screen never scrolls.
+TEST_F(TypedPathTest, ALongPathStaysWithinItsRow) {
+  std::string deep = "C:";
+  while (deep.size() < 900) deep += "\\FOLDER12";
+  struct Case {
+    const char* name;
+    std::string typed;
+    std::string field;  // row 15 from column 38 to the end of the row
+  };
+  const Case kCases[] = {
+      {"accepted, 130 characters", deep.substr(0, 130),
+       ".." + deep.substr(100, 30) + std::string(11, ' ')},
+      {"accepted, 900 characters", deep.substr(0, 900),
+       ".." + deep.substr(870, 30) + std::string(11, ' ')},
+      {"drive A:, 60 characters", "A" + deep.substr(1, 59), "C:" + std::string(41, ' ')},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    Reset();
+    Type(c.typed);
+    EXPECT_EQ(Row(1), "    TALLYGAP 2.2");
+    EXPECT_EQ(Text(15, 38, 43), c.field);
+    EXPECT_EQ(Row(17), "");
+  }
+}
+
 TEST_F(TypedPathTest, CancellingTheEntryGoesBackToTheDriveListOnCWithTheHint) {
   struct Case {
     const char* name;
