@@ -200,6 +200,21 @@ std::string DisplayPath(char drive, const std::string& root, std::string_view ho
   return dos;
 }
 
+// An open descriptor, closed however the walk leaves its level (a failed write raises).
+class Descriptor {
+ public:
+  explicit Descriptor(int fd) : fd_(fd) {}
+  ~Descriptor() {
+    if (fd_ >= 0) close(fd_);
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
 bool IsPrintableAscii(std::string_view text) {
   return std::all_of(text.begin(), text.end(), [](char c) { return c >= 0x20 && c < 0x7F; });
 }
@@ -366,17 +381,18 @@ void Lister::WalkBelow(int fd, std::size_t depth, const Level& level) {
   for (const std::uint32_t i : level.below) {
     if (stopped_) return;
     const std::string_view name = level.names.Name(i);
-    const int child = openat(fd, name.data(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (child < 0) continue;  // unreadable or gone: the walk goes on
+    const Descriptor child(
+        openat(fd, name.data(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (child.get() < 0) continue;  // unreadable or gone: the walk goes on
     struct stat info {};
-    if (fstat(child, &info) == 0 && info.st_dev == device_ && !IsAncestor(info.st_ino, depth)) {
+    if (fstat(child.get(), &info) == 0 && info.st_dev == device_ &&
+        !IsAncestor(info.st_ino, depth)) {
       const std::size_t length = path_.size();
       if (path_.back() != '\\') path_ += '\\';
       path_.append(level.short_names[i].view());
-      Walk(child, depth + 1, false);
+      Walk(child.get(), depth + 1, false);
       path_.resize(length);
     }
-    close(child);
   }
 }
 
@@ -544,12 +560,14 @@ void Lister::Run(std::string_view target) {
     AppendHeader(out_, where.drive, known ? VolumeSerial(volume, volume_info.st_dev) : 0);
   if (!where.found) return Fail("Path not found");
   free_bytes_ = known ? static_cast<std::uint64_t>(volume.f_bavail) * volume.f_frsize : 0;
-  const int fd = open(where.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return Fail(errno == EACCES || errno == EPERM ? "Access denied" : "Path not found");
-  device_ = folder.st_dev;
-  path_ = DisplayPath(where.drive, root, where.path);
-  Walk(fd, 0, where.path.size() <= root.size());
-  close(fd);
+  {
+    const Descriptor fd(open(where.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd.get() < 0)
+      return Fail(errno == EACCES || errno == EPERM ? "Access denied" : "Path not found");
+    device_ = folder.st_dev;
+    path_ = DisplayPath(where.drive, root, where.path);
+    Walk(fd.get(), 0, where.path.size() <= root.size());
+  }
   if (unreadable_) return Fail("Access denied");
   if (stopped_) return Flush();
   if (switches_.subdirectories && blocks_ > 0 && !switches_.bare) {

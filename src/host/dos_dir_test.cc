@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <optional>
@@ -21,6 +22,7 @@
 #include <vector>
 
 #include "host/dos_commands.h"
+#include "host/dos_error.h"
 #include "host/drive_table.h"
 #include "host/short_names.h"
 
@@ -556,6 +558,35 @@ TEST_F(DirTest, StopsEarlyWhenInterrupted) {
   interrupted = 0;
   const Listing whole = Run("C:\\MANY/a /-s", k95, &interrupted);
   EXPECT_EQ(whole.lines[whole.lines.size() - 2], "     5,000 file(s)              0 bytes");
+}
+
+// A redirect file that fills up part way through the walk: the error goes on to the caller
+// and every folder the walk had open is closed again.
+TEST_F(DirTest, OutputThatFailsPartWayLeavesNoFolderOpen) {
+  class FullDisk : public CommandOutput {
+   public:
+    void Out(std::string_view) override { throw DosError(kDiskFull); }
+    void Message(std::string_view) override {}
+  };
+  Folder("One");
+  Folder("One/Two");
+  const std::string long_name(240, 'n');  // 4,000 lines of them pass the 1 MiB the walk holds
+  for (int i = 0; i < 4000; ++i) File("One/Two/" + long_name + std::to_string(i), 0);
+  const auto open_descriptors = [] {
+    const auto entries = std::filesystem::directory_iterator("/proc/self/fd");
+    return std::distance(std::filesystem::begin(entries), std::filesystem::end(entries));
+  };
+  const auto before = open_descriptors();
+  FullDisk output;
+  CommandContext context{drives_, k95, output, nullptr};
+  int error = 0;
+  try {
+    Dir(context, "C:\\/a /s");
+  } catch (const DosError& raised) {
+    error = raised.number;
+  }
+  EXPECT_EQ(error, kDiskFull);
+  EXPECT_EQ(open_descriptors(), before);
 }
 
 TEST_F(DirTest, TakesQuotedTargetsAndSwitchesRightAfterThem) {
