@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/temp_tree.h"
+
 extern char** environ;
 
 namespace {
@@ -39,13 +41,7 @@ std::string ReadAll(int fd) {
 
 class HostToolTest : public testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/tallygap-tool-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root_ = pattern;
-    env_ = {"TALLYGAP_DRIVE_C=" + root_};
-  }
-  void TearDown() override { std::filesystem::remove_all(root_); }
+  void SetUp() override { env_ = {"TALLYGAP_DRIVE_C=" + root_}; }
 
   // The tool with the words given, the test's TALLYGAP_ variables in place of any inherited.
   ToolRun Run(const std::vector<std::string>& words) {
@@ -87,14 +83,10 @@ class HostToolTest : public testing::Test {
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return run;
   }
-  std::string Get(const std::string& name) {
-    std::ifstream in(root_ + "/" + name, std::ios::binary);
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-  }
+  std::string Get(const std::string& name) { return tree_.Get(name); }
 
-  std::string root_;
+  test_support::TempTree tree_{"tool"};
+  const std::string root_ = tree_.root();
   std::vector<std::string> env_;
 };
 

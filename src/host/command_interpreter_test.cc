@@ -8,13 +8,12 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include <gtest/gtest.h>
 
 #include "host/dos_error.h"
 #include "host/dos_ver.h"
+#include "support/temp_tree.h"
 
 namespace host {
 namespace {
@@ -72,27 +71,14 @@ struct Recorder : InterpreterOutput {
 
 class InterpreterTest : public testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/tallygap-interpreter-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root_ = pattern;
-    drives_.Map('C', root_);
-  }
-  void TearDown() override { std::filesystem::remove_all(root_); }
+  void SetUp() override { drives_.Map('C', root_); }
 
   void Run(std::string_view line) {
     CommandInterpreter interpreter(drives_, options_, output_);
     interpreter.Run(line);
   }
-  void Put(const std::string& name, const std::string& bytes) {
-    std::ofstream(root_ + "/" + name, std::ios::binary) << bytes;
-  }
-  std::string Get(const std::string& name) {
-    std::ifstream in(root_ + "/" + name, std::ios::binary);
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-  }
+  void Put(const std::string& name, const std::string& bytes) { tree_.Put(name, bytes); }
+  std::string Get(const std::string& name) { return tree_.Get(name); }
   bool Has(const std::string& name) { return std::filesystem::exists(root_ + "/" + name); }
   // An executable shell script in the drive's folder.
   std::string Script(const std::string& name, const std::string& body) {
@@ -101,15 +87,11 @@ class InterpreterTest : public testing::Test {
     return root_ + "/" + name;
   }
   int RunError(std::string_view line) {
-    try {
-      Run(line);
-    } catch (const DosError& error) {
-      return error.number;
-    }
-    return 0;
+    return test_support::ErrorOf([&] { Run(line); });
   }
 
-  std::string root_;
+  test_support::TempTree tree_{"interpreter"};
+  const std::string root_ = tree_.root();
   DriveTable drives_;
   InterpreterOptions options_;
   Recorder output_;

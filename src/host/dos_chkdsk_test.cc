@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/temp_tree.h"
+
 namespace host {
 namespace {
 
@@ -68,13 +70,9 @@ std::string LineWith(const std::string& text, std::string_view words) {
 class ChkdskDriveTest : public testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/tallygap-chkdsk-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root_ = pattern;
     drives_.Map('C', root_);
     drives_.Map('E', root_);
   }
-  void TearDown() override { rmdir(root_.c_str()); }
 
   Captured Run(std::string_view arguments) {
     Captured output;
@@ -83,7 +81,8 @@ class ChkdskDriveTest : public testing::Test {
     return output;
   }
 
-  std::string root_;
+  test_support::TempTree tree_{"chkdsk"};
+  const std::string root_ = tree_.root();
   DriveTable drives_;
 };
 

@@ -2,7 +2,6 @@
 #include "host/dos_dir.h"
 
 #include <fcntl.h>
-#include <ftw.h>
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <stdlib.h>
@@ -16,7 +15,6 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <optional>
 #include <regex>
 #include <string>
 #include <vector>
@@ -25,6 +23,7 @@
 #include "host/dos_error.h"
 #include "host/drive_table.h"
 #include "host/short_names.h"
+#include "support/temp_tree.h"
 
 namespace host {
 namespace {
@@ -84,56 +83,20 @@ std::vector<std::string> Join(std::initializer_list<std::vector<std::string>> pa
   return all;
 }
 
-// Sets environment variables for one test and puts the old values back afterwards.
-class ScopedEnvironment {
- public:
-  ~ScopedEnvironment() {
-    for (const auto& [name, value] : saved_) {
-      if (value)
-        setenv(name.c_str(), value->c_str(), 1);
-      else
-        unsetenv(name.c_str());
-    }
-    tzset();
-  }
-  void Set(const std::string& name, const char* value) {
-    if (!saved_.count(name)) {
-      const char* old = getenv(name.c_str());
-      saved_[name] = old ? std::optional<std::string>(old) : std::nullopt;
-    }
-    if (value)
-      setenv(name.c_str(), value, 1);
-    else
-      unsetenv(name.c_str());
-  }
-
- private:
-  std::map<std::string, std::optional<std::string>> saved_;
-};
+using test_support::ScopedEnvironment;
 
 constexpr std::int64_t kJan2000 = 946684800;  // 01-01-00 12:00a UTC
 
 class DirTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/tallygap-dir-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root_ = pattern;
-    chmod(root_.c_str(), 0755);
     drives_.Map('C', root_);
     env_.Set("TZ", "UTC");
     env_.Set("DIRCMD", nullptr);
     tzset();
   }
-  void TearDown() override {
-    nftw(
-        root_.c_str(), [](const char* path, const struct stat*, int, FTW*) { return remove(path); },
-        64, FTW_DEPTH | FTW_PHYS);
-  }
 
-  std::string Host(const std::string& relative) const {
-    return relative.empty() ? root_ : root_ + "/" + relative;
-  }
+  std::string Host(const std::string& relative) const { return tree_.Path(relative); }
   void Folder(const std::string& relative) {
     ASSERT_EQ(mkdir(Host(relative).c_str(), 0755), 0) << relative;
   }
@@ -215,7 +178,8 @@ class DirTest : public ::testing::Test {
     return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), out};
   }
 
-  std::string root_;
+  test_support::TempTree tree_{"dir"};
+  const std::string root_ = tree_.root();
   DriveTable drives_;
   ScopedEnvironment env_;
 };

@@ -7,69 +7,35 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <map>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "host/host.h"
 #include "host/short_names.h"
+#include "support/temp_tree.h"
 
 namespace host {
 namespace {
 
-// Sets environment variables for one test and puts the old values back afterwards.
-class ScopedEnvironment {
- public:
-  ~ScopedEnvironment() {
-    for (const auto& [name, value] : saved_) {
-      if (value)
-        setenv(name.c_str(), value->c_str(), 1);
-      else
-        unsetenv(name.c_str());
-    }
-  }
-  void Set(const std::string& name, const char* value) {
-    if (!saved_.count(name)) {
-      const char* old = getenv(name.c_str());
-      saved_[name] = old ? std::optional<std::string>(old) : std::nullopt;
-    }
-    if (value)
-      setenv(name.c_str(), value, 1);
-    else
-      unsetenv(name.c_str());
-  }
-
- private:
-  std::map<std::string, std::optional<std::string>> saved_;
-};
+using test_support::ScopedEnvironment;
 
 class DriveTableTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/tallygap-drives-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root_ = pattern;
     for (char letter = 'A'; letter <= 'Z'; ++letter)
       env_.Set(std::string("TALLYGAP_DRIVE_") + letter, nullptr);
   }
-  void TearDown() override {
-    for (auto it = made_.rbegin(); it != made_.rend(); ++it) remove(it->c_str());
-    rmdir(root_.c_str());
-  }
   void Folder(const std::string& relative) {
     ASSERT_EQ(mkdir((root_ + "/" + relative).c_str(), 0755), 0) << relative;
-    made_.push_back(root_ + "/" + relative);
   }
   void File(const std::string& relative) {
     const int fd = open((root_ + "/" + relative).c_str(), O_CREAT | O_WRONLY, 0644);
     ASSERT_GE(fd, 0) << relative;
     close(fd);
-    made_.push_back(root_ + "/" + relative);
   }
 
-  std::string root_;
-  std::vector<std::string> made_;
+  test_support::TempTree tree_{"drives"};
+  const std::string root_ = tree_.root();
   ScopedEnvironment env_;
 };
 

@@ -16,6 +16,7 @@
 #include "host/host.h"
 #include "host/memory_host.h"
 #include "host/real_host.h"
+#include "support/temp_tree.h"
 
 namespace host {
 namespace {
@@ -42,21 +43,15 @@ struct RealHostTraits {
   class World {
    public:
     World() {
-      char pattern[] = "/tmp/tallygap-contract-XXXXXX";
-      if (mkdtemp(pattern) == nullptr) throw std::runtime_error("mkdtemp");
-      root_ = pattern;
       DriveTable drives;
       drives.Map('C', root_);
       char name[] = "tallygap";
       char* argv[] = {name, nullptr};
       host_ = std::make_unique<RealHost>(1, argv, drives, console_);
     }
-    ~World() { std::filesystem::remove_all(root_); }
     Host& host() { return *host_; }
     /// `name` is a file in C:'s root ("DATA.TXT").
-    void Put(const std::string& name, const std::string& bytes) {
-      std::ofstream(root_ + "/" + name, std::ios::binary) << bytes;
-    }
+    void Put(const std::string& name, const std::string& bytes) { tree_.Put(name, bytes); }
     /// The file whose name matches `name` regardless of case.
     std::optional<std::string> Get(const std::string& name) {
       std::string path;
@@ -72,7 +67,8 @@ struct RealHostTraits {
     }
 
    private:
-    std::string root_;
+    test_support::TempTree tree_{"contract"};
+    const std::string root_ = tree_.root();
     SilentConsole console_;
     std::unique_ptr<RealHost> host_;
   };
@@ -98,13 +94,8 @@ struct MemoryHostTraits {
 template <typename Traits>
 class FileContractTest : public testing::Test {
  protected:
-  int ErrorOf(const std::function<void()>& operation) {
-    try {
-      operation();
-    } catch (const DosError& error) {
-      return error.number;
-    }
-    return 0;
+  static int ErrorOf(const std::function<void()>& operation) {
+    return test_support::ErrorOf(operation);
   }
   std::vector<std::string> Lines(const std::string& path) {
     std::vector<std::string> lines;

@@ -8,18 +8,12 @@
 
 #include "host/dos_error.h"
 #include "host/keys.h"
+#include "support/temp_tree.h"
 
 namespace host {
 namespace {
 
-int ErrorOf(const std::function<void()>& operation) {
-  try {
-    operation();
-  } catch (const DosError& error) {
-    return error.number;
-  }
-  return 0;
-}
+using test_support::ErrorOf;
 
 TEST(MemoryHostTest, NormaliseGivesOneNameForEveryWayOfWritingAPath) {
   struct Case {

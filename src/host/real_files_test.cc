@@ -9,13 +9,12 @@
 
 #include <cerrno>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <sstream>
 
 #include <gtest/gtest.h>
 
 #include "host/dos_error.h"
+#include "support/temp_tree.h"
 
 namespace host {
 namespace {
@@ -38,34 +37,15 @@ TEST(DosErrorFromErrnoTest, MapsHostErrorsOntoPlatformNumbers) {
   }
 }
 
-int ErrorOf(const std::function<void()>& operation) {
-  try {
-    operation();
-  } catch (const DosError& error) {
-    return error.number;
-  }
-  return 0;
-}
+using test_support::ErrorOf;
 
 class RealFilesTest : public testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/tallygap-files-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root_ = pattern;
-    chmod(root_.c_str(), 0755);
-    drives_.Map('C', root_);
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    std::filesystem::permissions(root_ + "/LOCKED", std::filesystem::perms::owner_all, ignored);
-    std::filesystem::remove_all(root_);
-  }
-  void Put(const std::string& name, const std::string& bytes) {
-    std::ofstream(root_ + "/" + name, std::ios::binary) << bytes;
-  }
+  void SetUp() override { drives_.Map('C', root_); }
+  void Put(const std::string& name, const std::string& bytes) { tree_.Put(name, bytes); }
 
-  std::string root_;
+  test_support::TempTree tree_{"files"};
+  const std::string root_ = tree_.root();
   DriveTable drives_;
   RealFiles files_{drives_};
 };

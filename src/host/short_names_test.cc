@@ -10,6 +10,8 @@
 #include <set>
 #include <string>
 
+#include "support/temp_tree.h"
+
 namespace host {
 namespace {
 
@@ -97,9 +99,8 @@ TEST(ShortNamer, StaysUniqueInAHugeDirectory) {
 }
 
 TEST(ReadDirectory, ListsEveryNameButDotAndDotDot) {
-  char pattern[] = "/tmp/tallygap-names-XXXXXX";
-  ASSERT_NE(mkdtemp(pattern), nullptr);
-  const std::string root = pattern;
+  const test_support::TempTree tree("names");
+  const std::string root = tree.root();
   ASSERT_EQ(mkdir((root + "/sub").c_str(), 0755), 0);
   close(open((root + "/file").c_str(), O_CREAT | O_WRONLY, 0644));
   const int fd = open(root.c_str(), O_RDONLY | O_DIRECTORY);
@@ -112,9 +113,6 @@ TEST(ReadDirectory, ListsEveryNameButDotAndDotDot) {
   ASSERT_TRUE(ReadDirectory(fd, names));
   EXPECT_EQ(names.size(), 2u);
   close(fd);
-  unlink((root + "/file").c_str());
-  rmdir((root + "/sub").c_str());
-  rmdir(root.c_str());
 }
 
 }  // namespace
