@@ -170,6 +170,45 @@ TEST_F(CommandModeRun, DebugTargetWithoutFiles) {
   EXPECT_EQ(host_.deleted.back(), "C:\\TEMPDIR.TM~");
 }
 
+// " @" searches a single file's name through the sub-directories; "//" takes that back, but
+// the command line still counted as a wildcard for the trace.
+TEST_F(CommandModeRun, AtSignWithAndWithoutDoubleSlash) {
+  struct Case {
+    const char* tail;
+    const char* main_switches;  // nullptr: the run ends after the first listing
+    std::string out_end;
+  };
+  const Case cases[] = {
+      {"C:\\COMMAND.COM @ /4096", kTree,
+       "C:\\COMMAND.COM\n Selected Cluster Size ..... 4096 bytes\n\nProcessing... \r" + kHeader +
+           " Short files              8,192            8,099      98.9        2 \n"
+           " Long files              69,632            5,638       8.1        2 \n" +
+           kRule + " All files               77,824           13,737      17.7        4 \n"},
+      {"C:\\COMMAND.COM //4096 @", kFlat,
+       "C:\\COMMAND.COM\n Selected Cluster Size ..... 4096 bytes\n\nProcessing... \r" + kHeader +
+           " Short files                  0                0       0.0        0 \n"
+           " Long files              57,344            2,699       4.7        1 \n" +
+           kRule + " All files               57,344            2,699       4.7        1 \n"},
+      {"C:\\COMMAND.COM //4096 @ D", nullptr, "step3; dir finds no file; waswildcard = -1 \n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tail);
+    host_.out.clear();
+    host_.commands.clear();
+    Dir("C:\\COMMAND.COM", kFlat, c.main_switches == nullptr ? kNoMatch : kOneFile);
+    Dir("C:\\COMMAND.COM", kTree, kListing622);
+    EXPECT_EQ(RunTail(c.tail), c.main_switches == nullptr ? 1 : 0);
+    if (c.main_switches == nullptr) {
+      EXPECT_EQ(host_.out, c.out_end);
+      EXPECT_EQ(host_.commands.size(), 3u);
+      continue;
+    }
+    EXPECT_EQ(host_.out, "\n drive:[path][file] ........ " + c.out_end);
+    EXPECT_EQ(host_.commands.size(), 4u);  // no probe: the first listing found a single file
+    EXPECT_EQ(host_.commands.back(), std::string("dir C:\\COMMAND.COM") + c.main_switches);
+  }
+}
+
 // A listing that breaks the listing check ends under errtrap with "No file(s) found".
 TEST_F(CommandModeRun, BrokenListingEndsUnderErrtrap) {
   Dir("C:\\DATA", kFlat, kListing622);
