@@ -55,7 +55,8 @@ bool DetectedSize(Run& run) {
   host::Console& console = run.host.console();
   console.Locate(console.Row(), 1);
   console.Print("Cluster size not detected --- selected size required.", true);
-  DeleteListing(run);
+  // Still under cmdlinerr with no size: a deletion that fails is passed over.
+  Attempt(run, [&] { DeleteListing(run); });
   return false;
 }
 

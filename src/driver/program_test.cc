@@ -227,6 +227,17 @@ TEST_F(CommandModeRun, SizeNotDetected) {
   EXPECT_EQ(host_.deleted.back(), "C:\\TEMPDIR.TM~");
 }
 
+// With no size known yet, a listing that cannot be deleted is passed over: the run still ends
+// with its own message and nothing more.
+TEST_F(CommandModeRun, SizeNotDetectedAndTheListingStays) {
+  Dir("C:\\DATA", kFlat, kListing622);
+  Chkdsk("Invalid drive specification\r\n");
+  host_.Fail(MemoryHost::Op::kDelete, "c:\\tempdir.tm~", 70);
+  EXPECT_EQ(RunTail("C:\\DATA"), 1);
+  EXPECT_EQ(host_.out, "\rCluster size not detected --- selected size required.\n");
+  EXPECT_EQ(host_.err, "");
+}
+
 // Refusals print their lines and end before any listing.
 struct Refusal {
   const char* tail;
