@@ -9,17 +9,13 @@
 
 #include <gtest/gtest.h>
 
+#include "support/captured_output.h"
 #include "support/temp_tree.h"
 
 namespace host {
 namespace {
 
-struct Captured : CommandOutput {
-  std::string out;
-  std::string messages;
-  void Out(std::string_view bytes) override { out += bytes; }
-  void Message(std::string_view line) override { messages += std::string(line) + "\n"; }
-};
+using Captured = test_support::CapturedOutput;
 
 std::string Slurp(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

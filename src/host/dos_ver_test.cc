@@ -5,15 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include "support/captured_output.h"
+
 namespace host {
 namespace {
 
-struct Captured : CommandOutput {
-  std::string out;
-  std::string messages;
-  void Out(std::string_view bytes) override { out += bytes; }
-  void Message(std::string_view line) override { messages += std::string(line) + "\n"; }
-};
+using Captured = test_support::CapturedOutput;
 
 TEST(VerTest, ShortNamePersonalityIsMsDos622BetweenEmptyLines) {
   EXPECT_EQ(VerReport(Personality::kMsDos622, "6.1.0"), "\r\nMS-DOS Version 6.22\r\n\r\n");
