@@ -58,24 +58,6 @@ std::string HomeFolder() {
   return Absolute(home);
 }
 
-// The components of a DOS path with "." and ".." taken lexically; ".." stops at the root.
-std::vector<std::string_view> Components(std::string_view path) {
-  std::vector<std::string_view> parts;
-  std::size_t start = 0;
-  while (start <= path.size()) {
-    std::size_t end = path.find_first_of("\\/", start);
-    if (end == std::string_view::npos) end = path.size();
-    const std::string_view part = path.substr(start, end - start);
-    if (part == "..") {
-      if (!parts.empty()) parts.pop_back();
-    } else if (!part.empty() && part != ".") {
-      parts.push_back(part);
-    }
-    start = end + 1;
-  }
-  return parts;
-}
-
 void AppendComponent(std::string& path, std::string_view name) {
   if (path.empty() || path.back() != '/') path += '/';
   path += name;
@@ -179,6 +161,24 @@ char DriveTable::LastLetter() const {
   return last;
 }
 
+std::vector<std::string_view> PathComponents(std::string_view path,
+                                             std::string_view separators) {
+  std::vector<std::string_view> parts;
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    std::size_t end = path.find_first_of(separators, start);
+    if (end == std::string_view::npos) end = path.size();
+    const std::string_view part = path.substr(start, end - start);
+    if (part == "..") {
+      if (!parts.empty()) parts.pop_back();
+    } else if (!part.empty() && part != ".") {
+      parts.push_back(part);
+    }
+    start = end + 1;
+  }
+  return parts;
+}
+
 std::string ConfigSysAnswer(const DriveTable& drives) {
   return std::string("LASTDRIVE=") + drives.LastLetter() + "\r\n";
 }
@@ -193,7 +193,7 @@ HostPath Resolve(const DriveTable& drives, std::string_view dos_path) {
   result.drive_found = drives.Has(result.drive);
   if (!result.drive_found) return result;
   result.path = drives.Root(result.drive);
-  const std::vector<std::string_view> parts = Components(dos_path);
+  const std::vector<std::string_view> parts = PathComponents(dos_path);
   int fd = OpenDirectory(AT_FDCWD, result.path.c_str());
   bool present = fd >= 0;
   result.found = present && parts.empty();

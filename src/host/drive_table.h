@@ -4,6 +4,7 @@
 #include <array>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace host {
 
@@ -37,6 +38,12 @@ struct HostPath {
   bool found = false;        // every component exists
   bool parent_found = false; // every component but the last exists (and is a directory)
 };
+
+/// The components of a path (the drive letter already removed) split at any of `separators`,
+/// with "." and ".." taken lexically: "." is dropped, ".." removes the component before it and
+/// never climbs above the root. The views point into `path`.
+std::vector<std::string_view> PathComponents(std::string_view path,
+                                             std::string_view separators = "\\/");
 
 /// Resolves a DOS path (code page 437) below its drive: without a drive letter it is on the
 /// current drive, a leading "\" is the drive's root, a relative path starts at the root too;

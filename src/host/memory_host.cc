@@ -8,6 +8,7 @@
 
 #include "host/dos_console.h"
 #include "host/dos_error.h"
+#include "host/drive_table.h"
 
 namespace host {
 namespace {
@@ -185,22 +186,13 @@ std::string MemoryHost::Normalise(std::string_view path) {
     drive = std::string(1, path[0]) + ":";
     path.remove_prefix(2);
   }
-  // Components taken lexically: "." stays, ".." goes up but never above the root.
-  std::vector<std::string> parts;
-  std::size_t start = 0;
-  while (start <= path.size()) {
-    std::size_t end = path.find('\\', start);
-    if (end == std::string_view::npos) end = path.size();
-    const std::string_view part = path.substr(start, end - start);
-    if (part == "..") {
-      if (!parts.empty()) parts.pop_back();
-    } else if (!part.empty() && part != ".") {
-      parts.emplace_back(part);
-    }
-    start = end + 1;
-  }
+  // Components taken lexically: "." goes, ".." goes up but never above the root.
+  const std::vector<std::string_view> parts = PathComponents(path, "\\");
   std::string normal = drive;
-  for (const std::string& part : parts) normal += "\\" + part;
+  for (const std::string_view part : parts) {
+    normal += '\\';
+    normal += part;
+  }
   if (parts.empty()) normal += "\\";
   for (char& c : normal) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
