@@ -1,7 +1,7 @@
 // The evaluation pass and its progress bar.
 #include "analysis/waste_accumulator.h"
 
-#include <cassert>
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <optional>
@@ -66,9 +66,9 @@ void AddFile(WasteTotals& totals, float size, float clustersize) {
     ++totals.shortcount;
     return;
   }
-  // The remainder is taken in 64 bits: FAT32 files reach 4 GiB - 1 bytes.
-  const std::int64_t cluster = std::llround(clustersize);
-  assert(cluster > 0);
+  // The remainder is taken in 64 bits: FAT32 files reach 4 GiB - 1 bytes. A cluster size
+  // under half a byte, which only a foreign disk report could claim, divides as one byte.
+  const std::int64_t cluster = std::max<std::int64_t>(std::llround(clustersize), 1);
   const std::int64_t remainder = std::llround(size) % cluster;
   if (remainder > 0) {
     totals.longwasted = totals.longwasted + (clustersize - static_cast<float>(remainder));

@@ -48,6 +48,8 @@ TEST(AddFile, ShortOrLongAtTheClusterBoundaries) {
       {4294967295.0f, 4096, {0, 0, 0, 1, 1048576}},    // stored as 2^32
       {2500000000.0f, 4096, {0, 0, 1792, 1, 610352}},  // 610,351 x 4096 + 2,304
       {4294967295.0f, 32768, {0, 0, 0, 1, 131072}},
+      // A disk report claiming clusters under half a byte must not divide by zero.
+      {100, 0.25f, {0, 0, 0, 1, 400}},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(std::to_string(c.size) + " bytes in clusters of " + std::to_string(c.clustersize));
