@@ -531,6 +531,12 @@ HostPath Lister::Locate(std::string_view target) {
   HostPath where = Resolve(context_.drives, target);
   struct stat info {};
   if (where.found && stat(where.path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return where;
+  // "C:\DATA\" names a folder, like "C:\DATA\*.*": a file or a missing name there is a path
+  // that is not found.
+  if (last.empty() && cut > after_drive) {
+    where.found = false;
+    return where;
+  }
   if (where.found && !switches_.subdirectories) {
     select_ = Select::kOneName;
     one_name_ = where.path.substr(where.path.rfind('/') + 1);

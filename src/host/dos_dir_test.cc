@@ -326,6 +326,9 @@ TEST_F(DirTest, RefusesAndReportsAsTheGenuineCommandDoes) {
       {nullptr, "C:\\NOPE\\X.TXT/a /-s", {"Path not found"}, Header()},
       {nullptr, "C:\\NOPE\\*.TXT/a /s", {"Path not found"}, Header()},
       {nullptr, "C:\\X.TXT\\*.*/a /-s", {"Path not found"}, Header()},
+      // A target that ends in a backslash names a folder, as one that ends in "\*.*" does.
+      {nullptr, "C:\\NOPE\\/a /-s", {"Path not found"}, Header()},
+      {nullptr, "C:\\X.TXT\\/a /-s", {"Path not found"}, Header()},
       {nullptr,
        "C:\\NOPE.TXT/a /-s",
        {"File not found"},
