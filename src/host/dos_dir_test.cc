@@ -437,6 +437,32 @@ TEST_F(DirTest, NeverWalksIntoAFolderMountedInsideItself) {
   EXPECT_EQ(lines[lines.size() - 2], "        4 file(s)              0 bytes");
 }
 
+// A file system mounted inside the tree is listed as a folder but not walked into.
+TEST_F(DirTest, StaysOnTheFileSystemItStartedOn) {
+  Folder("Mounted");
+  Folder("Plain");
+  File("Plain/here.txt", 1);
+  const std::string mount_point = Host("Mounted");
+  const auto [status, out] = RunInChild("C:\\/a /s", [&mount_point] {
+    if (unshare(CLONE_NEWNS) != 0 ||
+        mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        mount("tallygap-test", mount_point.c_str(), "tmpfs", 0, "size=64k") != 0)
+      return false;
+    const int fd = open((mount_point + "/inside.txt").c_str(), O_CREAT | O_WRONLY, 0644);
+    return fd >= 0 && close(fd) == 0;
+  });
+  if (status == 3) GTEST_SKIP() << "no tmpfs mount in a private namespace here";
+  ASSERT_EQ(status, 0);
+  const std::vector<std::string> lines = Lines(out);
+  EXPECT_NE(EntryFor({out, lines, {}}, "MOUNTED "), "(no entry MOUNTED )") << out;
+  std::vector<std::string> blocks;
+  for (const std::string& line : lines) {
+    if (line.rfind(" Directory of ", 0) == 0) blocks.push_back(line);
+  }
+  EXPECT_EQ(blocks, (std::vector<std::string>{" Directory of C:\\", " Directory of C:\\PLAIN"}));
+  EXPECT_EQ(out.find("INSIDE"), std::string::npos) << out;
+}
+
 TEST_F(DirTest, LinksAndSpecialFilesNeverLeadTheWalkAstray) {
   File("file", 10);
   Link("tofile", "file");
