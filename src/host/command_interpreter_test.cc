@@ -58,6 +58,37 @@ TEST(SplitWordsTest, QuotesKeepBlanksInsideOneWord) {
   EXPECT_EQ(SplitWords(""), Words{});
 }
 
+TEST(InterpreterOptionsTest, TakesPersonalityEditorShellAndStandInFromTheEnvironment) {
+  static const struct {
+    const char* system;
+    const char* visual;
+    const char* editor;
+    const char* shell;
+    Personality personality;
+    const char* editor_used;
+    const char* shell_used;
+  } kCases[] = {
+      {"dos", "vis -w", "ed", "/bin/zsh", Personality::kMsDos622, "vis -w", "/bin/zsh"},
+      {"DOS", nullptr, "ed", nullptr, Personality::kMsDos622, "ed", "/bin/sh"},
+      {"windows", "", nullptr, "", Personality::kWindows95, "editor", "/bin/sh"},
+      {nullptr, nullptr, nullptr, nullptr, Personality::kWindows95, "editor", "/bin/sh"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.system ? c.system : "(no TALLYGAP_SYSTEM)");
+    test_support::ScopedEnvironment env;
+    env.Set("TALLYGAP_SYSTEM", c.system);
+    env.Set("VISUAL", c.visual);
+    env.Set("EDITOR", c.editor);
+    env.Set("SHELL", c.shell);
+    env.Set("TALLYGAP_COMSPEC", c.visual);
+    const InterpreterOptions options = InterpreterOptions::FromEnvironment();
+    EXPECT_EQ(options.personality, c.personality);
+    EXPECT_EQ(options.editor, c.editor_used);
+    EXPECT_EQ(options.shell, c.shell_used);
+    EXPECT_EQ(options.comspec, c.visual ? c.visual : "");
+  }
+}
+
 struct Recorder : InterpreterOutput {
   std::string out;
   std::vector<std::string> messages;
