@@ -99,12 +99,18 @@ void RealHost::Delete(std::string_view path) { files_.Delete(path); }
 
 bool RealHost::Exists(std::string_view path) { return files_.Exists(path); }
 
-DateTime RealHost::Now() {
-  const time_t now = time(nullptr);
+DateTime LocalDateTime(long long seconds, long nanoseconds) {
+  const time_t now = static_cast<time_t>(seconds + (nanoseconds >= 500'000'000L ? 1 : 0));
   tm local{};
   localtime_r(&now, &local);
   return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
           local.tm_hour,        local.tm_min,     std::min(local.tm_sec, 59)};
+}
+
+DateTime RealHost::Now() {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  return LocalDateTime(now.tv_sec, now.tv_nsec);
 }
 
 }  // namespace host

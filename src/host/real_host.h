@@ -56,4 +56,8 @@ class RealHost : public Host {
 /// The arguments after the program's name joined with single blanks, in code page 437.
 std::string JoinArguments(int argc, char** argv);
 
+/// The local date and time of a moment given in seconds and nanoseconds since the epoch,
+/// rounded to the nearest second.
+DateTime LocalDateTime(long long seconds, long nanoseconds);
+
 }  // namespace host
