@@ -222,6 +222,15 @@ TEST_F(ConsoleTerminalTest, TooSmallTerminalIsRefusedInOneLine) {
       << text;
 }
 
+TEST_F(ConsoleTerminalTest, TerminalThatCannotPlaceTheCursorIsRefusedInOneLine) {
+  Start(80, 25, "dumb");
+  ASSERT_EQ(WaitForEnd(), "status 1") << Screen();
+  const std::string text = AllText();
+  EXPECT_EQ(text.rfind("TALLYGAP cannot drive this terminal: TERM=dumb cannot place the cursor.\n\n", 0),
+            0u)
+      << text;
+}
+
 TEST_F(ConsoleTerminalTest, ResizedTerminalShowsANoticeThenTheScreenAgain) {
   Start(80, 25);
   ASSERT_TRUE(WaitForRow(1, "\u2554"));

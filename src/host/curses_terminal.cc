@@ -14,6 +14,7 @@
 #include <chrono>
 #include <climits>
 #include <clocale>
+#include <cstdlib>
 #include <cstring>
 #include <cwchar>
 #include <string>
@@ -91,6 +92,7 @@ class CursesRenderer : public Renderer {
     int rows = 0, columns = 0;
     getmaxyx(stdscr, rows, columns);
     try {
+      CheckCursorAddressing();
       CheckSize(rows, columns);
     } catch (const HostFailure&) {
       Leave();
@@ -178,6 +180,16 @@ class CursesRenderer : public Renderer {
   }
 
  private:
+  /// A terminal that cannot move its cursor to a cell (TERM=dumb) would show nothing of the
+  /// screen while the keys still act on it.
+  static void CheckCursorAddressing() {
+    const char* cup = tigetstr(const_cast<char*>("cup"));
+    if (cup != nullptr && cup != reinterpret_cast<char*>(-1)) return;
+    const char* term = std::getenv("TERM");
+    throw HostFailure{"TALLYGAP cannot drive this terminal: TERM=" +
+                      std::string(term != nullptr ? term : "") + " cannot place the cursor."};
+  }
+
   static void CheckSize(int rows, int columns) {
     if (rows >= kRows && columns >= kColumns) return;
     throw HostFailure{"TALLYGAP needs a terminal of at least 80 x 25 (this one is " +
