@@ -58,6 +58,7 @@ std::string TildeKey(std::string_view parameters) {
   for (char c : parameters) {
     if (c < '0' || c > '9') break;
     n = n * 10 + (c - '0');
+    if (n > 99) return {};  // no key has a number this long; more digits would overflow
   }
   switch (n) {
     case 1: case 7: return Extended(kScanHome);

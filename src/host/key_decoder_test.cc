@@ -88,6 +88,8 @@ TEST(KeyDecoderTest, TerminalBytes) {
       {"F5", "\x1b[15~", false, 5, Extended(63)},
       {"Delete", "\x1b[3~", false, 4, Extended(83)},
       {"unknown sequence", "\x1b[99~", false, 5, ""},
+      {"number past any key, not read as F2", "\x1b[4294967308~", false, 13, ""},
+      {"number past every integer", "\x1b[99999999999999999999~", false, 23, ""},
       {"lone Esc waits", "\x1b", false, 0, ""},
       {"lone Esc after the wait", "\x1b", true, 1, keys::kEsc},
       {"half a sequence waits", "\x1b[1", false, 0, ""},
