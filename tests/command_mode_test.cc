@@ -53,8 +53,9 @@ class CommandModeBinary : public ::testing::Test {
     std::ofstream(base_ / name, std::ios::binary) << std::string(size, 'x');
   }
 
+  /// `out_file`, when given, takes standard output instead of the pipe.
   Outcome Run(const std::vector<std::string>& args, const std::string& system = "",
-              const std::string& comspec = "") {
+              const std::string& comspec = "", const char* out_file = nullptr) {
     std::vector<std::string> env = {"PATH=/usr/bin:/bin", "TZ=UTC",
                                     "TALLYGAP_DRIVE_C=" + (base_ / "c").string(),
                                     "TALLYGAP_DRIVE_E=" + (base_ / "e").string()};
@@ -68,7 +69,7 @@ class CommandModeBinary : public ::testing::Test {
     if (pid == 0) {
       // The stand-in interpreter of a test finds the program by this file.
       std::ofstream((base_ / "pid").string()) << getpid();
-      dup2(pipe_fds[1], 1);
+      dup2(out_file != nullptr ? open(out_file, O_WRONLY) : pipe_fds[1], 1);
       const int err_fd = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
       dup2(err_fd, 2);
       close(pipe_fds[0]);
@@ -214,6 +215,14 @@ TEST_F(CommandModeBinary, DetectedSizeWithoutSubdirectories) {
       " Actual Cluster Size ....... ";
   EXPECT_EQ(run.out.substr(0, start.size()), start);
   EXPECT_NE(run.out.find(" All files   "), std::string::npos);
+  EXPECT_TRUE(ScratchEmpty());
+}
+
+// Results that could not be written (a full disk) are no ordinary end.
+TEST_F(CommandModeBinary, StandardOutputThatCannotBeWrittenEndsWithAnError) {
+  const Outcome run = Run({"E:\\", "/4096"}, "", "", "/dev/full");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "TALLYGAP: standard output could not be written\n");
   EXPECT_TRUE(ScratchEmpty());
 }
 

@@ -21,6 +21,11 @@ int RunOnTheRealHost(int argc, char** argv) {
   // A signal that stopped a long command early ends the process as the signal would have,
   // so a cut-short run never passes for a complete one.
   if (const int signal = host::PendingSignal(); signal != 0) throw host::Interrupted{signal};
+  // Results that never reached their file are no ordinary end.
+  if (status == 0 && host::StandardOutputLost()) {
+    std::fputs("TALLYGAP: standard output could not be written\n", stderr);
+    return 1;
+  }
   return status;
 }
 

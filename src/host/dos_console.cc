@@ -19,6 +19,8 @@ namespace {
 // How long the key read waits for a key before it reports none.
 constexpr int kKeyWaitMs = 30;
 
+bool standard_output_lost = false;
+
 // The real process's standard streams. Both are written straight away, unbuffered, so that
 // messages and text reach a terminal in the order the run made them.
 class FdSink : public StreamSink {
@@ -27,7 +29,9 @@ class FdSink : public StreamSink {
     const char* term = std::getenv("TERM");
     terminal_ = isatty(STDOUT_FILENO) == 1 && !(term != nullptr && std::strcmp(term, "dumb") == 0);
   }
-  void WriteOut(std::string_view bytes) override { WriteAll(STDOUT_FILENO, bytes); }
+  void WriteOut(std::string_view bytes) override {
+    if (!WriteAll(STDOUT_FILENO, bytes)) standard_output_lost = true;
+  }
   void WriteErr(std::string_view bytes) override { WriteAll(STDERR_FILENO, bytes); }
   bool OutIsTerminal() override { return terminal_; }
   std::string ReadKey() override { return keys_.Read(kKeyWaitMs); }
@@ -37,13 +41,15 @@ class FdSink : public StreamSink {
   void Restore() override {}
 
  private:
-  static void WriteAll(int fd, std::string_view bytes) {
+  /// False when the text could not be written in full.
+  static bool WriteAll(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
       const ssize_t n = write(fd, bytes.data(), bytes.size());
       if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return;  // a closed stream loses the text; the run goes on
+      if (n <= 0) return false;  // a closed stream loses the text; the run goes on
       bytes.remove_prefix(static_cast<std::size_t>(n));
     }
+    return true;
   }
 
   StreamKeys keys_;
@@ -51,6 +57,8 @@ class FdSink : public StreamSink {
 };
 
 }  // namespace
+
+bool StandardOutputLost() { return standard_output_lost; }
 
 DosConsole::DosConsole(std::unique_ptr<StreamSink> sink, std::unique_ptr<Renderer> renderer,
                        const volatile std::sig_atomic_t* interrupt_flag)

@@ -98,4 +98,7 @@ class DosConsole : public Console {
 /// the full screen drawn by `full_screen` (null where the program has none).
 std::unique_ptr<DosConsole> MakeRealConsole(std::unique_ptr<Renderer> full_screen);
 
+/// Some text for standard output of the real console could not be written (a full disk).
+bool StandardOutputLost();
+
 }  // namespace host
