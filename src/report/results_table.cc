@@ -1,6 +1,7 @@
 // The results table: one column layout, drawn as lines or placed on the screen.
 #include "report/results_table.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -15,6 +16,8 @@ constexpr const char* kDefinition =
     "(Def. of terms in results: Short files \xF3 1 cluster; Long files > 1 cluster)";
 constexpr std::size_t kRuleWidth = 77;
 constexpr const char* kCountGap = "       ";
+constexpr int kLabelWidth = 13;
+constexpr int kWastedColumn = 36;
 
 /// One row of the table with its derived figures.
 struct Row {
@@ -85,10 +88,16 @@ void DrawScreenTable(host::Console& console, const driver::RunSettings& settings
   const std::array<Row, 3> rows = Rows(totals);
   const std::array<int, 3> screen_rows = {20, 21, 23};
   for (std::size_t i = 0; i < rows.size(); ++i) {
-    PrintAt(console, screen_rows[i], 19, Picture(kBytesScreen, rows[i].allocated));
+    // An overflowing total of 18 characters or more (a terabyte and up) would run into the
+    // wasted column and lose its last digits there: it is moved left into the gap after the
+    // label so that it still ends before that column.
+    const std::string allocated = Picture(kBytesScreen, rows[i].allocated);
+    const int width = static_cast<int>(allocated.size());
+    const int column = std::max(kLabelWidth + 1, std::min(19, kWastedColumn - width));
+    PrintAt(console, screen_rows[i], column, allocated);
   }
   for (std::size_t i = 0; i < rows.size(); ++i) {
-    PrintAt(console, screen_rows[i], 36, Picture(kBytesScreen, rows[i].wasted));
+    PrintAt(console, screen_rows[i], kWastedColumn, Picture(kBytesScreen, rows[i].wasted));
   }
   for (std::size_t i = 0; i < rows.size(); ++i) {
     PrintAt(console, screen_rows[i], 54, Picture(kPercentScreen, rows[i].percent));

@@ -146,5 +146,17 @@ TEST_F(ScreenTableTest, AnOverflowingTotalKeepsTheFollowingColumns) {
             " Long files       %12,499,996,672  1,073,741,824       8.6        3 ");
 }
 
+// From a terabyte up a total is wider than its gap: it is drawn whole, ending before the
+// next column, never cut by the figure drawn there.
+TEST_F(ScreenTableTest, ATotalTooWideForItsGapEndsBeforeTheNextColumn) {
+  const analysis::WasteTotals huge{.longcount = 1,
+                                   .allcount = 1,
+                                   .longallocated = 5497558138880.0f,
+                                   .allallocated = 5497558138880.0f};
+  DrawScreenTable(host_.console(), settings_, huge, true);
+  EXPECT_EQ(screen().Text(21, 1, 68),
+            " Long files      %5,497,558,138,880            0       0.0        1 ");
+}
+
 }  // namespace
 }  // namespace report
