@@ -175,10 +175,17 @@ bool NamesConfigSys(std::string_view path, char current) {
   return upper == "CONFIG.SYS";
 }
 
+// Opened without waiting: a named pipe in place of the file would otherwise hold the run
+// until something opened its other end (to write, it is refused; to read, it is empty). The
+// descriptor then blocks as usual.
 int OpenFile(const HostPath& where, int flags) {
   for (;;) {
-    const int fd = ::open(where.path.c_str(), flags | O_CLOEXEC | O_NOCTTY, 0666);
-    if (fd >= 0) return fd;
+    const int fd = ::open(where.path.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
+    if (fd >= 0) {
+      const int status = fcntl(fd, F_GETFL);
+      if (status != -1) fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
+      return fd;
+    }
     if (errno != EINTR) RaiseErrno(!where.parent_found);
   }
 }

@@ -174,5 +174,35 @@ TEST_F(RealFilesTest, RefusedPermissionIsError70) {
   EXPECT_EQ(refused, 0x3F);
 }
 
+// A pipe where a scratch file or the log should be (nothing at its other end) must not hold
+// the run: opening it to write is refused, opening it to read finds it empty. Each operation
+// runs in a child that an alarm ends should it hang.
+TEST_F(RealFilesTest, APipeInPlaceOfAFileNeverBlocks) {
+  ASSERT_EQ(mkfifo((root_ + "/TEMPDIR.TM~").c_str(), 0600), 0);
+  static const struct {
+    const char* name;
+    int outcome;  // the child's exit status: the error number, 0 for an empty file, else 99
+    std::function<bool(RealFiles&)> empty;
+  } kCases[] = {
+      {"Create", 75, [](RealFiles& f) { return f.Create("c:\\tempdir.tm~") == nullptr; }},
+      {"OpenLines", 0, [](RealFiles& f) { return f.OpenLines("c:\\tempdir.tm~")->AtEnd(); }},
+      {"ReadBytes", 0, [](RealFiles& f) { return f.ReadBytes("c:\\tempdir.tm~").empty(); }},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const pid_t pid = fork();
+    if (pid == 0) {
+      alarm(10);
+      bool empty = true;
+      const int error = ErrorOf([&] { empty = c.empty(files_); });
+      _exit(error != 0 ? error : empty ? 0 : 99);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status)) << "the operation hung";
+    EXPECT_EQ(WEXITSTATUS(status), c.outcome);
+  }
+}
+
 }  // namespace
 }  // namespace host
