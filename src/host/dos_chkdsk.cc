@@ -92,12 +92,12 @@ std::string ChkdskReport(const DiskFigures& figures) {
 void Chkdsk(CommandContext& context, std::string_view arguments) {
   const char drive = DriveOf(arguments, context.drives.current());
   if (!context.drives.Has(drive)) {
-    context.output.Message("Invalid drive specification");
+    context.output.Message(kInvalidDriveMessage);
     return;
   }
   std::optional<DiskFigures> figures = ReadDiskFigures(context.drives.Root(drive));
   if (!figures) {
-    context.output.Message("Invalid drive specification");
+    context.output.Message(kInvalidDriveMessage);
     return;
   }
   context.output.Out(ChkdskReport(*figures));

@@ -18,6 +18,9 @@ class CommandOutput {
   virtual void Message(std::string_view line) = 0;
 };
 
+/// DOS's own words for a drive letter with no drive behind it, as DIR and CHKDSK print them.
+inline constexpr std::string_view kInvalidDriveMessage = "Invalid drive specification";
+
 /// Which system the interpreter acts as: a long-name one (the default) or MS-DOS 6.22.
 enum class Personality { kWindows95, kMsDos622 };
 

@@ -552,7 +552,7 @@ HostPath Lister::Locate(std::string_view target) {
 
 void Lister::Run(std::string_view target) {
   HostPath where = Locate(target);
-  if (!where.drive_found) return Fail("Invalid drive specification");
+  if (!where.drive_found) return Fail(kInvalidDriveMessage);
   struct stat folder {};
   if (where.found && (stat(where.path.c_str(), &folder) != 0 || !S_ISDIR(folder.st_mode)))
     where.found = false;
