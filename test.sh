@@ -5,10 +5,10 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 "$here/scripts/install-deps"
 dir="$here/build"
-args=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
+args=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DTALLYGAP_WERROR="${TALLYGAP_WERROR:-OFF}")
 if [ -n "${SANITIZE:-}" ]; then
   dir="$here/build-sanitize"
-  args=(-DCMAKE_BUILD_TYPE=Debug -DTALLYGAP_SANITIZE="$SANITIZE")
+  args=(-DCMAKE_BUILD_TYPE=Debug -DTALLYGAP_SANITIZE="$SANITIZE" -DTALLYGAP_WERROR="${TALLYGAP_WERROR:-OFF}")
 fi
 cmake -S "$here" -B "$dir" "${args[@]}"
 cmake --build "$dir" -j"$(nproc)"

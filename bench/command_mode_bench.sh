@@ -13,7 +13,7 @@ tree=${2:-/tmp/tallygap-t1m}
 files=${FILES:-1000000}
 seed=${SEED:-1}
 here=$(cd "$(dirname "$0")" && pwd)
-make_tree=${MAKE_TREE:-$here/../../shared/bench/make-tree.py}
+make_tree=${MAKE_TREE:-$here/make-tree.py}
 program=$build/tallygap
 
 [ -x "$program" ] || { echo "no program at $program: build first" >&2; exit 1; }

@@ -1,7 +1,7 @@
 // Speed of the emulated DIR /S over a real tree, its listing written to /dev/null.
 //
 // The tree is TALLYGAP_BENCH_TREE (default /tmp/tallygap-t1m), made for example with
-//   ../shared/bench/make-tree.py --files 1000000 --seed 1 --out /tmp/tallygap-t1m
+//   bench/make-tree.py --files 1000000 --seed 1 --out /tmp/tallygap-t1m
 // and mapped as drive E:. Compare with `du -s --apparent-size -B1` of the same tree, both with
 // the tree's metadata in the cache (run each once before timing).
 #include <benchmark/benchmark.h>

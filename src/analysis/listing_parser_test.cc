@@ -12,17 +12,12 @@
 #include "analysis/text_line_reader.h"
 #include "host/dos_error.h"
 #include "host/memory_host.h"
+#include "support/samples.h"
 
 namespace analysis {
 namespace {
 
-std::string Sample(const std::string& name) {
-  std::ifstream file(std::string(TALLYGAP_SAMPLES_DIR) + "/" + name, std::ios::binary);
-  EXPECT_TRUE(file) << name;
-  std::ostringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
+using test_support::Sample;
 
 ListingCheck Check(std::string_view text) {
   TextLineReader lines(text);

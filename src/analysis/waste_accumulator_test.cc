@@ -14,6 +14,7 @@
 #include "analysis/text_line_reader.h"
 #include "host/dos_error.h"
 #include "host/memory_host.h"
+#include "support/samples.h"
 
 namespace analysis {
 namespace {
@@ -74,12 +75,7 @@ TEST(AddFile, SumsStaySinglePrecisionAndCountsGoPast32767) {
   EXPECT_EQ(totals.longcount, 32768);
 }
 
-std::string Sample(const std::string& name) {
-  std::ifstream file(std::string(TALLYGAP_SAMPLES_DIR) + "/" + name, std::ios::binary);
-  std::ostringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
+using test_support::Sample;
 
 /// The listing check, the pass and the totals over a listing, without a screen.
 WasteTotals Evaluate(std::string_view listing, float clustersize, driver::RunSettings& settings) {

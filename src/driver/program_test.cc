@@ -12,6 +12,7 @@
 #include "driver/command_mode.h"
 #include "host/keys.h"
 #include "host/memory_host.h"
+#include "support/samples.h"
 
 namespace driver {
 namespace {
@@ -25,12 +26,7 @@ const std::string kHeader =
     std::string(77, '-') + "\n";
 const std::string kRule = std::string(77, '-') + "\n";
 
-std::string Sample(const std::string& name) {
-  std::ifstream file(std::string(TALLYGAP_SAMPLES_DIR) + "/" + name, std::ios::binary);
-  std::stringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
+using test_support::Sample;
 
 // The genuine MS-DOS 6.22 listing: a directory and files of 54,645, 9,349, 71 and 22 bytes.
 const std::string kListing622 = Sample("dir-msdos622-1.txt");

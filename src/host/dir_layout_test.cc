@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 #include <vector>
+#include "support/samples.h"
 
 namespace host {
 namespace {
@@ -16,17 +17,7 @@ namespace {
 constexpr Personality k622 = Personality::kMsDos622;
 constexpr Personality k95 = Personality::kWindows95;
 
-// The first line of a sample that begins with prefix, without its line end.
-std::string SampleLine(const std::string& file, std::string_view prefix) {
-  std::ifstream in(std::string(TALLYGAP_SAMPLES_DIR) + "/" + file, std::ios::binary);
-  std::string line;
-  while (std::getline(in, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.compare(0, prefix.size(), prefix) == 0) return line;
-  }
-  ADD_FAILURE() << "no line " << prefix << " in " << file;
-  return {};
-}
+using test_support::SampleLine;
 
 std::string Line(const std::string& text) {
   EXPECT_GE(text.size(), 2u);

@@ -11,23 +11,17 @@
 
 #include "support/captured_output.h"
 #include "support/temp_tree.h"
+#include "support/samples.h"
 
 namespace host {
 namespace {
 
 using Captured = test_support::CapturedOutput;
 
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 // Every line of the report but the first empty one appears in the genuine MS-DOS 6.22 report
 // of the same disk, byte for byte.
 TEST(ChkdskTest, ReportLinesMatchTheGenuineReport) {
-  const std::string genuine = Slurp(TALLYGAP_SAMPLES_DIR "/chkdsk-msdos622-1.txt");
+  const std::string genuine = test_support::Sample("chkdsk-msdos622-1.txt");
   ASSERT_FALSE(genuine.empty());
   DiskFigures figures{362496, 358400, 1024, 354, 350, 0x391DC945};
   const std::string report = ChkdskReport(figures);

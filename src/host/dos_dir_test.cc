@@ -24,6 +24,7 @@
 #include "host/drive_table.h"
 #include "host/short_names.h"
 #include "support/temp_tree.h"
+#include "support/samples.h"
 
 namespace host {
 namespace {
@@ -192,15 +193,7 @@ std::string EntryFor(const Listing& listing, std::string_view prefix) {
   return "(no entry " + std::string(prefix) + ")";
 }
 
-// The first line of a genuine listing that begins with prefix, without its line end.
-std::string SampleLine(const std::string& file, std::string_view prefix) {
-  std::ifstream in(std::string(TALLYGAP_SAMPLES_DIR) + "/" + file, std::ios::binary);
-  for (std::string line; std::getline(in, line);) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.compare(0, prefix.size(), prefix) == 0) return line;
-  }
-  return "(no line " + std::string(prefix) + " in " + file + ")";
-}
+using test_support::SampleLine;
 
 TEST_F(DirTest, ListsADirectoryInBothLayouts) {
   File("COMMAND.COM", 54645, 770365320);  // 05-31-94 6:22a

@@ -12,6 +12,7 @@
 #include "driver/program.h"
 #include "host/keys.h"
 #include "host/memory_host.h"
+#include "support/samples.h"
 
 namespace menu {
 namespace {
@@ -643,11 +644,9 @@ TEST_F(MenuModeTest, AltCInTheClusterListRedrawsTheScreenInTheNextScheme) {
 
 /// A sample of genuine DOS output, from its `first` line on, with CR LF line ends.
 std::string Sample(const std::string& name, int first = 1) {
-  std::ifstream file(std::string(TALLYGAP_SAMPLES_DIR) + "/" + name, std::ios::binary);
   std::string text;
   int number = 0;
-  for (std::string line; std::getline(file, line);) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+  for (const std::string& line : test_support::SampleLines(name)) {
     if (++number >= first) text += line + "\r\n";
   }
   return text;

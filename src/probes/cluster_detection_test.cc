@@ -8,18 +8,14 @@
 #include <sstream>
 
 #include "host/memory_host.h"
+#include "support/samples.h"
 
 namespace probes {
 namespace {
 
 using host::MemoryHost;
 
-std::string Sample(const std::string& name) {
-  std::ifstream file(std::string(TALLYGAP_SAMPLES_DIR) + "/" + name, std::ios::binary);
-  std::stringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
+using test_support::Sample;
 
 class ClusterDetectionTest : public ::testing::Test {
  protected:

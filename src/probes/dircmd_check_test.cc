@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "host/memory_host.h"
+#include "support/samples.h"
 
 namespace probes {
 namespace {
@@ -34,12 +35,7 @@ TEST(DircmdCheck, Lines) {
   }
 }
 
-std::string Sample(const std::string& name) {
-  std::ifstream file(std::string(TALLYGAP_SAMPLES_DIR) + "/" + name, std::ios::binary);
-  std::stringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
+using test_support::Sample;
 
 // Only the first DIRCMD line counts; the environment listing is read through SET and deleted.
 TEST(DircmdCheck, FirstDircmdLineDecides) {

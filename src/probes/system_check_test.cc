@@ -8,16 +8,12 @@
 #include <sstream>
 
 #include "host/memory_host.h"
+#include "support/samples.h"
 
 namespace probes {
 namespace {
 
-std::vector<std::string> SampleLines(const std::string& name) {
-  std::ifstream file(std::string(TALLYGAP_SAMPLES_DIR) + "/" + name, std::ios::binary);
-  std::vector<std::string> lines;
-  for (std::string line; std::getline(file, line);) lines.push_back(line);
-  return lines;
-}
+using test_support::SampleLines;
 
 const std::string kUnsuitable = "Unsuitable operating system .... ";
 
