@@ -431,8 +431,8 @@ TEST_F(DirTest, WalksAnyDepthWithinAFewDescriptors) {
     return setrlimit(RLIMIT_NOFILE, &few) == 0;
   });
   ASSERT_EQ(status, 0);
-  EXPECT_EQ(limited, whole);
   const std::vector<std::string> lines = Lines(whole);
+  EXPECT_EQ(Lines(limited), lines);  // the free space left out: other tests write meanwhile
   EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
                           [](const std::string& line) { return line.starts_with(" Directory of"); }),
             2 * kDepth + 1);
