@@ -300,7 +300,7 @@ unsigned WalkThreads() {
 
 // The walk lists folders itself until it has met this many entries and more than one folder
 // waits to be walked; then workers list folders ahead of it.
-constexpr std::uint64_t kParallelEntries = 8192;
+constexpr std::uint64_t kParallelEntries = 16384;
 // Formatted text (and names) that workers may hold ready before the writer takes it.
 constexpr std::size_t kWaitingBytes = std::size_t{3} << 20;
 // A folder with more names is given back to the writer, which writes its block out in pieces.
@@ -436,6 +436,9 @@ class Lister {
   void MaybeStartWorkers();
   void PostChildren(Node* node, const Level& level);
   void Work();
+  bool CanTakeMore() const;
+  void ListFirstPending(Reader& reader, std::vector<Node*>& way,
+                        std::unique_lock<std::mutex>& lock);
   void ListOnWorker(Reader& reader, Node& node, int base_fd, const std::vector<Node*>& way);
   static int OpenWay(int base, const std::vector<Node*>& way, std::size_t stop);
   void Release(Node* node);
@@ -460,6 +463,7 @@ class Lister {
   std::size_t lowest_open_ = 0;  // no frame below this one holds a descriptor
   std::size_t open_ = 0;         // frames that hold one
   std::unique_ptr<Reader> reader_;
+  std::vector<Node*> way_;  // the writer's, when it lists for the workers
   std::string out_;
   bool stopped_ = false;
   bool unreadable_ = false;
@@ -632,7 +636,13 @@ void Lister::Descend(std::size_t depth, std::size_t k) {
     --frames_[depth].node->unopened;
     Release(frames_[depth].node);
   }
-  listing_done_.wait(lock, [&] { return node->state != Node::State::kTaken; });
+  // While a worker lists the folder wanted, the writer lists the next ones waiting.
+  while (node->state == Node::State::kTaken) {
+    if (CanTakeMore())
+      ListFirstPending(*reader_, way_, lock);
+    else
+      listing_done_.wait(lock);
+  }
   if (node->state == Node::State::kDone && !node->by_writer) {
     waiting_ -= node->weight;
     lock.unlock();
@@ -1007,66 +1017,73 @@ void Lister::Work() {
   std::vector<Node*> way;
   std::unique_lock lock(mutex_);
   for (;;) {
-    work_ready_.wait(lock, [&] {
-      return ending_ || (!pending_.empty() && waiting_ < kWaitingBytes);
-    });
+    work_ready_.wait(lock, [&] { return ending_ || CanTakeMore(); });
     if (ending_) return;
-    Node* node = *pending_.begin();
-    pending_.erase(pending_.begin());
-    node->state = Node::State::kTaken;
-    // The nearest folder above with a descriptor, and the way down from it.
-    way.assign(1, node);
-    Node* base = node->parent;
-    while (base->fd < 0) {
-      way.push_back(base);
-      base = base->parent;
-    }
-    ++base->pins;
-    // Far from a folder with a descriptor: the parent is opened first and keeps its
-    // descriptor for its other sub-folders.
-    Node* const parent = node->parent;
-    const bool open_parent = way.size() > 1 && parent->unopened > 1 && held_ < budget_;
-    lock.unlock();
-    int parent_fd = open_parent ? OpenWay(base->fd, way, 1) : -1;
-    try {
-      if (parent_fd >= 0)
-        ListOnWorker(reader, *node, parent_fd, {node});
-      else
-        ListOnWorker(reader, *node, base->fd, way);
-    } catch (...) {
-      node->by_writer = true;  // out of memory: the writer tries it itself
-      if (node->fd >= 0) close(node->fd);
-      node->fd = -1;
-    }
-    lock.lock();
-    --base->pins;
-    Release(base);
-    if (parent_fd >= 0 && parent->fd < 0) {
-      parent->fd = parent_fd;
-      ++held_;
-    } else if (parent_fd >= 0) {
-      close(parent_fd);
-    }
-    --parent->unopened;
-    Release(parent);
-    if (node->fd >= 0 && held_ >= budget_) {
-      close(node->fd);
-      node->fd = -1;
-    }
-    if (node->fd >= 0) ++held_;
-    if (node->level != nullptr && !node->by_writer && node->read_error == 0 &&
-        !node->level->stopped) {
-      PostChildren(node, *node->level);
-      node->weight = node->level->text.size() + node->level->names.size() * 48;
-      waiting_ += node->weight;
-    } else if (node->fd >= 0) {
-      close(node->fd);
-      node->fd = -1;
-      --held_;
-    }
-    node->state = Node::State::kDone;
-    listing_done_.notify_all();
+    ListFirstPending(reader, way, lock);
   }
+}
+
+bool Lister::CanTakeMore() const { return !pending_.empty() && waiting_ < kWaitingBytes; }
+
+// Takes the pending folder the listing needs first, lists it and hands the result to the
+// writer. Called, and returns, with mutex_ held through lock.
+void Lister::ListFirstPending(Reader& reader, std::vector<Node*>& way,
+                              std::unique_lock<std::mutex>& lock) {
+  Node* node = *pending_.begin();
+  pending_.erase(pending_.begin());
+  node->state = Node::State::kTaken;
+  // The nearest folder above with a descriptor, and the way down from it.
+  way.assign(1, node);
+  Node* base = node->parent;
+  while (base->fd < 0) {
+    way.push_back(base);
+    base = base->parent;
+  }
+  ++base->pins;
+  // Far from a folder with a descriptor: the parent is opened first and keeps its
+  // descriptor for its other sub-folders.
+  Node* const parent = node->parent;
+  const bool open_parent = way.size() > 1 && parent->unopened > 1 && held_ < budget_;
+  lock.unlock();
+  const int parent_fd = open_parent ? OpenWay(base->fd, way, 1) : -1;
+  try {
+    if (parent_fd >= 0)
+      ListOnWorker(reader, *node, parent_fd, {node});
+    else
+      ListOnWorker(reader, *node, base->fd, way);
+  } catch (...) {
+    node->by_writer = true;  // out of memory: the writer tries it itself
+    if (node->fd >= 0) close(node->fd);
+    node->fd = -1;
+  }
+  lock.lock();
+  --base->pins;
+  Release(base);
+  if (parent_fd >= 0 && parent->fd < 0) {
+    parent->fd = parent_fd;
+    ++held_;
+  } else if (parent_fd >= 0) {
+    close(parent_fd);
+  }
+  --parent->unopened;
+  Release(parent);
+  if (node->fd >= 0 && held_ >= budget_) {
+    close(node->fd);
+    node->fd = -1;
+  }
+  if (node->fd >= 0) ++held_;
+  if (node->level != nullptr && !node->by_writer && node->read_error == 0 &&
+      !node->level->stopped) {
+    PostChildren(node, *node->level);
+    node->weight = node->level->text.size() + node->level->names.size() * 48;
+    waiting_ += node->weight;
+  } else if (node->fd >= 0) {
+    close(node->fd);
+    node->fd = -1;
+    --held_;
+  }
+  node->state = Node::State::kDone;
+  listing_done_.notify_all();
 }
 
 // Opens the folder way[stop] below the folder open at base, way[0] being the folder wanted

@@ -484,11 +484,11 @@ TEST_F(DirTest, ListsTheSameBytesOnAnyNumberOfThreads) {
        [&](const std::string& top) {
          std::string way = top;
          Folder(way);
-         for (int level = 0; level < 1200; ++level) {
+         for (int level = 0; level < 1800; ++level) {
            way += "/l";  // short, so that every path stays within what the system takes
            Folder(way);
            Folder(way + "/side");
-           files(way, 5, "chain");
+           files(way, 6, "chain");
            files(way + "/side", 2, "side");
          }
        }},
@@ -502,7 +502,7 @@ TEST_F(DirTest, ListsTheSameBytesOnAnyNumberOfThreads) {
            for (int b = 0; b < 10; ++b) {
              const std::string two = one + "/Twig Of Many Letters " + std::to_string(b);
              Folder(two);
-             files(two, 90, "leaf");
+             files(two, 180, "leaf");
            }
          }
        }},
