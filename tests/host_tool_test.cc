@@ -115,7 +115,7 @@ TEST_F(HostToolTest, ChkdskReportsTheAllocationUnitOfTheDrivesFileSystem) {
   struct statvfs vfs {};
   ASSERT_EQ(statvfs(root_.c_str(), &vfs), 0);
   std::string unit = std::to_string(vfs.f_frsize);
-  if (unit.size() > 3) unit.insert(unit.size() - 3, ",");
+  if (unit.size() > 3) unit.insert(unit.size() - 3, 1, ',');
   const ToolRun run = Run({"CHKDSK", "C:", "/F"});
   const std::size_t at = run.out.find(" bytes in each allocation unit\r\n");
   ASSERT_NE(at, std::string::npos) << run.out;

@@ -73,12 +73,8 @@ std::vector<std::string> CheckCharacters(RunSettings& s, std::string_view text) 
 
 /// Every target begins with the drive, ":" and "\"; a trailing "\" is dropped.
 std::string NormalForm(std::string text) {
-  if (text.size() == 3 && text.back() != '\\') {
-    text.insert(2, "\\");
-  } else if (text.size() > 3) {
-    if (text[2] != '\\') text.insert(2, "\\");
-    if (text.back() == '\\') text.pop_back();
-  }
+  if (text.size() > 3 && text.back() == '\\') text.pop_back();
+  if (text.size() >= 3 && text[2] != '\\') text.insert(2, 1, '\\');
   return text;
 }
 

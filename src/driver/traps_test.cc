@@ -167,8 +167,8 @@ TEST(Traps, RedoNotesOnTheMenuScreen) {
       SCOPED_TRACE(row);
       const std::string text = screen.Text(row);
       if (row == 16) {
-        EXPECT_EQ(text, " " + std::string(c.note) +
-                            std::string(78 - std::string(c.note).size(), ' ') + "X");
+        const std::string note(c.note);
+        EXPECT_EQ(text, std::string(" ").append(note).append(78 - note.size(), ' ').append("X"));
       } else {
         EXPECT_EQ(text, std::string(static_cast<std::size_t>(columns), ' ') +
                             std::string(static_cast<std::size_t>(80 - columns), 'X'));
