@@ -101,6 +101,12 @@ HelpRequest FindHelpRequest(std::string_view cmdtail) {
   return HelpRequest::none;
 }
 
+OptionRequest FindOptionRequest(std::string_view raw) {
+  if (raw == "--help" || raw == "-h") return OptionRequest::help;
+  if (raw == "--version") return OptionRequest::version;
+  return OptionRequest::none;
+}
+
 void TakeDebugSuffixAndQuotes(RunSettings& settings) {
   std::string& tail = settings.cmdtail;
   tail = std::string(Trim(tail));
