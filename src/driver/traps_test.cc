@@ -78,11 +78,8 @@ const TrapCase kCases[] = {
      "\nInvalid or inaccessible drive, path or file ....\nstep7; cmdlinerr: Error No. 76 \n", true,
      0, 0},
     {"nofileerr", Trap::nofileerr, true, false, 4096, 247, kEnd, Point::end, kRefused,
-     "\r                                                                           \r"
-     "No file(s) found\n",
-     true, 0, 0},
+     "No file(s) found\n", true, 0, 0},
     {"nofileerr debug", Trap::nofileerr, true, true, 4096, 247, kEnd, Point::end, kRefused,
-     "\r                                                                           \r"
      "No file(s) found\nstep7; dir finds no file; waswildcard = -1 \n",
      true, 0, 0},
     {"no trap", Trap::none, true, false, 4096, 53, kUnhandled, Point::end, kBad, "", false, 0, 0},
@@ -114,6 +111,7 @@ TEST(Traps, RulesInOrder) {
     if (c.kind == kUnhandled) {
       EXPECT_EQ(outcome.error, c.number);
     }
+    host.console().Leave();  // a file receives the rows held for it at the run's end
     if (c.trap != Trap::errtrap || c.cmdmode || c.kind != kResume) {
       EXPECT_EQ(host.out, c.out);
     }
