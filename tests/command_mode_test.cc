@@ -215,8 +215,9 @@ TEST_F(CommandModeBinary, HelpAndVersion) {
     const Outcome help = Run({option});
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.out.substr(0, 14), "\nTALLYGAP 2.2\n");
-    const std::string end = "    32768 to < 65536            -----                  32768\n"
-                            "    (Note: 1 Mbyte = 1,048,576 bytes)\n";
+    const std::string end =
+        "    32768 to < 65536            -----                  32768\n"
+        "    (Note: 1 Mbyte = 1,048,576 bytes)\n";
     ASSERT_GE(help.out.size(), end.size());
     EXPECT_EQ(help.out.substr(help.out.size() - end.size()), end);
     EXPECT_EQ(help.err, "");

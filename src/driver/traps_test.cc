@@ -80,8 +80,7 @@ const TrapCase kCases[] = {
     {"nofileerr", Trap::nofileerr, true, false, 4096, 247, kEnd, Point::end, kRefused,
      "No file(s) found\n", true, 0, 0},
     {"nofileerr debug", Trap::nofileerr, true, true, 4096, 247, kEnd, Point::end, kRefused,
-     "No file(s) found\nstep7; dir finds no file; waswildcard = -1 \n",
-     true, 0, 0},
+     "No file(s) found\nstep7; dir finds no file; waswildcard = -1 \n", true, 0, 0},
     {"no trap", Trap::none, true, false, 4096, 53, kUnhandled, Point::end, kBad, "", false, 0, 0},
 };
 
