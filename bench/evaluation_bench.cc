@@ -9,7 +9,7 @@
 #include "analysis/listing_parser.h"
 #include "analysis/text_line_reader.h"
 #include "analysis/waste_accumulator.h"
-#include "driver/run_settings.h"
+#include "run/run_settings.h"
 
 namespace {
 
@@ -81,8 +81,8 @@ class NullConsole : public host::Console {
   void Resume() override {}
 };
 
-driver::RunSettings Settings() {
-  driver::RunSettings settings;
+run::RunSettings Settings() {
+  run::RunSettings settings;
   settings.clustersize = 4096;
   settings.listinglength = static_cast<float>(Listing().size());
   analysis::TextLineReader lines(Listing());
@@ -92,13 +92,13 @@ driver::RunSettings Settings() {
 
 void BM_CheckAndPass(benchmark::State& state) {
   const std::string& listing = Listing();
-  driver::RunSettings settings = Settings();
+  run::RunSettings settings = Settings();
   for (auto _ : state) {
     analysis::TextLineReader check(listing);
     const analysis::ListingCheck found = analysis::CheckLines(check);
     settings.datecolumn = found.datecolumn;
     analysis::TextLineReader pass(listing);
-    analysis::WasteTotals totals;
+    run::WasteTotals totals;
     analysis::EvaluateLines(pass, settings, totals, nullptr);
     analysis::FormTotals(totals, settings.clustersize);
     benchmark::DoNotOptimize(totals);
@@ -110,10 +110,10 @@ BENCHMARK(BM_CheckAndPass)->Unit(benchmark::kMillisecond);
 
 void Pass(benchmark::State& state, host::Console* bar) {
   const std::string& listing = Listing();
-  driver::RunSettings settings = Settings();
+  run::RunSettings settings = Settings();
   for (auto _ : state) {
     analysis::TextLineReader pass(listing);
-    analysis::WasteTotals totals;
+    run::WasteTotals totals;
     analysis::EvaluateLines(pass, settings, totals, bar);
     benchmark::DoNotOptimize(totals);
   }

@@ -11,8 +11,8 @@
 #include "analysis/listing_parser.h"
 #include "analysis/text_line_reader.h"
 #include "analysis/waste_accumulator.h"
-#include "driver/run_settings.h"
 #include "host/dos_console.h"
+#include "run/run_settings.h"
 
 namespace {
 
@@ -83,7 +83,7 @@ class CopyingRenderer : public host::Renderer {
 
 void Pass(benchmark::State& state, host::Console* bar) {
   const std::string& listing = Listing();
-  driver::RunSettings settings;
+  run::RunSettings settings;
   settings.clustersize = 4096;
   settings.textcolor = 11;
   settings.hilitecolor = 14;
@@ -93,7 +93,7 @@ void Pass(benchmark::State& state, host::Console* bar) {
   settings.datecolumn = analysis::CheckLines(check).datecolumn;
   for (auto _ : state) {
     analysis::TextLineReader pass(listing);
-    analysis::WasteTotals totals;
+    run::WasteTotals totals;
     analysis::EvaluateLines(pass, settings, totals, bar);
     benchmark::DoNotOptimize(totals);
   }

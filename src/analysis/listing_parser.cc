@@ -127,7 +127,7 @@ ListingCheck CheckLines(host::LineReader& lines) {
   return {static_cast<float>(datecolumn), static_cast<float>(entries), static_cast<float>(sized)};
 }
 
-void CheckListing(host::Host& host, driver::RunSettings& settings) {
+void CheckListing(host::Host& host, run::RunSettings& settings) {
   const auto lines = host.OpenLines(kListing);
   settings.datecolumn = 0;
   settings.entrycount = 0;

@@ -75,7 +75,7 @@ TEST(CheckLines, FewerThanThreeLinesRaiseInputPastEnd) {
 
 TEST(CheckListing, StoresItsResultsInTheSettings) {
   host::MemoryHost host;
-  driver::RunSettings settings;
+  run::RunSettings settings;
   host.PutFile("c:\\tempdir.tm~", Sample("dir-win95-s-1.txt"));
   CheckListing(host, settings);
   EXPECT_EQ(settings.datecolumn, 31);
@@ -85,7 +85,7 @@ TEST(CheckListing, StoresItsResultsInTheSettings) {
 
 TEST(CheckListing, ErrorsOfTheListingFile) {
   host::MemoryHost host;
-  driver::RunSettings settings;
+  run::RunSettings settings;
   settings.datecolumn = 30;
   try {
     CheckListing(host, settings);

@@ -22,7 +22,7 @@ constexpr char kEmptyCell = '\xB0';
 /// Draws the filled part of the bar, touching the console only when it grows or shrinks.
 class ProgressBar {
  public:
-  ProgressBar(host::Console& console, driver::RunSettings& settings)
+  ProgressBar(host::Console& console, run::RunSettings& settings)
       : console_(console), settings_(settings) {}
 
   void Update(std::int64_t bytesread) {
@@ -53,14 +53,14 @@ class ProgressBar {
   }
 
   host::Console& console_;
-  driver::RunSettings& settings_;
+  run::RunSettings& settings_;
   float drawn_ = -1;
   double next_change_ = -HUGE_VAL;
 };
 
 }  // namespace
 
-void AddFile(WasteTotals& totals, float size, float clustersize) {
+void AddFile(run::WasteTotals& totals, float size, float clustersize) {
   if (size <= clustersize) {
     totals.shortwasted = totals.shortwasted + (clustersize - size);
     ++totals.shortcount;
@@ -78,7 +78,7 @@ void AddFile(WasteTotals& totals, float size, float clustersize) {
   if (remainder > 0) totals.longclusters = totals.longclusters + 1.0f;
 }
 
-void EvaluateLines(host::LineReader& lines, driver::RunSettings& settings, WasteTotals& totals,
+void EvaluateLines(host::LineReader& lines, run::RunSettings& settings, run::WasteTotals& totals,
                    host::Console* console) {
   settings.bytesread = 0;
   totals.shortcount = 0;
@@ -101,8 +101,8 @@ void EvaluateLines(host::LineReader& lines, driver::RunSettings& settings, Waste
   }
 }
 
-void EvaluationPass(driver::Run& run) {
-  driver::RunSettings& settings = run.settings;
+void EvaluationPass(run::Run& run) {
+  run::RunSettings& settings = run.settings;
   if (settings.debugmode) settings.tracetext = "step8";
   settings.bytesread = 0;
   run.totals.shortcount = 0;
@@ -115,19 +115,19 @@ void EvaluationPass(driver::Run& run) {
   if (!settings.cmdmode) console.SetColors(settings.textcolor, settings.backcolor);
 }
 
-void FormTotals(WasteTotals& totals, float clustersize) {
+void FormTotals(run::WasteTotals& totals, float clustersize) {
   totals.allcount = totals.longcount + totals.shortcount;
   totals.shortallocated = static_cast<float>(totals.shortcount) * clustersize;
   totals.longallocated = totals.longclusters * clustersize;
   totals.allallocated = totals.shortallocated + totals.longallocated;
 }
 
-void FormTotals(driver::Run& run) {
+void FormTotals(run::Run& run) {
   FormTotals(run.totals, run.settings.clustersize);
   if (run.settings.debugmode) run.settings.tracetext = "step10";
 }
 
-void DrawProgressFrame(host::Console& console, const driver::RunSettings& settings) {
+void DrawProgressFrame(host::Console& console, const run::RunSettings& settings) {
   console.SetColors(settings.textcolor, settings.backcolor);
   console.Locate(kBarRow, 1);
   console.Print("Evaluating...(%) " + std::string(static_cast<std::size_t>(kBarCells), kEmptyCell),
@@ -140,7 +140,7 @@ void DrawProgressFrame(host::Console& console, const driver::RunSettings& settin
   console.Print("100", false);
 }
 
-void DrawProgressFrame(driver::Run& run) {
+void DrawProgressFrame(run::Run& run) {
   DrawProgressFrame(run.host.console(), run.settings);
 }
 

@@ -27,8 +27,8 @@ struct Category {
   float longclusters;
 };
 
-WasteTotals OneFile(float size, float clustersize) {
-  WasteTotals totals;
+run::WasteTotals OneFile(float size, float clustersize) {
+  run::WasteTotals totals;
   AddFile(totals, size, clustersize);
   return totals;
 }
@@ -54,7 +54,7 @@ TEST(AddFile, ShortOrLongAtTheClusterBoundaries) {
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(std::to_string(c.size) + " bytes in clusters of " + std::to_string(c.clustersize));
-    const WasteTotals t = OneFile(c.size, c.clustersize);
+    const run::WasteTotals t = OneFile(c.size, c.clustersize);
     EXPECT_EQ(t.shortwasted, c.expected.shortwasted);
     EXPECT_EQ(t.shortcount, c.expected.shortcount);
     EXPECT_EQ(t.longwasted, c.expected.longwasted);
@@ -64,7 +64,7 @@ TEST(AddFile, ShortOrLongAtTheClusterBoundaries) {
 }
 
 TEST(AddFile, SumsStaySinglePrecisionAndCountsGoPast32767) {
-  WasteTotals totals;
+  run::WasteTotals totals;
   totals.shortwasted = 16777216;  // 2^24: the next whole number has no single-precision value
   totals.shortcount = 32767;
   totals.longcount = 32767;
@@ -78,18 +78,18 @@ TEST(AddFile, SumsStaySinglePrecisionAndCountsGoPast32767) {
 using test_support::Sample;
 
 /// The listing check, the pass and the totals over a listing, without a screen.
-WasteTotals Evaluate(std::string_view listing, float clustersize, driver::RunSettings& settings) {
+run::WasteTotals Evaluate(std::string_view listing, float clustersize, run::RunSettings& settings) {
   TextLineReader check(listing);
   settings.datecolumn = CheckLines(check).datecolumn;
   settings.clustersize = clustersize;
   TextLineReader pass(listing);
-  WasteTotals totals;
+  run::WasteTotals totals;
   EvaluateLines(pass, settings, totals, nullptr);
   FormTotals(totals, clustersize);
   return totals;
 }
 
-void ExpectTotals(const WasteTotals& t, const WasteTotals& expected) {
+void ExpectTotals(const run::WasteTotals& t, const run::WasteTotals& expected) {
   EXPECT_EQ(t.shortwasted, expected.shortwasted);
   EXPECT_EQ(t.shortcount, expected.shortcount);
   EXPECT_EQ(t.shortallocated, expected.shortallocated);
@@ -102,9 +102,9 @@ void ExpectTotals(const WasteTotals& t, const WasteTotals& expected) {
 }
 
 TEST(EvaluateLines, GenuineShortNameListing) {
-  driver::RunSettings settings;
+  run::RunSettings settings;
   const std::string listing = Sample("dir-msdos622-1.txt");
-  const WasteTotals t = Evaluate(listing, 4096, settings);
+  const run::WasteTotals t = Evaluate(listing, 4096, settings);
   // Short: 71 and 22 bytes: (4096 - 71) + (4096 - 22) = 4025 + 4074 = 8099 wasted, 2 x 4096.
   // Long: 54,645 = 13 x 4096 + 1,397: 2,699 wasted, 14 clusters;
   //        9,349 =  2 x 4096 + 1,157: 2,939 wasted,  3 clusters;
@@ -124,8 +124,8 @@ TEST(EvaluateLines, GenuineShortNameListing) {
 }
 
 TEST(EvaluateLines, GenuineLongNameListingWithSubdirectories) {
-  driver::RunSettings settings;
-  const WasteTotals t = Evaluate(Sample("dir-win95-s-1.txt"), 4096, settings);
+  run::RunSettings settings;
+  const run::WasteTotals t = Evaluate(Sample("dir-win95-s-1.txt"), 4096, settings);
   // Short: 512 bytes, 3,584 wasted. CREATIVE.TXT (0 bytes) and the <DIR> lines are no files.
   // Long, as clusters x 4096 + remainder -> wasted, clusters:
   //   1,070,208 = 261 x 4096 + 1,152 -> 2,944, 262     1,430,016 = 349 x 4096 +   512 -> 3,584, 350
@@ -146,8 +146,8 @@ TEST(EvaluateLines, GenuineLongNameListingWithSubdirectories) {
 }
 
 TEST(EvaluateLines, DirectoriesAndEmptyFilesAreNoFiles) {
-  driver::RunSettings settings;
-  const WasteTotals t = Evaluate(
+  run::RunSettings settings;
+  const run::WasteTotals t = Evaluate(
       "\r\n\r\n\r\n"
       ".              <DIR>        06-28-96 11:31p\r\n"
       "CREATIVE TXT             0  06-29-96  8:43p\r\n"
@@ -157,10 +157,10 @@ TEST(EvaluateLines, DirectoriesAndEmptyFilesAreNoFiles) {
 }
 
 TEST(EvaluateLines, StartsCountsAfreshAndAddsToTheWastedSums) {
-  driver::RunSettings settings;
+  run::RunSettings settings;
   settings.datecolumn = 30;
   settings.clustersize = 512;
-  WasteTotals totals{
+  run::WasteTotals totals{
       .shortwasted = 100, .longwasted = 200, .shortcount = 7, .longcount = 8, .longclusters = 9};
   TextLineReader lines("\r\n\r\n\r\nONE      TXT           700 05-31-94   6:22a\r\n");
   EvaluateLines(lines, settings, totals, nullptr);
@@ -172,7 +172,7 @@ TEST(EvaluateLines, StartsCountsAfreshAndAddsToTheWastedSums) {
 }
 
 TEST(FormTotals, CountsAndBytesAllocated) {
-  WasteTotals totals{.shortcount = 3, .longcount = 2, .longclusters = 7};
+  run::WasteTotals totals{.shortcount = 3, .longcount = 2, .longclusters = 7};
   FormTotals(totals, 32768);
   EXPECT_EQ(totals.allcount, 5);
   EXPECT_EQ(totals.shortallocated, 98304);
@@ -184,7 +184,7 @@ class ProgressTest : public ::testing::Test {
  protected:
   ProgressTest() : run_{host_, {}, {}} {
     host_.console().TextMode();
-    driver::RunSettings& s = run_.settings;
+    run::RunSettings& s = run_.settings;
     s.textcolor = 14;
     s.hilitecolor = 15;
     s.backcolor = 1;
@@ -197,7 +197,7 @@ class ProgressTest : public ::testing::Test {
   const host::ScreenBuffer& screen() const { return host_.screen(); }
 
   host::MemoryHost host_;
-  driver::Run run_;
+  run::Run run_;
   std::string listing_;
 };
 
@@ -309,7 +309,7 @@ TEST(ProgressBar, DrawsEachLengthItTakesOnce) {
   for (const float measured : {static_cast<float>(listing.size()),
                                static_cast<float>(listing.size()) * 2.7f, 210.0f, 3.5e7f}) {
     SCOPED_TRACE(measured);
-    driver::RunSettings settings;
+    run::RunSettings settings;
     settings.listinglength = measured;
     std::vector<std::size_t> expected;
     float bytesread = 0;
@@ -322,7 +322,7 @@ TEST(ProgressBar, DrawsEachLengthItTakesOnce) {
     }
     BarRecorder console;
     TextLineReader lines(listing);
-    WasteTotals totals;
+    run::WasteTotals totals;
     EvaluateLines(lines, settings, totals, &console);
     EXPECT_EQ(console.bars, expected);
     EXPECT_EQ(settings.barlength, static_cast<float>(expected.back()));

@@ -4,9 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include "driver/traps.h"
 #include "host/memory_host.h"
 
 namespace driver {
+
+using run::ExitStatus;
+using run::RunSettings;
+using run::Trap;
 namespace {
 
 struct TargetCase {
@@ -101,7 +106,7 @@ TEST(CommandLine, EveryTargetForm) {
   for (const TargetCase& c : kTargetCases) {
     SCOPED_TRACE(std::string(c.tail) + (c.windows9x ? " (long names)" : " (short names)"));
     host::MemoryHost host;
-    driver::Run run{host, {}, {}, Trap::cmdlinerr, ExitStatus::kOrdinary};
+    run::Run run{.host = host, .trap = Trap::cmdlinerr, .handle_error = HandleError};
     RunSettings& s = run.settings;
     s.windows9x = c.windows9x;
     s.cmdmode = true;
@@ -125,7 +130,7 @@ TEST(CommandLine, EveryTargetForm) {
 
 TEST(CommandLine, DebugTraceMarksTheParse) {
   host::MemoryHost host;
-  driver::Run run{host, {}, {}, Trap::cmdlinerr, ExitStatus::kOrdinary};
+  run::Run run{.host = host, .trap = Trap::cmdlinerr, .handle_error = HandleError};
   run.settings.cmdtail = "C:\\DATA /X";
   run.settings.debugmode = true;
   ParseTarget(run);

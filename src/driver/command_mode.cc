@@ -10,6 +10,13 @@
 #include "report/results_table.h"
 
 namespace driver {
+
+using run::Attempt;
+using run::ExitStatus;
+using run::Point;
+using run::Run;
+using run::RunSettings;
+using run::Trap;
 namespace {
 
 Point EndRun(Run& run, ExitStatus exit) {

@@ -8,14 +8,25 @@
 #include "analysis/waste_accumulator.h"
 #include "driver/command_line.h"
 #include "driver/command_mode.h"
-#include "driver/help_screens.h"
-#include "driver/text.h"
 #include "driver/traps.h"
+#include "host/text.h"
+#include "menu/help_screens.h"
 #include "menu/menu_flow.h"
 #include "probes/dircmd_check.h"
 #include "probes/system_check.h"
 
 namespace driver {
+
+using run::DosError;
+using run::ExitStatus;
+using run::Outcome;
+using run::OutcomeKind;
+using run::Point;
+using run::Run;
+using run::RunSettings;
+using run::Trap;
+using run::TrapDecided;
+using host::Trim;
 namespace {
 
 Point MenuModeStart(Run& run) {
@@ -69,11 +80,11 @@ Point StartUp(Run& run) {
     }
   }
   switch (FindHelpRequest(s.cmdtail)) {
-    case HelpRequest::usage: return HelpWithKeyWait(run);
+    case HelpRequest::usage: return menu::HelpWithKeyWait(run);
     case HelpRequest::referencealone:
       host.console().SetColors(7, 0);
       s.refalone = true;
-      return ReferenceAlone(run);
+      return menu::ReferenceAlone(run);
     case HelpRequest::none: break;
   }
   TakeDebugSuffixAndQuotes(s);
@@ -120,7 +131,7 @@ void RunFlow(Run& run, Point (*first)(Run&)) {
 }
 
 int RunProgram(host::Host& host) {
-  Run run{host, {}, {}, Trap::none, ExitStatus::kOrdinary};
+  Run run{.host = host, .handle_error = HandleError};
   host::Console& console = host.console();
   try {
     RunFlow(run, StartUp);

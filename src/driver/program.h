@@ -2,10 +2,13 @@
 // the re-entry points with the trap in force.
 #pragma once
 
-#include "driver/flow.h"
 #include "host/host.h"
+#include "run/run.h"
 
 namespace driver {
+
+using run::Point;
+using run::Run;
 
 /// Runs the program on the host and returns the process exit status: 0 ordinary, 1 refusal or
 /// error message, 2 unhandled error. host::Interrupted passes through, after the terminal

@@ -15,6 +15,11 @@
 #include "support/samples.h"
 
 namespace driver {
+
+using run::ExitStatus;
+using run::Point;
+using run::RunSettings;
+using run::Trap;
 namespace {
 
 using host::MemoryHost;
@@ -336,7 +341,7 @@ TEST_F(CommandModeRun, MenuModeStartUp) {
     host.OnCommand("ver > c:\\~tmp.tmp", {"\r\nMS-DOS Version 6.22\r\n\r\n", "", {}});
     host.OnCommand("set > c:\\tmp.tm~", {"DIRCMD=/V\r\n", "", {}});
     host.tail = c.tail;
-    driver::Run run{host, {}, {}, Trap::none, ExitStatus::kOrdinary};
+    run::Run run{host};
     EXPECT_EQ(StartUp(run), Point::restart);
     EXPECT_EQ(run.trap, Trap::errtrap);
     EXPECT_TRUE(host.text_mode);

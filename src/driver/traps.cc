@@ -6,6 +6,22 @@
 #include "report/number_format.h"
 
 namespace driver {
+
+using run::DosError;
+using run::ExitStatus;
+using run::Outcome;
+using run::OutcomeKind;
+using run::Point;
+using run::Run;
+using run::RunSettings;
+using run::Trap;
+using run::kDriveAorB;
+using run::kFileNotFound;
+using run::kInputPastEnd;
+using run::kListingTooLong;
+using run::kNoProbeEntry;
+using run::kOverflow;
+using run::kTargetRefused;
 namespace {
 
 Outcome End(ExitStatus exit) {

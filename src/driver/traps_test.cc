@@ -7,6 +7,16 @@
 #include "host/memory_host.h"
 
 namespace driver {
+
+using run::Attempt;
+using run::DosError;
+using run::ExitStatus;
+using run::Outcome;
+using run::OutcomeKind;
+using run::Point;
+using run::RunSettings;
+using run::Trap;
+using run::TrapDecided;
 namespace {
 
 enum Flag : unsigned {
@@ -93,7 +103,7 @@ TEST(Traps, RulesInOrder) {
     SCOPED_TRACE(c.name);
     host::MemoryHost host;
     host.PutFile(std::string(kListing), "listing");
-    driver::Run run{host, {}, {}, c.trap, ExitStatus::kOrdinary};
+    run::Run run{.host = host, .trap = c.trap};
     RunSettings& s = run.settings;
     s.cmdmode = c.cmdmode;
     s.debugmode = c.debugmode;
@@ -148,7 +158,7 @@ TEST(Traps, RedoNotesOnTheMenuScreen) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.number);
     host::MemoryHost host;
-    driver::Run run{host, {}, {}, Trap::errtrap, ExitStatus::kOrdinary};
+    run::Run run{.host = host, .trap = Trap::errtrap};
     RunSettings& s = run.settings;
     s.textcolor = 11;
     s.hilitecolor = 14;
@@ -185,7 +195,7 @@ TEST(Traps, RedoNotesOnTheMenuScreen) {
 // The listing is deleted only when it exists; a missing one is no error.
 TEST(Traps, MissingListingIsNotDeleted) {
   host::MemoryHost host;
-  driver::Run run{host, {}, {}, Trap::errtrap, ExitStatus::kOrdinary};
+  run::Run run{.host = host, .trap = Trap::errtrap};
   run.settings.cmdmode = true;
   EXPECT_EQ(HandleError(run, 53).kind, OutcomeKind::end);
   EXPECT_TRUE(host.deleted.empty());
@@ -196,7 +206,7 @@ TEST(Traps, ErrorInsideATrapIsUnhandled) {
   host::MemoryHost host;
   host.PutFile(std::string(kListing), "listing");
   host.Fail(host::MemoryHost::Op::kDelete, kListing, 70);
-  driver::Run run{host, {}, {}, Trap::errtrap, ExitStatus::kOrdinary};
+  run::Run run{.host = host, .trap = Trap::errtrap};
   run.settings.cmdmode = true;
   const Outcome outcome = HandleError(run, 62);
   EXPECT_EQ(outcome.kind, OutcomeKind::unhandled);
@@ -207,7 +217,7 @@ TEST(Traps, ErrorInsideATrapIsUnhandled) {
 // TrapDecided, carrying what the trap decided.
 TEST(Traps, AttemptPassesOverOrCarriesTheDecision) {
   host::MemoryHost host;
-  driver::Run run{host, {}, {}, Trap::cmdlinerr, ExitStatus::kOrdinary};
+  run::Run run{.host = host, .trap = Trap::cmdlinerr, .handle_error = HandleError};
   run.settings.cmdmode = true;
   int after = 0;
   EXPECT_FALSE(Attempt(run, [] { throw DosError(53); }));

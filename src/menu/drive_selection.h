@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "driver/flow.h"
+#include "run/run.h"
 
 namespace menu {
 
@@ -22,9 +22,9 @@ enum class DriveChoice {
 
 /// Runs the drive list on row 15 until Enter or Esc. Sets `definedir`; on Esc the listing
 /// file is deleted, which raises 53 when none was captured yet.
-DriveChoice DriveList(driver::Run& run);
+DriveChoice DriveList(run::Run& run);
 
 /// Redraws the screen in the next colour scheme: header without its note, then the title row.
-void ChangeColors(driver::Run& run);
+void ChangeColors(run::Run& run);
 
 }  // namespace menu

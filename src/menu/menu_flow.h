@@ -2,12 +2,12 @@
 // progress frame and results screen.
 #pragma once
 
-#include "driver/flow.h"
+#include "run/run.h"
 
 namespace menu {
 
-using driver::Point;
-using driver::Run;
+using run::Point;
+using run::Run;
 
 Point Restart(Run& run);        // `restart`: colours, then as RestartAfterColors
 Point RestartAfterColors(Run& run);  // `restartcolors`: usage check, header, redo/redraw/log start

@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "driver/flow.h"
+#include "run/run.h"
 
 namespace probes {
 
@@ -17,6 +17,6 @@ float ReportLineNumber(std::string_view line);
 /// Runs CHKDSK on the drive of `target` into "c:\tempchk.tm~", reads the allocation unit size
 /// and deletes the file. Every operation goes through the trap in force, which may pass over
 /// it; 0 when no size was found. Sets `actualcluster`.
-float DetectClusterSize(driver::Run& run);
+float DetectClusterSize(run::Run& run);
 
 }  // namespace probes

@@ -14,8 +14,8 @@ namespace report {
 namespace {
 
 namespace keys = host::keys;
-using driver::Point;
-using driver::Run;
+using run::Point;
+using run::Run;
 using menu::BlankRow;
 using menu::PrintAt;
 
@@ -34,7 +34,7 @@ void DrawCommandLine(Run& run) {
 }
 
 void ToggleViewer(Run& run) {
-  driver::RunSettings& s = run.settings;
+  run::RunSettings& s = run.settings;
   menu::HiliteColors(run);
   if (s.viewlog) {
     s.viewlog = false;
@@ -67,7 +67,7 @@ Point KeepListing(Run& run) {
 }
 
 Point Shell(Run& run) {
-  driver::RunSettings& s = run.settings;
+  run::RunSettings& s = run.settings;
   s.redraw = true;
   s.reselect = true;
   menu::PlainColors(run);
@@ -92,7 +92,7 @@ Point BackToMenu(Run& run, int first_row) {
 }  // namespace
 
 Point ShowResults(Run& run) {
-  driver::RunSettings& s = run.settings;
+  run::RunSettings& s = run.settings;
   host::Console& console = run.host.console();
   DrawScreenTable(console, s, run.totals, !s.redraw);
   DrawCommandLine(run);

@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "driver/flow.h"
+#include "run/run.h"
 
 namespace report {
 
@@ -16,6 +16,6 @@ inline constexpr std::string_view kLogNote =
 /// Draws the results, writes the log entry unless they are only shown again, and waits for
 /// a key: C and D lead back to the menus, F2 and Alt+C to the screen start, Esc and Alt+T end
 /// the run (Esc deletes the listing file, raising 53 when it is gone).
-driver::Point ShowResults(driver::Run& run);
+run::Point ShowResults(run::Run& run);
 
 }  // namespace report

@@ -34,7 +34,7 @@ float Percent(float wasted, float allocated, bool guard_on_allocated_only) {
   return static_cast<float>(100.0 * static_cast<double>(wasted) / divisor);
 }
 
-std::array<Row, 3> Rows(const analysis::WasteTotals& t) {
+std::array<Row, 3> Rows(const run::WasteTotals& t) {
   const float allwasted = t.shortwasted + t.longwasted;
   return {{
       {" Short files ", t.shortallocated, t.shortwasted,
@@ -58,20 +58,20 @@ void PrintAt(host::Console& console, int row, int column, const std::string& tex
 
 }  // namespace
 
-std::vector<std::string> TableLines(const analysis::WasteTotals& totals) {
+std::vector<std::string> TableLines(const run::WasteTotals& totals) {
   const std::array<Row, 3> rows = Rows(totals);
   const std::string rule(kRuleWidth, '-');
   return {kHeader, rule, RowLine(rows[0]), RowLine(rows[1]), rule, RowLine(rows[2])};
 }
 
-std::vector<std::string> LogTableLines(const analysis::WasteTotals& totals) {
+std::vector<std::string> LogTableLines(const run::WasteTotals& totals) {
   std::vector<std::string> lines = TableLines(totals);
   lines.emplace_back();
   return lines;
 }
 
-void DrawScreenTable(host::Console& console, const driver::RunSettings& settings,
-                     const analysis::WasteTotals& totals, bool clear_progress_rows) {
+void DrawScreenTable(host::Console& console, const run::RunSettings& settings,
+                     const run::WasteTotals& totals, bool clear_progress_rows) {
   console.SetColors(settings.textcolor, settings.backcolor);
   if (clear_progress_rows) {
     PrintAt(console, 18, 1, std::string(79, ' '));
