@@ -12,6 +12,7 @@
 #include "host/text.h"
 #include "menu/help_screens.h"
 #include "menu/menu_flow.h"
+#include "menu/results_screen.h"
 #include "probes/dircmd_check.h"
 #include "probes/system_check.h"
 

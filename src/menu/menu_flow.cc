@@ -1,5 +1,5 @@
-// The steps of Menu Mode: screen start, title, target choice, cluster choice, size test,
-// progress frame and results screen.
+// The steps of Menu Mode: screen start, title, target choice, cluster choice, size test
+// and progress frame.
 #include "menu/menu_flow.h"
 
 #include <optional>
@@ -13,7 +13,6 @@
 #include "menu/help_screens.h"
 #include "probes/cluster_detection.h"
 #include "report/log_file.h"
-#include "report/results_screen.h"
 #include "run/errors.h"
 
 namespace menu {
@@ -134,7 +133,5 @@ Point Progress(Run& run) {
   analysis::DrawProgressFrame(run);
   return Point::evaluate;
 }
-
-Point ShowResults(Run& run) { return report::ShowResults(run); }
 
 }  // namespace menu

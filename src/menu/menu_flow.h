@@ -1,5 +1,5 @@
-// The steps of Menu Mode: screen start, title, target choice, cluster choice, size test,
-// progress frame and results screen.
+// The steps of Menu Mode: screen start, title, target choice, cluster choice, size test
+// and progress frame.
 #pragma once
 
 #include "run/run.h"
@@ -16,6 +16,5 @@ Point SelectDrive(Run& run);    // `selectdrive`
 Point SelectCluster(Run& run);  // `selectcluster`
 Point SizeCheck(Run& run);      // `sizecheck`
 Point Progress(Run& run);       // `progress`
-Point ShowResults(Run& run);    // `results` in Menu Mode
 
 }  // namespace menu

@@ -6,7 +6,7 @@
 
 #include "run/run.h"
 
-namespace report {
+namespace menu {
 
 inline constexpr std::string_view kCommandLine =
     " <C> - change cluster    <D> - change drive    <Esc> - exit    <F2> - DOS Shell";
@@ -18,4 +18,4 @@ inline constexpr std::string_view kLogNote =
 /// the run (Esc deletes the listing file, raising 53 when it is gone).
 run::Point ShowResults(run::Run& run);
 
-}  // namespace report
+}  // namespace menu
