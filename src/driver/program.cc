@@ -12,6 +12,7 @@
 #include "host/text.h"
 #include "menu/help_screens.h"
 #include "menu/menu_flow.h"
+#include "menu/progress_bar.h"
 #include "menu/results_screen.h"
 #include "probes/dircmd_check.h"
 #include "probes/system_check.h"
@@ -39,7 +40,11 @@ Point MenuModeStart(Run& run) {
 
 Point Evaluate(Run& run) {
   analysis::EmptyListingTest(run);
-  analysis::EvaluationPass(run);
+  if (run.settings.cmdmode) {
+    analysis::EvaluationPass(run);
+  } else {
+    menu::EvaluationPassWithBar(run);
+  }
   return Point::totals;
 }
 

@@ -5,12 +5,12 @@
 #include <optional>
 #include <string>
 
-#include "analysis/waste_accumulator.h"
 #include "menu/cluster_selection.h"
 #include "menu/directory_entry.h"
 #include "menu/drive_selection.h"
 #include "menu/frame.h"
 #include "menu/help_screens.h"
+#include "menu/progress_bar.h"
 #include "probes/cluster_detection.h"
 #include "report/log_file.h"
 #include "run/errors.h"
@@ -130,7 +130,7 @@ Point SizeCheck(Run& run) {
 // The size test left `filerr` in force; the evaluation and the results run under `errtrap`.
 Point Progress(Run& run) {
   run.trap = run::Trap::errtrap;
-  analysis::DrawProgressFrame(run);
+  DrawProgressFrame(run);
   return Point::evaluate;
 }
 
