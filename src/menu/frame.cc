@@ -2,6 +2,7 @@
 // two colour pairs every screen switches between.
 #include "menu/frame.h"
 
+#include "host/console_rows.h"
 #include "report/number_format.h"
 
 namespace menu {
@@ -17,14 +18,10 @@ void HiliteColors(run::Run& run) {
 void PlainColors(run::Run& run) { run.host.console().SetColors(7, 0); }
 
 void PrintAt(run::Run& run, int row, int column, std::string_view text) {
-  host::Console& console = run.host.console();
-  console.Locate(row, column);
-  console.Print(text, false);
+  host::PrintAt(run.host.console(), row, column, text);
 }
 
-void BlankRow(run::Run& run, int row, int width) {
-  PrintAt(run, row, 1, std::string(static_cast<std::size_t>(width), ' '));
-}
+void BlankRow(run::Run& run, int row, int width) { host::BlankRow(run.host.console(), row, width); }
 
 std::string WaitForKey(host::Console& console) {
   std::string key;

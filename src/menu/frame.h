@@ -22,9 +22,8 @@ void TextColors(run::Run& run);
 void HiliteColors(run::Run& run);
 /// Light grey on black, the colours the run ends in.
 void PlainColors(run::Run& run);
-/// Prints `text` at a row and column without a line end.
+/// host::PrintAt and host::BlankRow on the run's console.
 void PrintAt(run::Run& run, int row, int column, std::string_view text);
-/// Blanks `width` cells of a row from column 1.
 void BlankRow(run::Run& run, int row, int width = 80);
 
 /// Reads keys until one comes.

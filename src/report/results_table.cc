@@ -5,10 +5,14 @@
 #include <array>
 #include <cstdint>
 
+#include "host/console_rows.h"
 #include "report/number_format.h"
 
 namespace report {
 namespace {
+
+using host::BlankRow;
+using host::PrintAt;
 
 constexpr const char* kHeader =
     " File Type      Bytes Allocated     Bytes Wasted   % Wasted     No. Files";
@@ -51,11 +55,6 @@ std::string RowLine(const Row& row) {
          Picture(kPercent, row.percent) + kCountGap + PlainInteger(row.count);
 }
 
-void PrintAt(host::Console& console, int row, int column, const std::string& text) {
-  console.Locate(row, column);
-  console.Print(text, false);
-}
-
 }  // namespace
 
 std::vector<std::string> TableLines(const run::WasteTotals& totals) {
@@ -74,8 +73,8 @@ void DrawScreenTable(host::Console& console, const run::RunSettings& settings,
                      const run::WasteTotals& totals, bool clear_progress_rows) {
   console.SetColors(settings.textcolor, settings.backcolor);
   if (clear_progress_rows) {
-    PrintAt(console, 18, 1, std::string(79, ' '));
-    PrintAt(console, 19, 1, std::string(79, ' '));
+    BlankRow(console, 18, 79);
+    BlankRow(console, 19, 79);
   }
   PrintAt(console, 13, 1, kDefinition);
   const std::string rule(kRuleWidth, '\xC4');
