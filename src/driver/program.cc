@@ -104,6 +104,7 @@ Point StartUp(Run& run) {
 
 Point StepAt(Run& run, Point point) {
   switch (point) {
+    case Point::startup: return StartUp(run);
     case Point::restart: return menu::Restart(run);
     case Point::restartcolors: return menu::RestartAfterColors(run);
     case Point::menustart: return menu::MenuStart(run);
@@ -121,18 +122,16 @@ Point StepAt(Run& run, Point point) {
   return Point::end;
 }
 
-void RunFlow(Run& run, Point (*first)(Run&)) {
-  Point next = Point::end;
-  bool started = false;
+void RunFlow(Run& run) {
+  Point next = Point::startup;
   do {
     try {
-      next = started ? StepAt(run, next) : first(run);
+      next = StepAt(run, next);
     } catch (const DosError& error) {
       next = Carry(run, HandleError(run, error.number), error.number);
     } catch (const TrapDecided& decided) {
       next = Carry(run, decided.outcome, decided.outcome.error);
     }
-    started = true;
   } while (next != Point::end);
 }
 
@@ -140,7 +139,7 @@ int RunProgram(host::Host& host) {
   Run run{.host = host, .handle_error = HandleError};
   host::Console& console = host.console();
   try {
-    RunFlow(run, StartUp);
+    RunFlow(run);
   } catch (const host::HostFailure& failure) {
     console.Leave();
     console.Report(failure.message);

@@ -22,8 +22,8 @@ Point StartUp(Run& run);
 /// The step entered at a re-entry point.
 Point StepAt(Run& run, Point point);
 
-/// Runs steps from `first` until the run ends, handing every numbered error to the trap in
+/// Runs steps from `startup` until the run ends, handing every numbered error to the trap in
 /// force and carrying out its outcome.
-void RunFlow(Run& run, Point (*first)(Run&));
+void RunFlow(Run& run);
 
 }  // namespace driver

@@ -77,7 +77,7 @@ DriveChoice DriveList(run::Run& run) {
     s.lastdriveread = true;
   }
   HiliteColors(run);
-  if (!s.reselect || s.driveposition == kDefineDirectory) s.driveposition = 67;
+  if (!s.reselect || s.driveposition == kDefineDirectory) s.driveposition = kFirstDrive;
   if (s.reselect) {
     PrintAt(run, 18, 1, kListKeyHelp);
   } else {

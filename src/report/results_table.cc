@@ -32,9 +32,16 @@ struct Row {
   std::int64_t count;
 };
 
-float Percent(float wasted, float allocated, bool guard_on_allocated_only) {
-  const bool guard = guard_on_allocated_only ? allocated == 0 : wasted == 0 && allocated == 0;
-  const double divisor = guard ? 1.0 : static_cast<double>(allocated);
+/// When the percentage divides by 1 instead of the bytes allocated.
+enum class DivideByOne {
+  whenNothingAllocatedOrWasted,  // the Short and Long rows
+  whenNothingAllocated,          // the All row
+};
+
+float Percent(float wasted, float allocated, DivideByOne rule) {
+  const bool by_one = rule == DivideByOne::whenNothingAllocated ? allocated == 0
+                                                                : wasted == 0 && allocated == 0;
+  const double divisor = by_one ? 1.0 : static_cast<double>(allocated);
   return static_cast<float>(100.0 * static_cast<double>(wasted) / divisor);
 }
 
@@ -42,11 +49,13 @@ std::array<Row, 3> Rows(const run::WasteTotals& t) {
   const float allwasted = t.shortwasted + t.longwasted;
   return {{
       {" Short files ", t.shortallocated, t.shortwasted,
-       Percent(t.shortwasted, t.shortallocated, false), t.shortcount},
+       Percent(t.shortwasted, t.shortallocated, DivideByOne::whenNothingAllocatedOrWasted),
+       t.shortcount},
       {" Long files  ", t.longallocated, t.longwasted,
-       Percent(t.longwasted, t.longallocated, false), t.longcount},
-      {" All files   ", t.allallocated, allwasted, Percent(allwasted, t.allallocated, true),
-       t.allcount},
+       Percent(t.longwasted, t.longallocated, DivideByOne::whenNothingAllocatedOrWasted),
+       t.longcount},
+      {" All files   ", t.allallocated, allwasted,
+       Percent(allwasted, t.allallocated, DivideByOne::whenNothingAllocated), t.allcount},
   }};
 }
 

@@ -12,6 +12,7 @@ namespace run {
 /// The named re-entry points, in the order of the flow. A step is one function that takes the
 /// run and returns the point that comes next; it never calls another step.
 enum class Point {
+  startup,        // start-up of the run: command tail, checks, mode decision
   restart,        // screen start of Menu Mode
   restartcolors,  // the screen start after its colour step, where the traps resume
   menustart,      // title row of the menu screen
