@@ -171,7 +171,10 @@ void FatVolume::Load(int partition) {
   unsigned char sector[512];
   if (!ReadAt(0, sector, sizeof sector)) throw FatVolumeError("too short for a FAT volume");
   std::string why;
-  if (partition == 0 && LoadBootSector(0, why)) return;
+  if (LoadBootSector(0, why)) {
+    if (partition == 0) return;
+    throw FatVolumeError("no partition table: the file is one volume");
+  }
   const bool table = sector[510] == 0x55 && sector[511] == 0xAA;
   if (!table) throw FatVolumeError(partition == 0 ? why : "no partition table");
   for (int slot = 1; slot <= 4; ++slot) {
