@@ -75,9 +75,7 @@ double ReadSizeText(std::string_view text) {
   const double first = ReadNumber(text);
   if (!(first > 0)) return first;
   std::string joined(WithoutLeadingBlanks(text));
-  for (std::size_t comma = joined.find(','); comma != std::string::npos; comma = joined.find(',')) {
-    joined.erase(comma, 1);
-  }
+  std::erase(joined, ',');
   return ReadNumber(joined);
 }
 

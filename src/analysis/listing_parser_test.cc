@@ -151,6 +151,28 @@ TEST(ParseEntrySize, LinesOfAListing) {
   }
 }
 
+// A foreign listing whose size field is a run of separators: the check and the parse read it
+// in time linear in its length, with the values of the rules.
+TEST(ParseEntrySize, SizeFieldOfManySeparators) {
+  const std::string commas(300000, ',');
+  static const struct {
+    const char* head;
+    const char* tail;
+    float size;
+  } kCases[] = {
+      {"BIG      TXT  1", "x", 1},      // the first group is the size; "x" ends the reading
+      {"BIG      TXT  1", "2", 12},     // every "," removed
+      {"BIG      TXT  0", "7x", 0},     // a first group of 0 is the size
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(std::string(c.head) + "..." + c.tail);
+    const std::string line = c.head + commas + c.tail + " 12-31-99  1:00p";
+    const ListingCheck found = Check("\r\n\r\n\r\n" + line);
+    ASSERT_EQ(found.entrycount, 1);
+    EXPECT_EQ(ParseEntrySize(line, static_cast<int>(found.datecolumn)), c.size);
+  }
+}
+
 // The parse taken step by step with the general number reading, as the reference for the
 // direct digit reading of the common shapes.
 std::optional<float> ParseByTheRules(std::string_view line, int datecolumn) {
