@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "analysis/number_reading.h"
+#include "driver/text.h"
 
 namespace analysis {
 namespace {
@@ -145,7 +146,7 @@ std::optional<float> ParseEntrySize(std::string_view line, int datecolumn) {
   if (!IsDay(field.substr(tail, 2))) return std::nullopt;
   if (field.size() < kNameWidth + 3) return std::nullopt;
   const std::string_view size_text = field.substr(kNameWidth, field.size() - kNameWidth - 3);
-  return static_cast<float>(ReadSize(size_text));
+  return driver::StoreSingle(ReadSize(size_text));
 }
 
 }  // namespace analysis

@@ -10,6 +10,7 @@
 
 #include "analysis/number_reading.h"
 #include "analysis/text_line_reader.h"
+#include "driver/text.h"
 #include "host/dos_error.h"
 #include "host/memory_host.h"
 #include "support/samples.h"
@@ -151,6 +152,22 @@ TEST(ParseEntrySize, LinesOfAListing) {
   }
 }
 
+// A size that single precision cannot hold raises the overflow error, never infinity.
+TEST(ParseEntrySize, SizeBeyondSinglePrecisionRaisesOverflow) {
+  for (const std::string size : {"1E300", "9999999999999999999999999999999999999999", "1E39"}) {
+    SCOPED_TRACE(size);
+    const std::string line = "HUGE     DAT " + size + " 05-31-94   6:22a";
+    const int datecolumn = static_cast<int>(line.find(" 05-") + 4);
+    try {
+      ParseEntrySize(line, datecolumn);
+      FAIL() << "no error";
+    } catch (const host::DosError& e) {
+      EXPECT_EQ(e.number, host::kOverflow);
+    }
+  }
+  EXPECT_EQ(ParseEntrySize("HUGE     DAT        3.4E38 05-31-94   6:22a", 30), 3.4e38f);
+}
+
 // A foreign listing whose size field is a run of separators: the check and the parse read it
 // in time linear in its length, with the values of the rules.
 TEST(ParseEntrySize, SizeFieldOfManySeparators) {
@@ -184,10 +201,27 @@ std::optional<float> ParseByTheRules(std::string_view line, int datecolumn) {
   if (day < 1 || day > 31 || field.size() < 15) return std::nullopt;
   std::string text(field.substr(12, field.size() - 15));
   const double first = ReadNumber(text);
-  if (!(first > 0)) return static_cast<float>(first);
+  if (!(first > 0)) return driver::StoreSingle(first);
   text.erase(0, std::min(text.find_first_not_of(' '), text.size()));
   std::erase(text, ',');
-  return static_cast<float>(ReadNumber(text));
+  return driver::StoreSingle(ReadNumber(text));
+}
+
+/// What a parse gives: no entry, a size, or the overflow error.
+struct Parsed {
+  std::optional<float> size;
+  bool overflow = false;
+  bool operator==(const Parsed&) const = default;
+};
+
+template <typename Parse>
+Parsed Outcome(Parse parse) {
+  try {
+    return {parse(), false};
+  } catch (const host::DosError& e) {
+    EXPECT_EQ(e.number, host::kOverflow);
+    return {std::nullopt, true};
+  }
 }
 
 // Size fields of digits, "," and blanks mostly, now and then with characters that send the
@@ -208,8 +242,8 @@ TEST_F(AnySizeField, ParseAgreesWithTheGeneralReading) {
   for (int i = 0; i < 20000; ++i) {
     const std::string line = Next();
     SCOPED_TRACE("\"" + line + "\"");
-    const std::optional<float> expected = ParseByTheRules(line, 30);
-    ASSERT_EQ(ParseEntrySize(line, 30), expected);
+    const Parsed expected = Outcome([&] { return ParseByTheRules(line, 30); });
+    ASSERT_EQ(Outcome([&] { return ParseEntrySize(line, 30); }), expected);
   }
 }
 
