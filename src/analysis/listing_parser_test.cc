@@ -11,6 +11,7 @@
 #include "analysis/number_reading.h"
 #include "analysis/text_line_reader.h"
 #include "driver/text.h"
+#include "host/dir_layout.h"
 #include "host/dos_error.h"
 #include "host/memory_host.h"
 #include "support/samples.h"
@@ -51,14 +52,61 @@ TEST(CheckLines, RulesOfTheEntryLine) {
       "SKIPPED  TXT            10 05-31-94   6:22a\r\n"
       "SKIPPED  TXT            10 05-31-94   6:22a\r\n"
       " Volume Serial Number is 5B8F-88E6\r\n"             // "-" at 29
-      "MY-FILE  TXT         1,234 05-31-94   6:22a\r\n"   // first "-" in the name
+      "MY-FILE  TXT         1,234 05-31-94   6:22a\r\n"   // a "-" in the name field
       "   EMPTY    TXT             0 05-31-94   6:22a\r\n"  // blanks removed; reads "005"
       "DOS          <DIR>         12-15-25   5:07p\r\n"
+      "NEGATIVE TXT            -5 05-31-94   6:22a\r\n"   // the first "-" after the name: 25
+      " Directory of E:\\AAAAAAAA\\BBBBBBBB\\CC-D\r\n"     // "-" at 37, a folder's line
+      " Directory of E:\\AAAAAAAA\\BBBBBBBB\\12-31-99\r\n"  // even with a date in the path
+      "----------------------------------------\r\n"      // a rule: "-" at 13
+      "A SENTENCE WITH A DASH FURTHER ON - NOT A DATE\r\n"
+      "CUT      TXT            10 05-31\r\n"              // no year after the day
       "README   TXT         7,700  03-19-93 12:00a\r\n";  // the last entry sets the column
   const ListingCheck found = Check(listing);
   EXPECT_EQ(found.datecolumn, 31);
-  EXPECT_EQ(found.entrycount, 3);
-  EXPECT_EQ(found.sizedcount, 2);
+  EXPECT_EQ(found.entrycount, 4);
+  EXPECT_EQ(found.sizedcount, 3);
+}
+
+// Every entry line DIR writes counts, whatever its names hold and however wide its size, in
+// both layouts; no line naming a folder counts, wherever its path puts a "-".
+TEST(CheckLines, EveryEntryLineOfDirWhateverItsNames) {
+  static const struct {
+    const char* base;
+    const char* extension;
+    const char* long_name;
+    bool directory;
+    std::uint64_t size;
+  } kEntries[] = {
+      {"A-B-C-D", "-", "a-b-c-d.-", true, 0},
+      {"--------", "---", "--------.---", false, 100},
+      {"-", "T-T", "-.t-t", false, 1234},
+      {"MY-FILE", "TXT", "My-File.txt", false, 0},
+      {"12-31-99", "TXT", "12-31-99.txt", false, 99999999999ull},
+      {"BIG-----", "DAT", "big-----.dat", false, 123456789012345ull},  // exponent form
+  };
+  for (const auto personality : {host::Personality::kMsDos622, host::Personality::kWindows95}) {
+    const bool msdos = personality == host::Personality::kMsDos622;
+    SCOPED_TRACE(msdos ? "6.22" : "95");
+    std::string listing;
+    host::AppendHeader(listing, 'E', 0x12345678);
+    for (int shift = 0; shift < 8; ++shift) {
+      // The path's "-" (of a date, even) at column 30 and on.
+      const std::string folder = "E:\\" + std::string(10 + shift, 'B') + "\\12-31-99";
+      host::AppendDirectoryOf(listing, folder);
+      listing += "\r\n";
+      for (const auto& e : kEntries) {
+        host::AppendEntry(listing, personality,
+                          {e.base, e.extension, e.directory, e.size, {1999, 12, 31, 23, 59},
+                           e.long_name});
+      }
+      host::AppendFileCount(listing, personality, 5, 1);
+    }
+    const ListingCheck found = Check(listing);
+    EXPECT_EQ(found.datecolumn, msdos ? 30 : 31);
+    EXPECT_EQ(found.entrycount, 8 * 6);
+    EXPECT_EQ(found.sizedcount, 8 * 5);  // not the folder; the empty file reads its day
+  }
 }
 
 TEST(CheckLines, FewerThanThreeLinesRaiseInputPastEnd) {
