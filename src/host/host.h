@@ -28,7 +28,8 @@ class LineReader {
   /// True when no line is left.
   virtual bool AtEnd() = 0;
   /// The next line without its line end. Raises 62 past the end of the file, 57 on a read
-  /// failure. The view stays valid until the next call.
+  /// failure. The view stays valid until the next call. Throws Interrupted once SIGINT,
+  /// SIGTERM or SIGHUP has arrived, so every loop over the lines of a file notices it.
   virtual std::string_view ReadLine() = 0;
   /// The file's length in bytes.
   virtual std::int64_t Length() = 0;

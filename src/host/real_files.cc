@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "host/dos_error.h"
+#include "host/signals.h"
 
 namespace host {
 
@@ -65,9 +66,12 @@ class FileLineReader : public LineReader {
     return !ReadMore();
   }
 
+  // A signal ends the reading at the next line, or within the next megabyte of a long one, so
+  // every loop over lines ends soon after it.
   std::string_view ReadLine() override {
     spare_.reset();
     for (;;) {
+      if (const int signal = PendingSignal()) throw Interrupted{signal};
       const char* start = data_.get() + begin_;
       const void* found = std::memchr(start, '\n', end_ - begin_);
       if (found != nullptr) {
