@@ -72,7 +72,7 @@ class ListingRun : public ::testing::Test {
     return RunProgram(host_);
   }
   static std::string Heading(const std::string& target, const std::string& size_line) {
-    return "\n drive:[path][file] ........ " + target + "\n" + size_line + "\n\nProcessing... \r";
+    return "\n drive:[path][file] ........ " + target + "\n" + size_line + "\n\n";
   }
 
   MemoryHost host_;

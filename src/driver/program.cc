@@ -79,7 +79,13 @@ Point Carry(Run& run, const Outcome& outcome, int number) {
 Point StartUp(Run& run) {
   RunSettings& s = run.settings;
   host::Host& host = run.host;
-  const std::string tail = ReadTail(host.CommandTail());
+  const std::string raw = host.CommandTail();
+  switch (FindOptionRequest(raw)) {
+    case OptionRequest::help: return menu::WholeHelp(run);
+    case OptionRequest::version: return menu::Version(run);
+    case OptionRequest::none: break;
+  }
+  const std::string tail = ReadTail(raw);
   if (!TakeSystemPrefix(s, tail)) {
     if (const auto refusal = probes::SystemCheck(host, s); !refusal.empty()) {
       return Refuse(run, refusal);
