@@ -378,11 +378,13 @@ void CommandInterpreter::Dispatch(const ParsedLine& parsed, FileWriter* file) {
 void CommandInterpreter::RunBuiltIn(void (*command)(CommandContext&, std::string_view),
                                     const ParsedLine& parsed, FileWriter* file) {
   if (file == nullptr) {
-    CommandContext context{drives_, options_.personality, output_, options_.interrupted};
+    CommandContext context{drives_, options_.personality, output_, options_.interrupted,
+                           &folders_left_out_};
     return command(context, parsed.arguments);
   }
   RedirectedOutput redirected(*file, output_);
-  CommandContext context{drives_, options_.personality, redirected, options_.interrupted};
+  CommandContext context{drives_, options_.personality, redirected, options_.interrupted,
+                         &folders_left_out_};
   command(context, parsed.arguments);
 }
 
