@@ -2,11 +2,22 @@
 #include "driver/command_line.h"
 
 #include "analysis/number_reading.h"
-#include "driver/text.h"
 #include "driver/traps.h"
+#include "host/text.h"
 #include "menu/color_schemes.h"
 
 namespace driver {
+
+using run::Attempt;
+using run::Run;
+using run::RunSettings;
+using host::EndsWith;
+using host::StartsWith;
+using host::Trim;
+using host::TrimLeft;
+using host::TrimRight;
+using host::UpperCase;
+using analysis::StoreSingle;
 namespace {
 
 const std::vector<std::string> kSizeRefusal = {

@@ -6,9 +6,12 @@
 #include <string_view>
 #include <vector>
 
-#include "driver/flow.h"
+#include "run/run.h"
 
 namespace driver {
+
+using run::Run;
+using run::RunSettings;
 
 /// Leading blanks dropped, the letters a to z upper-cased, trailing blanks kept.
 std::string ReadTail(std::string_view raw);

@@ -15,6 +15,11 @@
 #include "support/samples.h"
 
 namespace driver {
+
+using run::ExitStatus;
+using run::Point;
+using run::RunSettings;
+using run::Trap;
 namespace {
 
 using host::MemoryHost;
@@ -85,6 +90,23 @@ TEST_F(CommandModeRun, TargetWithGivenSize) {
             (std::vector<std::string>{"C:\\~TMP.TMP", "C:\\TMP.TM~", "C:\\TEMPDIR.TM~"}));
   EXPECT_EQ(host_.err, "");
   EXPECT_FALSE(host_.text_mode);
+}
+
+// A listing that left out folders it could not read: its messages stay in view, the table of
+// what was read follows them, and the run ends with status 1, as du does.
+TEST_F(CommandModeRun, FoldersLeftOutEndWithStatusOne) {
+  Dir("C:\\DATA", kFlat, kListing622);
+  host_.OnCommand(std::string("dir C:\\DATA") + kTree,
+                  {kListing622, "Access denied - C:\\DATA\\SECRET",
+                   [](MemoryHost& host) { ++host.folders_left_out; }});
+  host_.terminal = true;  // the table would go back up over the messages by cursor-up
+  EXPECT_EQ(RunTail("c:\\data /4096"), 1);
+  EXPECT_EQ(host_.err, "Access denied - C:\\DATA\\SECRET\n");
+  EXPECT_EQ(host_.out,
+            Heading("C:\\DATA", " Selected Cluster Size ..... 4096 bytes") + "Processing... \r" + kHeader +
+                " Short files              8,192            8,099      98.9        2 \n"
+                " Long files              69,632            5,638       8.1        2 \n" +
+                kRule + " All files               77,824           13,737      17.7        4 \n");
 }
 
 // One sized entry makes the target a single file, listed without sub-directories.
@@ -380,7 +402,7 @@ TEST_F(CommandModeRun, MenuModeStartUp) {
     host.OnCommand("ver > c:\\~tmp.tmp", {"\r\nMS-DOS Version 6.22\r\n\r\n", "", {}});
     host.OnCommand("set > c:\\tmp.tm~", {"DIRCMD=/V\r\n", "", {}});
     host.tail = c.tail;
-    driver::Run run{host, {}, {}, Trap::none, ExitStatus::kOrdinary};
+    run::Run run{host};
     EXPECT_EQ(StartUp(run), Point::restart);
     EXPECT_EQ(run.trap, Trap::errtrap);
     EXPECT_TRUE(host.text_mode);

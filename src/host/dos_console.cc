@@ -19,8 +19,6 @@ namespace {
 // How long the key read waits for a key before it reports none.
 constexpr int kKeyWaitMs = 30;
 
-bool standard_output_lost = false;
-
 // The real process's standard streams. Both are written straight away, unbuffered, so that
 // messages and text reach a terminal in the order the run made them.
 class FdSink : public StreamSink {
@@ -30,10 +28,11 @@ class FdSink : public StreamSink {
     terminal_ = isatty(STDOUT_FILENO) == 1 && !(term != nullptr && std::strcmp(term, "dumb") == 0);
   }
   void WriteOut(std::string_view bytes) override {
-    if (!WriteAll(STDOUT_FILENO, bytes)) standard_output_lost = true;
+    if (!WriteAll(STDOUT_FILENO, bytes)) out_lost_ = true;
   }
   void WriteErr(std::string_view bytes) override { WriteAll(STDERR_FILENO, bytes); }
   bool OutIsTerminal() override { return terminal_; }
+  bool OutLost() const override { return out_lost_; }
   std::string ReadKey() override { return keys_.Read(kKeyWaitMs); }
   void Beep() override {
     if (terminal_) WriteOut("\a");
@@ -54,11 +53,10 @@ class FdSink : public StreamSink {
 
   StreamKeys keys_;
   bool terminal_ = false;
+  bool out_lost_ = false;
 };
 
 }  // namespace
-
-bool StandardOutputLost() { return standard_output_lost; }
 
 DosConsole::DosConsole(std::unique_ptr<StreamSink> sink, std::unique_ptr<Renderer> renderer,
                        const volatile std::sig_atomic_t* interrupt_flag)

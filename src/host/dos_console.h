@@ -23,6 +23,8 @@ class StreamSink {
   virtual void WriteErr(std::string_view bytes) = 0;
   /// Standard output is a terminal: cursor movements may be sent to it.
   virtual bool OutIsTerminal() = 0;
+  /// Some text for standard output could not be written (a full disk).
+  virtual bool OutLost() const { return false; }
   /// A key (texts of host/keys.h), waiting a short time for one; empty when none came.
   virtual std::string ReadKey() = 0;
   /// Sounds the bell ("\a" on standard output when it is a terminal).
@@ -62,6 +64,8 @@ class DosConsole : public Console {
 
   const ScreenBuffer& screen() const { return screen_; }
   bool full_screen() const { return full_screen_; }
+  /// Some text for standard output could not be written (a full disk).
+  bool StandardOutputLost() const { return sink_->OutLost(); }
   /// Draws what the full screen is waiting to show; the host calls it before a long command.
   void Flush();
 
@@ -103,8 +107,5 @@ class DosConsole : public Console {
 /// The console of the real process: standard output, standard error and standard input, and
 /// the full screen drawn by `full_screen` (null where the program has none).
 std::unique_ptr<DosConsole> MakeRealConsole(std::unique_ptr<Renderer> full_screen);
-
-/// Some text for standard output of the real console could not be written (a full disk).
-bool StandardOutputLost();
 
 }  // namespace host

@@ -2,10 +2,13 @@
 // and on its own.
 #pragma once
 
-#include "driver/flow.h"
 #include "host/host.h"
+#include "run/run.h"
 
-namespace driver {
+namespace menu {
+
+using run::Point;
+using run::Run;
 
 /// Prints the usage text from the cursor; the cursor stays after the prompt of its last line.
 void UsageScreen(host::Console& console);
@@ -25,4 +28,4 @@ Point ReferenceAlone(Run& run);
 /// force. Prints the note line when `shownote` is set and clears it.
 void DrawReferenceHeader(Run& run);
 
-}  // namespace driver
+}  // namespace menu
