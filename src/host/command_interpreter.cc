@@ -326,12 +326,17 @@ void CommandInterpreter::Run(std::string_view line) {
   if (parsed.command.empty() && parsed.redirect.empty() && Trimmed(line).empty()) {
     return RunProgram({options_.shell}, nullptr);
   }
-  std::unique_ptr<FileWriter> file;
-  if (!parsed.redirect.empty()) {
-    file = parsed.append ? files_.Append(parsed.redirect) : files_.Create(parsed.redirect);
+  if (parsed.redirect.empty()) return Dispatch(parsed, nullptr);
+  std::unique_ptr<FileWriter> file = files_.Redirect(parsed.redirect, parsed.append);
+  try {
+    Dispatch(parsed, file.get());
+    file->Close();
+  } catch (const DosError&) {
+    // A file the command could not write in full (a full disk) is no output at all.
+    file.reset();
+    files_.Delete(parsed.redirect);
+    throw;
   }
-  Dispatch(parsed, file.get());
-  if (file) file->Close();
 }
 
 void CommandInterpreter::RunComspec(std::string_view line) {
@@ -345,9 +350,15 @@ void CommandInterpreter::RunComspec(std::string_view line) {
   }
   child.capture_stdout = child.capture_stderr = !interactive;
   child.cp437 = true;
+  // The stand-in writes the file itself, through the name: a link planted there is removed
+  // first, and what stands there afterwards must be a plain file again.
+  const ParsedLine parsed = ParseLine(line);
+  const bool redirected = !parsed.redirect.empty() && !parsed.bad_redirect;
+  if (redirected) files_.PrepareRedirect(parsed.redirect, parsed.append);
   if (interactive) output_.Suspend();
   const bool started = !child.path.empty() && RunChild(child, output_);
   if (interactive) output_.Resume();
+  if (redirected) files_.AdoptRedirect(parsed.redirect);
   if (!started) output_.Message(kBadCommand);
 }
 
