@@ -11,6 +11,7 @@
 #include "driver/help_screens.h"
 #include "driver/text.h"
 #include "driver/traps.h"
+#include "host/cp437.h"
 #include "menu/menu_flow.h"
 #include "probes/dircmd_check.h"
 #include "probes/system_check.h"
@@ -126,19 +127,22 @@ int RunProgram(host::Host& host) {
     RunFlow(run, StartUp);
   } catch (const host::HostFailure& failure) {
     console.Leave();
-    console.Report(failure.message);
+    host.Abandon();
+    console.Report(host::Utf8ToCp437(failure.message));
     return static_cast<int>(ExitStatus::kRefused);
   } catch (const host::Interrupted&) {
     console.Leave();
-    // A listing cut short is of no use to anyone; the scratch file goes with the run.
+    // A listing cut short is of no use to anyone; the scratch files go with the run.
     try {
       DeleteListing(run);
     } catch (const DosError&) {
     }
+    host.Abandon();
     throw;
   } catch (const std::exception& failure) {
     // Whatever else stops the run still gives the terminal back first.
     console.Leave();
+    host.Abandon();
     console.Report(failure.what());
     return static_cast<int>(ExitStatus::kUnhandled);
   }

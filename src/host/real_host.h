@@ -43,6 +43,7 @@ class RealHost : public Host {
   void Delete(std::string_view path) override;
   bool Exists(std::string_view path) override;
   DateTime Now() override;
+  void Abandon() override;
 
  private:
   std::string tail_;
