@@ -8,6 +8,8 @@
 #include <string>
 
 #include "analysis/listing_parser.h"
+#include "driver/errors.h"
+#include "driver/text.h"
 
 namespace analysis {
 namespace {
@@ -18,6 +20,7 @@ constexpr int kBarColumn = 18;
 constexpr float kBarCells = 50;
 constexpr char kFilledCell = '\xB2';
 constexpr char kEmptyCell = '\xB0';
+constexpr float kBeyond64Bits = 0x1p63f;
 
 /// Draws the filled part of the bar, touching the console only when it grows or shrinks.
 class ProgressBar {
@@ -58,24 +61,35 @@ class ProgressBar {
   double next_change_ = -HUGE_VAL;
 };
 
+/// A single-precision sum; one beyond single precision raises 6 (overflow).
+float Sum(float a, float b) {
+  return driver::StoreSingle(static_cast<double>(a) + static_cast<double>(b));
+}
+
+float Product(float a, float b) {
+  return driver::StoreSingle(static_cast<double>(a) * static_cast<double>(b));
+}
+
 }  // namespace
 
 void AddFile(WasteTotals& totals, float size, float clustersize) {
   if (size <= clustersize) {
-    totals.shortwasted = totals.shortwasted + (clustersize - size);
+    totals.shortwasted = Sum(totals.shortwasted, clustersize - size);
     ++totals.shortcount;
     return;
   }
   // The remainder is taken in 64 bits: FAT32 files reach 4 GiB - 1 bytes. A cluster size
   // under half a byte, which only a foreign disk report could claim, divides as one byte.
+  // A size beyond 64 bits (only a foreign listing holds one) cannot be divided: overflow.
+  if (size >= kBeyond64Bits) throw driver::DosError(driver::kOverflow);
   const std::int64_t cluster = std::max<std::int64_t>(std::llround(clustersize), 1);
   const std::int64_t remainder = std::llround(size) % cluster;
   if (remainder > 0) {
-    totals.longwasted = totals.longwasted + (clustersize - static_cast<float>(remainder));
+    totals.longwasted = Sum(totals.longwasted, clustersize - static_cast<float>(remainder));
   }
   ++totals.longcount;
-  totals.longclusters = totals.longclusters + std::floor(size / clustersize);
-  if (remainder > 0) totals.longclusters = totals.longclusters + 1.0f;
+  totals.longclusters = Sum(totals.longclusters, std::floor(size / clustersize));
+  if (remainder > 0) totals.longclusters = Sum(totals.longclusters, 1.0f);
 }
 
 void EvaluateLines(host::LineReader& lines, driver::RunSettings& settings, WasteTotals& totals,
@@ -117,9 +131,11 @@ void EvaluationPass(driver::Run& run) {
 
 void FormTotals(WasteTotals& totals, float clustersize) {
   totals.allcount = totals.longcount + totals.shortcount;
-  totals.shortallocated = static_cast<float>(totals.shortcount) * clustersize;
-  totals.longallocated = totals.longclusters * clustersize;
-  totals.allallocated = totals.shortallocated + totals.longallocated;
+  totals.shortallocated = Product(static_cast<float>(totals.shortcount), clustersize);
+  totals.longallocated = Product(totals.longclusters, clustersize);
+  totals.allallocated = Sum(totals.shortallocated, totals.longallocated);
+  // The table adds the wasted sums of All files itself: that sum must be a single too.
+  Sum(totals.shortwasted, totals.longwasted);
 }
 
 void FormTotals(driver::Run& run) {
