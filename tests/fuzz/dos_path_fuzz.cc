@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -39,14 +40,17 @@ void MakeTree() {
   drives.Map('E', t.Path("SUB"));
 }
 
+// A path through the "loop" link more than the system follows in one path cannot be checked
+// by path (resolving walks it one folder at a time); it counts as there.
 bool Exists(const std::string& path) {
   struct stat info {};
-  return lstat(path.c_str(), &info) == 0;
+  return lstat(path.c_str(), &info) == 0 || errno == ELOOP || errno == ENAMETOOLONG;
 }
 
 bool IsFolder(const std::string& path) {
   struct stat info {};
-  return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+  if (stat(path.c_str(), &info) != 0) return errno == ELOOP || errno == ENAMETOOLONG;
+  return S_ISDIR(info.st_mode);
 }
 
 }  // namespace

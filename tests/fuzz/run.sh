@@ -60,6 +60,7 @@ make_seeds() {
 }
 make_seeds
 
+rm -rf "$build/findings"
 mkdir -p "$build/corpus" "$build/findings" "$build/logs"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}

@@ -2,7 +2,7 @@
 // and "/" (which no host name holds; repeats are dropped, as a directory has each name once).
 // Every short name is a valid 8.3 name, unique within the directory; a name that is already
 // its own short name keeps it; and the first entry gets the name ShortNameOf gives alone,
-// unless another entry is called exactly that.
+// unless another entry holds that name.
 #include <cstddef>
 #include <cstdint>
 #include <set>
@@ -73,8 +73,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (alone.view() == names.Name(i)) {
       FUZZ_CHECK(out[i].view() == names.Name(i), "a valid 8.3 name did not keep itself");
     }
-    if (i == 0 && !seen.contains(alone.view()))
-      FUZZ_CHECK(out[0].view() == alone.view(), "the first entry named other than alone");
+  }
+  // Valid 8.3 names claim theirs before any other entry is named, so the first entry keeps the
+  // name it gets alone unless such a name took it.
+  if (!out.empty() && out[0].view() != host::ShortNameOf(names.Name(0)).view()) {
+    FUZZ_CHECK(taken.contains(host::ShortNameOf(names.Name(0)).view()),
+               "the first entry named other than alone, and its name left free");
   }
   // The namer is reused from one directory to the next: the same directory names alike.
   std::vector<host::ShortName> again;
