@@ -44,6 +44,7 @@ class RealHost : public Host {
   bool Exists(std::string_view path) override;
   DateTime Now() override;
   std::uint64_t FoldersLeftOut() override { return interpreter_.FoldersLeftOut(); }
+  void Abandon() override;
 
  private:
   std::string tail_;
