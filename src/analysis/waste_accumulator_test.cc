@@ -82,9 +82,9 @@ TEST(AddFile, SumsBeyondSinglePrecisionRaiseOverflow) {
     float size, clustersize;
     WasteTotals start;
   } kCases[] = {
-      {300, 3.4e38f, {.shortwasted = 3.4e38f}},    // Short: the wasted sum
-      {1e30f, 4096, {.longclusters = 3.4e38f}},    // Long: the clusters
-      {9.3e18f, 4096, {}},                         // beyond the 64-bit remainder
+      {300, 3.4e38f, {.shortwasted = 3.4e38f}},  // Short: the wasted sum
+      {1e30f, 4096, {.longclusters = 3.4e38f}},  // Long: the clusters
+      {9.3e18f, 4096, {}},                       // beyond the 64-bit remainder
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(std::to_string(c.size) + " in " + std::to_string(c.clustersize));
@@ -103,9 +103,9 @@ TEST(AddFile, SumsBeyondSinglePrecisionRaiseOverflow) {
 
 TEST(FormTotals, AllocatedBytesBeyondSinglePrecisionRaiseOverflow) {
   static const WasteTotals kCases[] = {
-      {.shortcount = 2},                                                // 2 x 3.4E38 short
-      {.longclusters = 2},                                              // 2 clusters of 3.4E38
-      {.shortcount = 1, .longclusters = 1},                             // the sum of both
+      {.shortcount = 2},                                                 // 2 x 3.4E38 short
+      {.longclusters = 2},                                               // 2 clusters of 3.4E38
+      {.shortcount = 1, .longclusters = 1},                              // the sum of both
       {.shortwasted = 3.4e38f, .longwasted = 3.4e38f, .shortcount = 0},  // All files' waste
   };
   for (const WasteTotals& start : kCases) {
