@@ -1,5 +1,5 @@
 // Runs of the built program in Command Mode on real temporary trees, standard output captured
-// through a pipe and compared byte for byte.
+// through a pipe and compared byte for byte: each row once, as the screen finally shows it.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -102,7 +102,7 @@ class CommandModeBinary : public ::testing::Test {
 };
 
 std::string Heading(const std::string& target, const std::string& size_line) {
-  return "\n drive:[path][file] ........ " + target + "\n" + size_line + "\n\nProcessing... \r";
+  return "\n drive:[path][file] ........ " + target + "\n" + size_line + "\n\n";
 }
 
 const std::string kHeader =
@@ -171,10 +171,8 @@ TEST_F(CommandModeBinary, EndsWithAMessage) {
       {{"E:\\My Files", "/4096"}, "dos", "Invalid filespec - unacceptable character(s)\n"},
       {{"E:\\*.XYZ", "/4096"},
        "",
-       "\r" + std::string(50, ' ') +
-           "\n drive:[path][file] ........ E:\\*.XYZ\n"
-           " Selected Cluster Size ..... 4096 bytes\n\nProcessing... \r" +
-           std::string(75, ' ') + "\rNo file(s) found\n"},
+       "\n drive:[path][file] ........ E:\\*.XYZ\n"
+       " Selected Cluster Size ..... 4096 bytes\n\nNo file(s) found\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args[0] + " " + c.system);

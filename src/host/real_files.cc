@@ -283,8 +283,31 @@ HostPath RealFiles::ResolveOnDrive(std::string_view path) const {
   return where;
 }
 
+namespace {
+
+// The bytes of a file on a FAT volume drive; a missing one cannot be created there.
+std::string ReadVolumeFile(const HostPath& where, bool create_missing) {
+  if (!where.found && create_missing && where.parent_found) throw DosError(kPermissionDenied);
+  if (!where.found) throw DosError(where.parent_found ? kFileNotFound : kPathNotFound);
+  if (where.entry.IsDirectory()) throw DosError(kPathFileAccessError);
+  std::string bytes;
+  if (!where.volume->ReadFile(where.entry, bytes)) throw DosError(kDeviceIoError);
+  return bytes;
+}
+
+}  // namespace
+
+// Nothing is ever written to a FAT volume drive: it is a write-protected disk.
+HostPath RealFiles::ResolveForWriting(std::string_view path) const {
+  HostPath where = ResolveOnDrive(path);
+  if (where.volume != nullptr) throw DosError(kPermissionDenied);
+  return where;
+}
+
 std::unique_ptr<LineReader> RealFiles::OpenLines(std::string_view path) const {
   const HostPath where = ResolveOnDrive(path);
+  if (where.volume != nullptr)
+    return std::make_unique<TextLineReader>(ReadVolumeFile(where, false));
   if (!where.found && NamesConfigSys(path, drives_.current())) {
     return std::make_unique<TextLineReader>(ConfigSysAnswer(drives_));
   }
@@ -294,7 +317,9 @@ std::unique_ptr<LineReader> RealFiles::OpenLines(std::string_view path) const {
 }
 
 std::string RealFiles::ReadBytes(std::string_view path) const {
-  const int fd = OpenFile(ResolveOnDrive(path), O_RDONLY | O_CREAT);
+  const HostPath where = ResolveOnDrive(path);
+  if (where.volume != nullptr) return ReadVolumeFile(where, true);
+  const int fd = OpenFile(where, O_RDONLY | O_CREAT);
   RefuseDirectory(fd);
   std::string bytes;
   char chunk[65536];
@@ -316,22 +341,23 @@ std::string RealFiles::ReadBytes(std::string_view path) const {
 
 std::unique_ptr<FileWriter> RealFiles::Create(std::string_view path) const {
   return std::make_unique<FileWriter>(
-      OpenFile(ResolveOnDrive(path), O_WRONLY | O_CREAT | O_TRUNC));
+      OpenFile(ResolveForWriting(path), O_WRONLY | O_CREAT | O_TRUNC));
 }
 
 std::unique_ptr<FileWriter> RealFiles::Append(std::string_view path) const {
-  auto writer = std::make_unique<FileWriter>(OpenFile(ResolveOnDrive(path), O_RDWR | O_CREAT));
+  auto writer = std::make_unique<FileWriter>(OpenFile(ResolveForWriting(path), O_RDWR | O_CREAT));
   SeekPastText(writer->fd());
   return writer;
 }
 
 void RealFiles::Delete(std::string_view path) const {
-  const HostPath where = ResolveOnDrive(path);
+  const HostPath where = ResolveForWriting(path);
   if (::unlink(where.path.c_str()) != 0) RaiseErrno(!where.parent_found);
 }
 
 bool RealFiles::Exists(std::string_view path) const {
   const HostPath where = Resolve(drives_, path);
+  if (where.volume != nullptr) return where.found && !where.entry.IsDirectory();
   struct stat st {};
   return where.drive_found && ::stat(where.path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }

@@ -55,6 +55,8 @@ class RealFiles {
 
  private:
   HostPath ResolveOnDrive(std::string_view path) const;
+  /// Raises 70 on a FAT volume drive, which is read-only.
+  HostPath ResolveForWriting(std::string_view path) const;
 
   const DriveTable& drives_;
 };

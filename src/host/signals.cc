@@ -41,7 +41,7 @@ void InstallSignalHandlers() {
   struct sigaction crash{};
   crash.sa_handler = OnCrashSignal;
   sigemptyset(&crash.sa_mask);
-  crash.sa_flags = SA_RESETHAND;
+  crash.sa_flags = static_cast<int>(SA_RESETHAND);
   for (std::size_t i = 0; i < kCrashSignals.size(); ++i) {
     sigaction(kCrashSignals[i], &crash, &previous_crash_actions[i]);
   }

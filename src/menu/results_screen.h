@@ -4,9 +4,9 @@
 
 #include <string_view>
 
-#include "driver/flow.h"
+#include "run/run.h"
 
-namespace report {
+namespace menu {
 
 inline constexpr std::string_view kCommandLine =
     " <C> - change cluster    <D> - change drive    <Esc> - exit    <F2> - DOS Shell";
@@ -16,6 +16,6 @@ inline constexpr std::string_view kLogNote =
 /// Draws the results, writes the log entry unless they are only shown again, and waits for
 /// a key: C and D lead back to the menus, F2 and Alt+C to the screen start, Esc and Alt+T end
 /// the run (Esc deletes the listing file, raising 53 when it is gone).
-driver::Point ShowResults(driver::Run& run);
+run::Point ShowResults(run::Run& run);
 
-}  // namespace report
+}  // namespace menu

@@ -11,7 +11,7 @@
 #include "host/dir_layout.h"
 #include "host/memory_host.h"
 
-namespace analysis {
+namespace driver {
 namespace {
 
 using host::MemoryHost;
@@ -69,10 +69,10 @@ class ListingRun : public ::testing::Test {
   }
   int RunTail(const std::string& tail) {
     host_.tail = tail;
-    return driver::RunProgram(host_);
+    return RunProgram(host_);
   }
   static std::string Heading(const std::string& target, const std::string& size_line) {
-    return "\n drive:[path][file] ........ " + target + "\n" + size_line + "\n\nProcessing... \r";
+    return "\n drive:[path][file] ........ " + target + "\n" + size_line + "\n\n";
   }
 
   MemoryHost host_;
@@ -186,7 +186,7 @@ TEST_F(ListingRun, SignalDuringAnyLineReadEndsTheRun) {
     host.tail = "E:\\DOCS /4096";
     host.InterruptAtLine(line, SIGTERM);
     try {
-      driver::RunProgram(host);
+      RunProgram(host);
       break;  // the run read fewer lines than that
     } catch (const host::Interrupted& signal) {
       EXPECT_EQ(signal.signal, SIGTERM);
@@ -200,4 +200,4 @@ TEST_F(ListingRun, SignalDuringAnyLineReadEndsTheRun) {
 }
 
 }  // namespace
-}  // namespace analysis
+}  // namespace driver

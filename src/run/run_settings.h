@@ -3,7 +3,7 @@
 
 #include <string>
 
-namespace driver {
+namespace run {
 
 /// Fields start at 0, FALSE or empty text, except `shownote` and `firstpass`. Numbers the
 /// program holds as single-precision reals are floats.
@@ -79,4 +79,4 @@ struct RunSettings {
   bool logready = false;       // the log's heading was written in this run
 };
 
-}  // namespace driver
+}  // namespace run
