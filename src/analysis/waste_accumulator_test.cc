@@ -219,6 +219,19 @@ TEST(EvaluateLines, StartsCountsAfreshAndAddsToTheWastedSums) {
   EXPECT_EQ(totals.longclusters, 2);
 }
 
+// A date column that no line of a listing can reach (a check over a line of 3 GB) matches no
+// line instead of being cut to an int.
+TEST(EvaluateLines, DateColumnBeyondAnyLineMatchesNothing) {
+  run::RunSettings settings;
+  settings.datecolumn = 3e9f;
+  settings.clustersize = 512;
+  run::WasteTotals totals;
+  TextLineReader lines("\r\n\r\n\r\nONE      TXT           700 05-31-94   6:22a\r\n");
+  EvaluateLines(lines, settings, totals);
+  EXPECT_EQ(totals.longcount, 0);
+  EXPECT_EQ(totals.shortcount, 0);
+}
+
 TEST(FormTotals, CountsAndBytesAllocated) {
   run::WasteTotals totals{.shortcount = 3, .longcount = 2, .longclusters = 7};
   FormTotals(totals, 32768);
