@@ -92,6 +92,23 @@ TEST_F(CommandModeRun, TargetWithGivenSize) {
   EXPECT_FALSE(host_.text_mode);
 }
 
+// A listing that left out folders it could not read: its messages stay in view, the table of
+// what was read follows them, and the run ends with status 1, as du does.
+TEST_F(CommandModeRun, FoldersLeftOutEndWithStatusOne) {
+  Dir("C:\\DATA", kFlat, kListing622);
+  host_.OnCommand(std::string("dir C:\\DATA") + kTree,
+                  {kListing622, "Access denied - C:\\DATA\\SECRET",
+                   [](MemoryHost& host) { ++host.folders_left_out; }});
+  host_.terminal = true;  // the table would go back up over the messages by cursor-up
+  EXPECT_EQ(RunTail("c:\\data /4096"), 1);
+  EXPECT_EQ(host_.err, "Access denied - C:\\DATA\\SECRET\n");
+  EXPECT_EQ(host_.out,
+            Heading("C:\\DATA", " Selected Cluster Size ..... 4096 bytes") + "Processing... \r" + kHeader +
+                " Short files              8,192            8,099      98.9        2 \n"
+                " Long files              69,632            5,638       8.1        2 \n" +
+                kRule + " All files               77,824           13,737      17.7        4 \n");
+}
+
 // One sized entry makes the target a single file, listed without sub-directories.
 TEST_F(CommandModeRun, SingleFile) {
   Dir("C:\\COMMAND.COM", kFlat, kOneFile);

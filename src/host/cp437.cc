@@ -178,3 +178,25 @@ std::string HostNameToCp437(std::string_view name, char stand_in) {
 }
 
 }  // namespace host
+
+namespace host {
+
+std::string PrintableValue(std::string_view utf8, std::size_t limit) {
+  std::size_t characters = 0;
+  for (std::size_t i = 0; i < utf8.size(); ++characters) DecodeUtf8(utf8, i);
+  const std::size_t kept = characters <= limit ? characters : limit - std::min<std::size_t>(limit, 3);
+  std::string shown;
+  std::size_t i = 0;
+  for (std::size_t n = 0; n < kept; ++n) {
+    const long c = DecodeUtf8(utf8, i);
+    if (c < 0x20 || c == 0x7F || (c >= 0x80 && c < 0xA0)) {
+      shown += '?';
+    } else {
+      AppendUtf8(shown, static_cast<char32_t>(c));
+    }
+  }
+  if (kept < characters) shown += "...";
+  return shown;
+}
+
+}  // namespace host

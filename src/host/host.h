@@ -110,6 +110,12 @@ class Host {
   /// True when the path names an existing file.
   virtual bool Exists(std::string_view path) = 0;
   virtual DateTime Now() = 0;
+  /// How many folders the commands run so far (DIR) could not read and so left out of their
+  /// listings; each also had its message. It only grows.
+  virtual std::uint64_t FoldersLeftOut() = 0;
+  /// The run ends before its own deletions (a signal, a refusal, a failure): removes the
+  /// scratch files the host made for it that are still there.
+  virtual void Abandon() {}
 };
 
 /// A condition under which the host cannot go on (a terminal under 80 x 25, a drive mapped to

@@ -38,6 +38,7 @@ class MemoryHost : public Host {
   std::string tail;         // the command tail
   DateTime now;             // the clock
   bool terminal = false;    // standard output is a terminal (rows reached by cursor-up)
+  std::uint64_t folders_left_out = 0;  // what FoldersLeftOut() answers; a script may raise it
 
   /// What running exactly this command line does. An unscripted line creates or empties its
   /// redirect file and writes "Bad command or file name".
@@ -79,6 +80,7 @@ class MemoryHost : public Host {
   std::unique_ptr<TextWriter> Append(std::string_view path) override;
   void Delete(std::string_view path) override;
   bool Exists(std::string_view path) override;
+  std::uint64_t FoldersLeftOut() override { return folders_left_out; }
   DateTime Now() override;
 
  private:
