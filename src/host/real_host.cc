@@ -80,9 +80,8 @@ std::string FolderOf(std::string_view argument, std::size_t offset) {
   std::string folder(before.substr(start, separator - start));
   if (folder.empty()) return "C:\\";
   if (folder.size() == 2 && folder[1] == ':') folder += "\\";
-  if (folder.size() > 60) folder = folder.substr(0, 3) + ".." + folder.substr(folder.size() - 55);
   if (folder.find(' ') != std::string::npos) folder = "\"" + folder + "\"";
-  return GlyphsToUtf8(Utf8ToCp437(folder));
+  return PrintableValue(folder, 80);
 }
 
 [[noreturn]] void RefuseUnwritable(std::string_view argument, const Unwritable& place) {

@@ -82,7 +82,7 @@ TEST(CommandTailTest, UnwritableCharactersAreRefusedByName) {
        "the entry by its short name, as tallygap-host 'DIR C:\\' lists it"},
       {"E:\\\x1B[2J\\\xE6\x97\xA5",
        "U+65E5 (\xE6\x97\xA5), which code page 437 cannot write: name the "
-       "entry by its short name, as tallygap-host 'DIR E:\\\xE2\x86\x90[2J' lists it"},
+       "entry by its short name, as tallygap-host 'DIR E:\\?[2J' lists it"},
       {"C:\\MY FILES\\\xE6\x97\xA5",
        "U+65E5 (\xE6\x97\xA5), which code page 437 cannot write: name "
        "the entry by its short name, as tallygap-host 'DIR \"C:\\MY FILES\"' lists it"},
