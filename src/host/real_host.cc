@@ -4,6 +4,7 @@
 #include <time.h>
 
 #include <algorithm>
+#include <cstdio>
 
 #include "host/cp437.h"
 #include "host/dos_console.h"
@@ -49,15 +50,6 @@ bool Showable(long c) {
          !(c >= 0xFFF0 && c <= 0xFFFF) && !(c >= 0xE0000 && c <= 0xE007F);
 }
 
-std::string Hex(unsigned long value, int digits) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
-  std::string text(static_cast<std::size_t>(digits), '0');
-  for (int i = digits - 1; i >= 0; --i, value >>= 4) {
-    text[static_cast<std::size_t>(i)] = kDigits[value & 15];
-  }
-  return text;
-}
-
 /// The folder whose DIR listing shows the short name of the entry the argument names at
 /// `offset`: from the drive before it (or the word's start) up to the separator before it.
 std::string FolderOf(std::string_view argument, std::size_t offset) {
@@ -85,13 +77,15 @@ std::string FolderOf(std::string_view argument, std::size_t offset) {
 }
 
 [[noreturn]] void RefuseUnwritable(std::string_view argument, const Unwritable& place) {
+  char code[32];
   std::string what;
   if (place.code_point < 0) {
-    what = "the byte 0x" + Hex(static_cast<unsigned char>(argument[place.offset]), 2) +
-           ", which is not UTF-8";
+    std::snprintf(code, sizeof code, "0x%02X", static_cast<unsigned char>(argument[place.offset]));
+    what = std::string("the byte ") + code + ", which is not UTF-8";
   } else {
     const auto c = static_cast<unsigned long>(place.code_point);
-    what = "U+" + Hex(c, c > 0xFFFF ? 6 : 4);
+    std::snprintf(code, sizeof code, "U+%04lX", c);
+    what = code;
     if (Showable(place.code_point)) {
       what += " (";
       AppendUtf8(what, static_cast<char32_t>(c));

@@ -78,7 +78,7 @@ TEST(CommandTailTest, UnwritableCharactersAreRefusedByName) {
        "the byte 0xFF, which is not UTF-8: name the entry by its short name, as "
        "tallygap-host 'DIR E:\\' lists it"},
       {"\xF0\x9F\x98\x80.txt",
-       "U+01F600 (\xF0\x9F\x98\x80), which code page 437 cannot write: name "
+       "U+1F600 (\xF0\x9F\x98\x80), which code page 437 cannot write: name "
        "the entry by its short name, as tallygap-host 'DIR C:\\' lists it"},
       {"E:\\\x1B[2J\\\xE6\x97\xA5",
        "U+65E5 (\xE6\x97\xA5), which code page 437 cannot write: name the "
