@@ -90,7 +90,7 @@ TEST(CheckLines, EveryEntryLineOfDirWhateverItsNames) {
     SCOPED_TRACE(msdos ? "6.22" : "95");
     std::string listing;
     host::AppendHeader(listing, 'E', 0x12345678);
-    for (int shift = 0; shift < 8; ++shift) {
+    for (std::size_t shift = 0; shift < 8; ++shift) {
       // The path's "-" (of a date, even) at column 30 and on.
       const std::string folder = "E:\\" + std::string(10 + shift, 'B') + "\\12-31-99";
       host::AppendDirectoryOf(listing, folder);
