@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "host/cp437.h"
+#include "host/fat_paths.h"
 #include "host/host.h"
 #include "host/short_names.h"
 
@@ -30,6 +31,33 @@ bool IsFolder(const std::string& path) {
   return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
+// A regular file or a block device: a disk image, a card or a stick.
+bool IsVolumeFile(const std::string& path) {
+  struct stat info {};
+  return stat(path.c_str(), &info) == 0 && (S_ISREG(info.st_mode) || S_ISBLK(info.st_mode));
+}
+
+// TALLYGAP_PARTITION_x: the slot (1-4) of the MBR partition table; unset, the first FAT one.
+int PartitionOf(char letter) {
+  const std::string variable = std::string("TALLYGAP_PARTITION_") + letter;
+  const char* value = std::getenv(variable.c_str());
+  if (value == nullptr || *value == '\0') return 0;
+  const std::string text = value;
+  if (text.size() != 1 || text[0] < '1' || text[0] > '4')
+    throw HostFailure{variable + " must be 1, 2, 3 or 4: " + text};
+  return text[0] - '0';
+}
+
+std::shared_ptr<const FatVolume> MappedVolume(char letter, const std::string& variable,
+                                              const std::string& value) {
+  try {
+    return FatVolume::Open(value, PartitionOf(letter));
+  } catch (const FatVolumeError& error) {
+    throw HostFailure{variable + " names a file that holds no readable FAT volume: " + value +
+                      " (" + error.reason + ")"};
+  }
+}
+
 // An absolute form of a folder that exists, so that nothing depends on the working directory.
 std::string Absolute(const std::string& path) {
   char* real = realpath(path.c_str(), nullptr);
@@ -40,6 +68,9 @@ std::string Absolute(const std::string& path) {
 }
 
 std::string MappedFolder(const std::string& variable, const std::string& value) {
+  if (!IsFolder(value) && IsVolumeFile(value))
+    throw HostFailure{variable + " must name a folder, not a disk image: " + value +
+                      " (drive C: holds the scratch files and the log)"};
   if (!IsFolder(value))
     throw HostFailure{variable + " names a folder that does not exist: " + value};
   return Absolute(value);
@@ -166,7 +197,9 @@ DriveTable DriveTable::FromEnvironment() {
   for (char letter = 'A'; letter <= 'Z'; ++letter) {
     const std::string variable = std::string("TALLYGAP_DRIVE_") + letter;
     const char* value = std::getenv(variable.c_str());
-    if (value != nullptr && *value != '\0')
+    if (value != nullptr && *value != '\0' && letter != 'C' && IsVolumeFile(value))
+      table.MapVolume(letter, Absolute(value), MappedVolume(letter, variable, value));
+    else if (value != nullptr && *value != '\0')
       table.Map(letter, MappedFolder(variable, value));
     else if (letter == 'C')
       table.Map('C', HomeFolder());
@@ -178,7 +211,22 @@ DriveTable DriveTable::FromEnvironment() {
 
 void DriveTable::Map(char letter, std::string host_directory) {
   const int index = Index(letter);
-  if (index >= 0) roots_[static_cast<std::size_t>(index)] = std::move(host_directory);
+  if (index < 0) return;
+  roots_[static_cast<std::size_t>(index)] = std::move(host_directory);
+  volumes_[static_cast<std::size_t>(index)].reset();
+}
+
+void DriveTable::MapVolume(char letter, std::string image,
+                           std::shared_ptr<const FatVolume> volume) {
+  const int index = Index(letter);
+  if (index < 0) return;
+  roots_[static_cast<std::size_t>(index)] = std::move(image);
+  volumes_[static_cast<std::size_t>(index)] = std::move(volume);
+}
+
+const FatVolume* DriveTable::Volume(char letter) const {
+  const int index = Index(letter);
+  return index >= 0 ? volumes_[static_cast<std::size_t>(index)].get() : nullptr;
 }
 
 bool DriveTable::Has(char letter) const {
@@ -230,8 +278,12 @@ HostPath Resolve(const DriveTable& drives, std::string_view dos_path) {
   }
   result.drive_found = drives.Has(result.drive);
   if (!result.drive_found) return result;
-  result.path = drives.Root(result.drive);
   const std::vector<std::string_view> parts = PathComponents(dos_path);
+  if (const FatVolume* volume = drives.Volume(result.drive)) {
+    ResolveOnVolume(*volume, parts, result);
+    return result;
+  }
+  result.path = drives.Root(result.drive);
   int fd = OpenDirectory(AT_FDCWD, result.path.c_str());
   bool present = fd >= 0;
   result.found = present && parts.empty();

@@ -45,13 +45,13 @@ std::string LogHeader(const host::DateTime& now) {
   return header;
 }
 
-void StartLog(driver::Run& run) {
+void StartLog(run::Run& run) {
   WriteAndClose(run.host.Create(kLogPath), LogHeader(run.host.Now()));
   run.settings.logready = true;
 }
 
-std::string LogEntry(const driver::Run& run) {
-  const driver::RunSettings& s = run.settings;
+std::string LogEntry(const run::Run& run) {
+  const run::RunSettings& s = run.settings;
   std::string entry = Line("Drive:\\path\\directory ... " + TargetText(s.targetshown));
   std::string size = "Cluster size (bytes) ...." + PlainReal(s.clustersize);
   if (s.clustersize == s.actualcluster) size += "(actual size)";
@@ -65,7 +65,7 @@ std::string LogEntry(const driver::Run& run) {
   return entry;
 }
 
-void WriteEntry(driver::Run& run) {
+void WriteEntry(run::Run& run) {
   if (!run.settings.logready || run.settings.redraw) return;
   WriteAndClose(run.host.Append(kLogPath), LogEntry(run));
 }

@@ -22,7 +22,7 @@ class LogFileTest : public ::testing::Test {
   }
 
   host::MemoryHost host_;
-  driver::Run run_{host_, {}, {}, driver::Trap::logerr, driver::ExitStatus::kOrdinary};
+  run::Run run_{.host = host_, .trap = run::Trap::logerr};
 };
 
 constexpr char kHeader[] =
