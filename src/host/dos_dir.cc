@@ -724,7 +724,9 @@ void Lister::TakeListing(std::size_t depth, std::size_t k, Node* node) {
   if (out_.size() >= kChunk) Flush();
   entries_met_ += level.names.size();
   Add(level.counts);
-  if (level.stopped) stopped_ = true;
+  // Listings made before a signal arrived are not all put out after it.
+  if (level.stopped || (context_.interrupted != nullptr && *context_.interrupted != 0))
+    stopped_ = true;
   if (level.blind != 0) LeftOut(path_, level.blind);
 }
 

@@ -725,8 +725,8 @@ TEST_F(DirTest, OutputThatFailsPartWayLeavesNoFolderOpen) {
 }
 
 // The same on threads: the workers end, and give back every folder they held, before the
-// error goes on.
-TEST_F(DirTest, OutputThatFailsDuringTheParallelWalkEndsTheWorkers) {
+// error goes on; a signal stops them too.
+TEST_F(DirTest, AFailedWriteOrASignalDuringTheParallelWalkEndsTheWorkers) {
   class FillsUp : public CommandOutput {
    public:
     void Out(std::string_view) override {
@@ -758,6 +758,27 @@ TEST_F(DirTest, OutputThatFailsDuringTheParallelWalkEndsTheWorkers) {
   }
   EXPECT_EQ(error, kDiskFull);
   EXPECT_EQ(output.pieces, 3);
+  EXPECT_EQ(open_descriptors(), before);
+
+  // A signal during the parallel walk stops every thread: the listing ends where it was,
+  // without its summary.
+  class Signals : public CommandOutput {
+   public:
+    void Out(std::string_view bytes) override {
+      out.append(bytes);
+      if (++pieces == 3) interrupted = 1;
+    }
+    void Message(std::string_view) override {}
+    std::string out;
+    int pieces = 0;
+    volatile std::sig_atomic_t interrupted = 0;
+  };
+  Signals signals;
+  CommandContext stopping{drives_, k95, signals, &signals.interrupted};
+  Dir(stopping, "C:\\/a /s");
+  EXPECT_GE(signals.pieces, 3);
+  EXPECT_EQ(signals.out.find("Total files listed:"), std::string::npos);
+  EXPECT_LT(signals.out.size(), std::size_t{5} << 20);
   EXPECT_EQ(open_descriptors(), before);
 }
 
