@@ -232,13 +232,18 @@ bool RunChild(const Child& child, CommandOutput& output) {
 // console.
 class RedirectedOutput : public CommandOutput {
  public:
-  RedirectedOutput(FileWriter& file, CommandOutput& console) : file_(file), console_(console) {}
+  RedirectedOutput(FileWriter& file, CommandOutput& console, int& messages)
+      : file_(file), console_(console), messages_(messages) {}
   void Out(std::string_view bytes) override { file_.Write(bytes); }
-  void Message(std::string_view line) override { console_.Message(line); }
+  void Message(std::string_view line) override {
+    ++messages_;
+    console_.Message(line);
+  }
 
  private:
   FileWriter& file_;
   CommandOutput& console_;
+  int& messages_;
 };
 
 }  // namespace
@@ -326,12 +331,25 @@ void CommandInterpreter::Run(std::string_view line) {
   if (parsed.command.empty() && parsed.redirect.empty() && Trimmed(line).empty()) {
     return RunProgram({options_.shell}, nullptr);
   }
+  // The same flat listing just written into the same, untouched file is left as it is.
+  if (listing_.Unchanged(line, drives_)) return;
+  listing_.Begin(line, Upper(parsed.command) == "DIR", parsed.arguments, parsed.redirect,
+                 parsed.append, drives_);
   std::unique_ptr<FileWriter> file;
   if (!parsed.redirect.empty()) {
     file = parsed.append ? files_.Append(parsed.redirect) : files_.Create(parsed.redirect);
   }
+  const int messages = messages_;
   Dispatch(parsed, file.get());
-  if (file) file->Close();
+  if (!file) return;
+  const bool whole = messages_ == messages &&
+                     (options_.interrupted == nullptr || *options_.interrupted == 0);
+  if (whole) {
+    file->Flush();
+    listing_.Written(file->fd(), drives_);
+  }
+  file->Close();
+  if (!whole) listing_.Forget();
 }
 
 void CommandInterpreter::RunComspec(std::string_view line) {
@@ -381,7 +399,7 @@ void CommandInterpreter::RunBuiltIn(void (*command)(CommandContext&, std::string
     CommandContext context{drives_, options_.personality, output_, options_.interrupted};
     return command(context, parsed.arguments);
   }
-  RedirectedOutput redirected(*file, output_);
+  RedirectedOutput redirected(*file, output_, messages_);
   CommandContext context{drives_, options_.personality, redirected, options_.interrupted};
   command(context, parsed.arguments);
 }
