@@ -342,8 +342,8 @@ void CommandInterpreter::Run(std::string_view line) {
   const int messages = messages_;
   Dispatch(parsed, file.get());
   if (!file) return;
-  const bool whole = messages_ == messages &&
-                     (options_.interrupted == nullptr || *options_.interrupted == 0);
+  const bool whole =
+      messages_ == messages && (options_.interrupted == nullptr || *options_.interrupted == 0);
   if (whole) {
     file->Flush();
     listing_.Written(file->fd(), drives_);

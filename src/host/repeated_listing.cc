@@ -32,7 +32,7 @@ bool SameObject(const FileIdentity& a, const FileIdentity& b) {
 }  // namespace
 
 FileIdentity FileIdentity::Of(const struct stat& info) {
-  return {info.st_dev, info.st_ino,  info.st_mode, info.st_nlink,
+  return {info.st_dev,  info.st_ino,  info.st_mode, info.st_nlink,
           info.st_size, info.st_mtim, info.st_ctim};
 }
 

@@ -38,8 +38,8 @@ class RepeatedListing {
   bool Unchanged(std::string_view line, const DriveTable& drives) const;
   /// Before a command runs: forgets the last listing, and notes the listed folder when the
   /// command is a flat DIR into a file (`arguments`: the text after DIR, `redirect`: the file).
-  void Begin(std::string_view line, bool dir, std::string_view arguments,
-             std::string_view redirect, bool append, const DriveTable& drives);
+  void Begin(std::string_view line, bool dir, std::string_view arguments, std::string_view redirect,
+             bool append, const DriveTable& drives);
   /// After the command wrote its whole listing, with no message, into the file open at fd.
   void Written(int fd, const DriveTable& drives);
   void Forget();

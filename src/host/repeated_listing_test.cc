@@ -2,6 +2,7 @@
 // nothing the listing shows, or the file itself, has changed.
 #include "host/repeated_listing.h"
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -9,8 +10,6 @@
 #include <functional>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "host/command_interpreter.h"
 #include "support/temp_tree.h"
@@ -53,9 +52,7 @@ class RepeatedListingTest : public testing::Test {
 
   // Grows a.txt without touching its folder: only a new listing shows the new size.
   void GrowBehindItsBack() { data_.Put("a.txt", "1234567890"); }
-  bool ShowsGrownSize() {
-    return scratch_.Get("tempdir.tm~").find("   10 ") != std::string::npos;
-  }
+  bool ShowsGrownSize() { return scratch_.Get("tempdir.tm~").find("   10 ") != std::string::npos; }
 
   test_support::TempTree scratch_{"repeat-c"};
   test_support::TempTree data_{"repeat-d"};
@@ -90,14 +87,11 @@ TEST_F(RepeatedListingTest, AnyChangeBetweenTheRunsListsAgain) {
          rmdir(data_.Path("sub").c_str());
        },
        nullptr},
-      {"the file written by someone else",
-       [this] { scratch_.Put("tempdir.tm~", "stale"); }, nullptr},
-      {"the file removed", [this] { unlink(scratch_.Path("tempdir.tm~").c_str()); },
+      {"the file written by someone else", [this] { scratch_.Put("tempdir.tm~", "stale"); },
        nullptr},
-      {"another command between",
-       [this] { interpreter_.Run("ver > c:\\ver.txt"); }, nullptr},
-      {"the program writing a file itself", [this] { interpreter_.ForgetListing(); },
-       nullptr},
+      {"the file removed", [this] { unlink(scratch_.Path("tempdir.tm~").c_str()); }, nullptr},
+      {"another command between", [this] { interpreter_.Run("ver > c:\\ver.txt"); }, nullptr},
+      {"the program writing a file itself", [this] { interpreter_.ForgetListing(); }, nullptr},
       {"another DIRCMD", [] { setenv("DIRCMD", "/-p", 1); }, nullptr},
       {"the same listing with /S", nullptr, "dir d:\\ /a /s > c:\\tempdir.tm~"},
       {"the same listing appended", nullptr, "dir d:\\ /a /-s >> c:\\tempdir.tm~"},
