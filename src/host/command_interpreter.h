@@ -3,6 +3,7 @@
 #pragma once
 
 #include <csignal>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -61,6 +62,8 @@ class CommandInterpreter {
   /// Called when the program changes a file itself between commands: the next DIR lists
   /// again.
   void ForgetListing() { listing_.Forget(); }
+  /// The folders that the DIR commands run so far could not read and left out.
+  std::uint64_t FoldersLeftOut() const { return folders_left_out_; }
 
  private:
   void RunComspec(std::string_view line);
@@ -79,6 +82,7 @@ class CommandInterpreter {
   RealFiles files_;
   RepeatedListing listing_;
   int messages_ = 0;  // messages of redirected built-in commands so far
+  std::uint64_t folders_left_out_ = 0;
 };
 
 }  // namespace host
