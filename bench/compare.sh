@@ -70,6 +70,7 @@ fi
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
+trap 'exit 130' INT TERM HUP
 
 # A tree is made under a temporary name and renamed when whole, so a cut run leaves none half
 # made under the real name.
