@@ -255,7 +255,7 @@ ShortName ShortNameOf(std::string_view host_name) {
 namespace {
 
 std::size_t CapacityFor(std::size_t entries) {
-  return 2 * entries + 16;
+  return entries + entries / 2 + 16;
 }
 
 }  // namespace

@@ -69,7 +69,7 @@ class ShortNamer {
     std::uint32_t value;
   };
   static bool Used(const Slot& slot) { return slot.key[0] != '\0'; }
-  /// An empty table with room for `entries` at a load of at most one half.
+  /// An empty table with room for `entries` at a load of at most two thirds.
   void Reset(std::size_t entries);
   /// Grows the table, keeping its entries, to hold `entries` at that load.
   void Reserve(std::size_t entries);
