@@ -2,6 +2,8 @@
 // keys and read off the pane; C: is a temporary folder holding a small tree.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -332,6 +334,70 @@ TEST_F(MenuModeTmuxTest, ShellOfTheResultsScreenOwnsTheTerminalAndEndsWithTheRun
   ASSERT_TRUE(ended) << "the run outlived SIGTERM\n" << tmux_.PaneText();
   EXPECT_FALSE(fs::exists(root_ / "c" / "tempdir.tm~"));
   ExpectTerminalRestored();
+}
+
+}  // namespace
+
+namespace {
+
+// A results screen left open holds up no other run on C:, and what it then reads again (the C
+// key evaluates the listing once more) is its own listing, though the other run wrote and
+// deleted one under the same name meanwhile.
+TEST_F(MenuModeTmuxTest, AnOpenResultsScreenLetsAnotherRunGoAndKeepsItsOwnListing) {
+  tmux_.Type(binary_);
+  ASSERT_TRUE(tmux_.WaitForText("Select drive:\\directory...  C:")) << tmux_.PaneText();
+  tmux_.Keys("Enter");
+  ASSERT_TRUE(tmux_.WaitForText("Select cluster size ......")) << tmux_.PaneText();
+  const long long cluster = std::stoll(tmux_.Pane()[15].substr(36, 6));
+  tmux_.Keys("Enter");
+  ASSERT_TRUE(tmux_.WaitForText("<C> - change cluster")) << tmux_.PaneText();
+  const std::vector<std::string> expected = ExpectedRows({100, 5000, 8192, 88}, cluster);
+
+  fs::create_directories(root_ / "e");
+  Put(root_ / "e" / "other.bin", 123456);
+  const std::string other = "env TALLYGAP_DRIVE_C=" + (root_ / "c").string() +
+                            " TALLYGAP_DRIVE_E=" + (root_ / "e").string() + " timeout 20 " +
+                            binary_ + " 'E:\\' /4096 > " + (root_ / "other.out").string() +
+                            " 2>&1";
+  ASSERT_EQ(std::system(other.c_str()), 0) << "the other run was held up";
+  std::ifstream other_out(root_ / "other.out");
+  const std::string other_text(std::istreambuf_iterator<char>(other_out), {});
+  EXPECT_NE(other_text.find(TrimRight(ExpectedRows({123456}, 4096)[2])), std::string::npos)
+      << other_text;
+
+  tmux_.Keys("c");
+  ASSERT_TRUE(tmux_.WaitForText("Select cluster size ......")) << tmux_.PaneText();
+  tmux_.Keys("Enter");
+  ASSERT_TRUE(tmux_.WaitForText("<C> - change cluster")) << tmux_.PaneText();
+  const std::vector<std::string> rows = tmux_.Pane();
+  EXPECT_EQ(rows[19], TrimRight(expected[0])) << tmux_.PaneText();
+  EXPECT_EQ(rows[22], TrimRight(expected[2])) << tmux_.PaneText();
+  tmux_.Keys("Escape");
+  ASSERT_TRUE(AtPrompt()) << tmux_.PaneText();
+  EXPECT_FALSE(fs::exists(root_ / "c" / "tempdir.tm~"));
+}
+
+}  // namespace
+
+namespace {
+
+// A run that must wait for C: says so on the bottom row and puts the row back afterwards.
+TEST_F(MenuModeTmuxTest, WaitingForTheDriveIsShownWithoutBreakingTheScreen) {
+  tmux_.Type(binary_);
+  ASSERT_TRUE(tmux_.WaitForText("Select drive:\\directory...  C:")) << tmux_.PaneText();
+  const std::string bottom = tmux_.Pane()[24];
+  const int lock = open((root_ / "c").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_EQ(flock(lock, LOCK_EX), 0);
+  tmux_.Keys("Enter");
+  ASSERT_TRUE(tmux_.WaitFor([](const std::vector<std::string>& pane) {
+    return pane[24].rfind("Waiting for another TALLYGAP run on C: to finish...", 0) == 0;
+  })) << tmux_.PaneText();
+  EXPECT_NE(tmux_.PaneText().find("Select drive:\\directory...  C:"), std::string::npos);
+  close(lock);
+  ASSERT_TRUE(tmux_.WaitForText("Select cluster size ......")) << tmux_.PaneText();
+  EXPECT_EQ(tmux_.Pane()[24], bottom);
+  tmux_.Keys("Escape");
+  ASSERT_TRUE(AtPrompt()) << tmux_.PaneText();
 }
 
 }  // namespace

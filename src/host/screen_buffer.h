@@ -42,6 +42,8 @@ class ScreenBuffer {
   bool dirty() const { return dirty_; }
   bool RowDirty(int row) const { return row_dirty_[row - 1]; }
   void MarkClean();
+  /// The row is drawn again at the next drawing (after cells were put back from a copy).
+  void MarkRowDirty(int row) { Touch(row); }
 
  private:
   static int Index(int row, int column) { return (row - 1) * kColumns + (column - 1); }
