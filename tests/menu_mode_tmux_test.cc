@@ -401,3 +401,21 @@ TEST_F(MenuModeTmuxTest, WaitingForTheDriveIsShownWithoutBreakingTheScreen) {
 }
 
 }  // namespace
+
+namespace {
+
+// A terminal whose character set has no "≤" shows "<=" in the results legend.
+TEST_F(MenuModeTmuxTest, LegendWithoutUnicodeSaysAtMostOneCluster) {
+  tmux_.Type("LC_ALL=C " + binary_);
+  ASSERT_TRUE(tmux_.WaitForText("Select drive:\\directory...  C:")) << tmux_.PaneText();
+  tmux_.Keys("Enter");
+  ASSERT_TRUE(tmux_.WaitForText("Select cluster size ......")) << tmux_.PaneText();
+  tmux_.Keys("Enter");
+  ASSERT_TRUE(tmux_.WaitForText("<C> - change cluster")) << tmux_.PaneText();
+  EXPECT_EQ(tmux_.Pane()[12],
+            "(Def. of terms in results: Short files <= 1 cluster; Long files > 1 cluster)");
+  tmux_.Keys("Escape");
+  ASSERT_TRUE(AtPrompt()) << tmux_.PaneText();
+}
+
+}  // namespace
