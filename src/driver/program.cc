@@ -52,8 +52,10 @@ Point Carry(Run& run, const Outcome& outcome, int number) {
   }
   host::Console& console = run.host.console();
   console.Leave();
-  console.Report(
-      host::ErrorReport(outcome.kind == OutcomeKind::unhandled ? outcome.error : number));
+  const int reported = outcome.kind == OutcomeKind::unhandled ? outcome.error : number;
+  std::string report = host::ErrorReport(reported);
+  if (reported == kDiskFull) report += ": " + std::string(kDiskFullCause);
+  console.Report(report);
   run.exit = ExitStatus::kUnhandled;
   return Point::end;
 }

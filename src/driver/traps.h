@@ -11,6 +11,9 @@ namespace driver {
 /// The listing file, made by every listing command and deleted when the run ends.
 inline constexpr std::string_view kListing = "c:\\tempdir.tm~";
 
+/// What a full disk means here: every file the run writes is on C:.
+inline constexpr std::string_view kDiskFullCause = "drive C: has no room left";
+
 enum class OutcomeKind {
   end,        // the run is over, with `exit`
   resume,     // the flow goes on at `point`

@@ -187,7 +187,7 @@ class CursesRenderer : public Renderer {
     if (cup != nullptr && cup != reinterpret_cast<char*>(-1)) return;
     const char* term = std::getenv("TERM");
     throw HostFailure{"TALLYGAP cannot drive this terminal: TERM=" +
-                      std::string(term != nullptr ? term : "") + " cannot place the cursor."};
+                      PrintableValue(term != nullptr ? term : "") + " cannot place the cursor."};
   }
 
   static void CheckSize(int rows, int columns) {

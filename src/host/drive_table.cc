@@ -38,7 +38,7 @@ std::string Absolute(const std::string& path) {
 
 std::string MappedFolder(const std::string& variable, const std::string& value) {
   if (!IsFolder(value))
-    throw HostFailure{variable + " names a folder that does not exist: " + value};
+    throw HostFailure{variable + " names a folder that does not exist: " + PrintableValue(value)};
   return Absolute(value);
 }
 
@@ -52,7 +52,7 @@ std::string HomeFolder() {
   if (home.empty())
     throw HostFailure{"Drive C: has no folder: HOME is not set (set TALLYGAP_DRIVE_C)"};
   if (!IsFolder(home)) {
-    throw HostFailure{"HOME names a folder that does not exist: " + home +
+    throw HostFailure{"HOME names a folder that does not exist: " + PrintableValue(home) +
                       " (drive C: is mapped there)"};
   }
   return Absolute(home);

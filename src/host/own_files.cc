@@ -138,6 +138,14 @@ int OpenForWriting(const HostPath& where, std::string_view dos_path, WriteOpen h
     if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) {
       throw HostFailure{NotAPlainFile(dos_path, where.path, st.st_mode)};
     }
+    // A read-only file stays refused, as it would be when emptied in place.
+    if (S_ISREG(st.st_mode)) {
+      const int check = ::open(path, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+      if (check < 0 && (errno == EACCES || errno == EPERM || errno == EROFS)) {
+        RaiseFor(errno, where);
+      }
+      if (check >= 0) ::close(check);
+    }
     if (::unlink(path) != 0 && errno != ENOENT) RaiseFor(errno, where);
   }
   throw DosError(kPathFileAccessError);
