@@ -375,3 +375,26 @@ TEST_F(MenuModeTmuxTest, LegendWithoutUnicodeSaysAtMostOneCluster) {
 }
 
 }  // namespace
+
+namespace {
+
+// A link planted in place of the log is replaced by the log, never written through.
+TEST_F(MenuModeTmuxTest, LinkPlantedAtTheLogIsNeverWrittenThrough) {
+  const fs::path victim = root_ / "victim";
+  std::ofstream(victim) << "precious";
+  fs::create_symlink(victim, root_ / "c" / "tallygap.log");
+  tmux_.Type(binary_);
+  ASSERT_TRUE(tmux_.WaitForText("Select drive:\\directory...  C:")) << tmux_.PaneText();
+  tmux_.Keys("Enter");
+  ASSERT_TRUE(tmux_.WaitForText("Select cluster size ......")) << tmux_.PaneText();
+  tmux_.Keys("Enter");
+  ASSERT_TRUE(tmux_.WaitForText("<C> - change cluster")) << tmux_.PaneText();
+  tmux_.Keys("Escape");
+  ASSERT_TRUE(AtPrompt()) << tmux_.PaneText();
+  std::ifstream kept(victim);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "precious");
+  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(root_ / "c" / "tallygap.log")));
+  EXPECT_NE(Log().find("Drive:\\path\\directory ... C:"), std::string::npos) << Log();
+}
+
+}  // namespace
