@@ -379,7 +379,7 @@ void CommandInterpreter::Dispatch(const ParsedLine& parsed, FileWriter* file) {
     if (argv.empty()) argv.push_back("editor");
   } else if (parsed.command.find_first_of("\\:") != std::string::npos) {
     const HostPath where = Resolve(drives_, parsed.command);
-    argv.push_back(where.drive_found ? where.path : std::string());
+    argv.push_back(where.drive_found && where.volume == nullptr ? where.path : std::string());
   } else {
     argv.push_back(Cp437ToUtf8(parsed.command));
   }
@@ -390,11 +390,13 @@ void CommandInterpreter::Dispatch(const ParsedLine& parsed, FileWriter* file) {
 void CommandInterpreter::RunBuiltIn(void (*command)(CommandContext&, std::string_view),
                                     const ParsedLine& parsed, FileWriter* file) {
   if (file == nullptr) {
-    CommandContext context{drives_, options_.personality, output_, options_.interrupted};
+    CommandContext context{drives_, options_.personality, output_, options_.interrupted,
+                           &folders_left_out_};
     return command(context, parsed.arguments);
   }
   RedirectedOutput redirected(*file, output_);
-  CommandContext context{drives_, options_.personality, redirected, options_.interrupted};
+  CommandContext context{drives_, options_.personality, redirected, options_.interrupted,
+                         &folders_left_out_};
   command(context, parsed.arguments);
 }
 
@@ -439,7 +441,7 @@ std::string CommandInterpreter::FindProgram(const std::string& name) const {
 std::string CommandInterpreter::HostArgument(const std::string& word) const {
   if (IsDosPath(word)) {
     const HostPath where = Resolve(drives_, word);
-    if (where.drive_found) return where.path;
+    if (where.drive_found && where.volume == nullptr) return where.path;
   }
   return Cp437ToUtf8(word);
 }

@@ -28,7 +28,8 @@ class LineReader {
   /// True when no line is left.
   virtual bool AtEnd() = 0;
   /// The next line without its line end. Raises 62 past the end of the file, 57 on a read
-  /// failure. The view stays valid until the next call.
+  /// failure. The view stays valid until the next call. Throws Interrupted once SIGINT,
+  /// SIGTERM or SIGHUP has arrived, so every loop over the lines of a file notices it.
   virtual std::string_view ReadLine() = 0;
   /// The file's length in bytes.
   virtual std::int64_t Length() = 0;
@@ -97,7 +98,8 @@ class Host {
   virtual void Run(std::string_view command_line) = 0;
   /// Opens for reading by lines. Raises 53 (missing), 76, 70, 75, 64, 67.
   virtual std::unique_ptr<LineReader> OpenLines(std::string_view path) = 0;
-  /// Every byte of the file; a missing file is created empty. Raises 76, 70, 75, 64.
+  /// Every byte of the file; a missing file is created empty. Raises 76, 70, 75, 64. Throws
+  /// Interrupted, as ReadLine does, once a signal has arrived.
   virtual std::string ReadBytes(std::string_view path) = 0;
   /// Creates or empties the file for writing. Raises 76, 70, 75, 64, 61, 67.
   virtual std::unique_ptr<TextWriter> Create(std::string_view path) = 0;
@@ -109,6 +111,9 @@ class Host {
   /// True when the path names an existing file.
   virtual bool Exists(std::string_view path) = 0;
   virtual DateTime Now() = 0;
+  /// How many folders the commands run so far (DIR) could not read and so left out of their
+  /// listings; each also had its message. It only grows.
+  virtual std::uint64_t FoldersLeftOut() = 0;
   /// The run ends before its own deletions (a signal, a refusal, a failure): removes the
   /// scratch files the host made for it that are still there.
   virtual void Abandon() {}

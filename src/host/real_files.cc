@@ -13,6 +13,8 @@
 
 #include "host/cp437.h"
 #include "host/dos_error.h"
+#include "host/own_files.h"
+#include "host/signals.h"
 
 namespace host {
 
@@ -69,9 +71,12 @@ class FileLineReader : public LineReader {
     return !ReadMore();
   }
 
+  // A signal ends the reading at the next line, or within the next megabyte of a long one, so
+  // every loop over lines ends soon after it.
   std::string_view ReadLine() override {
     spare_.reset();
     for (;;) {
+      if (const int signal = PendingSignal()) throw Interrupted{signal};
       const char* start = data_.get() + begin_;
       const void* found = std::memchr(start, '\n', end_ - begin_);
       if (found != nullptr) {
@@ -284,8 +289,31 @@ HostPath RealFiles::ResolveOnDrive(std::string_view path) const {
   return where;
 }
 
+namespace {
+
+// The bytes of a file on a FAT volume drive; a missing one cannot be created there.
+std::string ReadVolumeFile(const HostPath& where, bool create_missing) {
+  if (!where.found && create_missing && where.parent_found) throw DosError(kPermissionDenied);
+  if (!where.found) throw DosError(where.parent_found ? kFileNotFound : kPathNotFound);
+  if (where.entry.IsDirectory()) throw DosError(kPathFileAccessError);
+  std::string bytes;
+  if (!where.volume->ReadFile(where.entry, bytes)) throw DosError(kDeviceIoError);
+  return bytes;
+}
+
+}  // namespace
+
+// Nothing is ever written to a FAT volume drive: it is a write-protected disk.
+HostPath RealFiles::ResolveForWriting(std::string_view path) const {
+  HostPath where = ResolveOnDrive(path);
+  if (where.volume != nullptr) throw DosError(kPermissionDenied);
+  return where;
+}
+
 std::unique_ptr<LineReader> RealFiles::OpenLines(std::string_view path) const {
   const HostPath where = ResolveOnDrive(path);
+  if (where.volume != nullptr)
+    return std::make_unique<TextLineReader>(ReadVolumeFile(where, false));
   if (!where.found && NamesConfigSys(path, drives_.current())) {
     return std::make_unique<TextLineReader>(ConfigSysAnswer(drives_));
   }
@@ -299,6 +327,7 @@ std::unique_ptr<LineReader> RealFiles::OpenLines(std::string_view path) const {
 
 std::string RealFiles::ReadBytes(std::string_view path) const {
   const HostPath where = ResolveOnDrive(path);
+  if (where.volume != nullptr) return ReadVolumeFile(where, true);
   int fd = own_files::Reopen(where.path);
   if (fd < 0) {
     try {
@@ -318,6 +347,10 @@ std::string RealFiles::ReadBytes(std::string_view path) const {
   std::string bytes;
   char chunk[65536];
   for (;;) {
+    if (const int signal = PendingSignal()) {
+      ::close(fd);
+      throw Interrupted{signal};
+    }
     const ssize_t got = ::read(fd, chunk, sizeof chunk);
     if (got > 0) {
       bytes.append(chunk, static_cast<std::size_t>(got));
@@ -353,12 +386,12 @@ int RealFiles::OpenWritable(const HostPath& where, std::string_view path, WriteO
 
 std::unique_ptr<FileWriter> RealFiles::Create(std::string_view path) const {
   return std::make_unique<FileWriter>(
-      OpenWritable(ResolveOnDrive(path), path, WriteOpen::kFresh, kSharedMode));
+      OpenWritable(ResolveForWriting(path), path, WriteOpen::kFresh, kSharedMode));
 }
 
 std::unique_ptr<FileWriter> RealFiles::Append(std::string_view path) const {
   auto writer = std::make_unique<FileWriter>(
-      OpenWritable(ResolveOnDrive(path), path, WriteOpen::kAppend, kSharedMode));
+      OpenWritable(ResolveForWriting(path), path, WriteOpen::kAppend, kSharedMode));
   SeekPastText(writer->fd());
   return writer;
 }
@@ -377,13 +410,13 @@ int RealFiles::OpenRedirect(const HostPath& where, std::string_view path, bool a
 }
 
 std::unique_ptr<FileWriter> RealFiles::Redirect(std::string_view path, bool append) const {
-  auto writer = std::make_unique<FileWriter>(OpenRedirect(ResolveOnDrive(path), path, append));
+  auto writer = std::make_unique<FileWriter>(OpenRedirect(ResolveForWriting(path), path, append));
   if (append) SeekPastText(writer->fd());
   return writer;
 }
 
 void RealFiles::PrepareRedirect(std::string_view path, bool append) const {
-  const HostPath where = ResolveOnDrive(path);
+  const HostPath where = ResolveForWriting(path);
   const int fd = OpenRedirect(where, path, append);
   if (append) {
     try {
@@ -420,7 +453,7 @@ void RealFiles::AdoptRedirect(std::string_view path) const {
 }
 
 void RealFiles::Delete(std::string_view path) const {
-  const HostPath where = ResolveOnDrive(path);
+  const HostPath where = ResolveForWriting(path);
   if (own_files::Remove(where.path)) return;
   struct stat st {};
   if (::lstat(where.path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode) &&
@@ -432,6 +465,7 @@ void RealFiles::Delete(std::string_view path) const {
 
 bool RealFiles::Exists(std::string_view path) const {
   const HostPath where = Resolve(drives_, path);
+  if (where.volume != nullptr) return where.found && !where.entry.IsDirectory();
   if (!where.drive_found) return false;
   if (own_files::Has(where.path)) return true;
   struct stat st {};

@@ -69,6 +69,8 @@ class RealFiles {
 
  private:
   HostPath ResolveOnDrive(std::string_view path) const;
+  /// Raises 70 on a FAT volume drive, which is read-only.
+  HostPath ResolveForWriting(std::string_view path) const;
   int OpenRedirect(const HostPath& where, std::string_view path, bool append) const;
   /// OpenForWriting; a refusal in the current drive's root, where every run writes its
   /// scratch files and the log, is a HostFailure naming the drive's folder when the folder

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "host/dos_error.h"
+#include "host/signals.h"
 #include "support/temp_tree.h"
 
 namespace host {
@@ -98,6 +99,33 @@ TEST_F(RealFilesTest, LinesOfAnyLengthReadWhole) {
   }
   EXPECT_EQ(count, lines.size());
   EXPECT_EQ(ErrorOf([&] { reader->ReadLine(); }), kInputPastEnd);
+}
+
+// A signal that has arrived ends the reading at the next line (or the next chunk of a whole
+// file), so no loop over a file outlasts it. In a child process: the signal's mark stays for
+// the rest of the process.
+TEST_F(RealFilesTest, SignalEndsTheLineReading) {
+  Put("LINES.TXT", "one\r\ntwo\r\n");
+  EXPECT_EXIT(
+      {
+        InstallSignalHandlers();
+        auto reader = files_.OpenLines("c:\\lines.txt");
+        reader->ReadLine();
+        raise(SIGTERM);
+        try {
+          reader->ReadLine();
+          _exit(1);
+        } catch (const Interrupted& interrupted) {
+          if (interrupted.signal != SIGTERM) _exit(2);
+        }
+        try {
+          files_.ReadBytes("c:\\lines.txt");
+          _exit(3);
+        } catch (const Interrupted& interrupted) {
+          _exit(interrupted.signal == SIGTERM ? 0 : 4);
+        }
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 // Asking whether a line is left must not overwrite the line just read, also when it ended

@@ -44,14 +44,16 @@ void InstallSignalHandlers() {
 
   if (crash_handlers_installed) return;
   // A stack overflow still reaches the handler: it runs on a stack of its own.
+  // The stack lives as long as the process, in static storage.
+  alignas(16) static char alternate_stack[kAlternateStack];
   stack_t alternate{};
   alternate.ss_size = kAlternateStack;
-  alternate.ss_sp = std::malloc(alternate.ss_size);
+  alternate.ss_sp = alternate_stack;
   const bool on_stack = alternate.ss_sp != nullptr && sigaltstack(&alternate, nullptr) == 0;
   struct sigaction crash{};
   crash.sa_handler = OnCrashSignal;
   sigemptyset(&crash.sa_mask);
-  crash.sa_flags = SA_RESETHAND | (on_stack ? SA_ONSTACK : 0);
+  crash.sa_flags = static_cast<int>(SA_RESETHAND | (on_stack ? SA_ONSTACK : 0));
   for (std::size_t i = 0; i < kCrashSignals.size(); ++i) {
     sigaction(kCrashSignals[i], &crash, &previous_crash_actions[i]);
   }
