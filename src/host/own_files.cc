@@ -40,8 +40,9 @@ void Blocking(int fd) {
   if (status != -1) fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
 }
 
-// An existing plain file of one link, opened for appending without following a link; -1 when
-// the name must be made afresh (missing, a link, a file of several links).
+// An existing plain file of one link that is this user's, opened for appending without
+// following a link; -1 when the name must be made afresh (missing, a link, a file of several
+// links or of another user).
 int OpenExisting(const HostPath& where, std::string_view dos_path) {
   for (;;) {
     const int fd = ::open(where.path.c_str(),
@@ -62,7 +63,8 @@ int OpenExisting(const HostPath& where, std::string_view dos_path) {
       ::close(fd);
       throw HostFailure{NotAPlainFile(dos_path, where.path, st.st_mode)};
     }
-    if (st.st_nlink != 1) {
+    // A file of several links, or one another user left there, is not ours to write into.
+    if (st.st_nlink != 1 || st.st_uid != geteuid()) {
       ::close(fd);
       return -1;
     }
