@@ -60,11 +60,10 @@ class HostileTreesTest : public ::testing::Test {
   /// variables of the run; `file_limit` >= 0 caps the size of every file it writes.
   Outcome Run(const std::vector<std::string>& args,
               const std::map<std::string, std::string>& env = {}, long file_limit = -1) {
-    std::map<std::string, std::string> variables = {
-        {"PATH", "/usr/bin:/bin"},
-        {"TZ", "UTC"},
-        {"TALLYGAP_DRIVE_C", tree_.Path("c")},
-        {"TALLYGAP_DRIVE_E", tree_.Path("e")}};
+    std::map<std::string, std::string> variables = {{"PATH", "/usr/bin:/bin"},
+                                                    {"TZ", "UTC"},
+                                                    {"TALLYGAP_DRIVE_C", tree_.Path("c")},
+                                                    {"TALLYGAP_DRIVE_E", tree_.Path("e")}};
     for (const auto& [name, value] : env) variables[name] = value;
     std::vector<std::string> entries;
     for (const auto& [name, value] : variables) entries.push_back(name + "=" + value);
@@ -108,7 +107,8 @@ class HostileTreesTest : public ::testing::Test {
   }
 
   static bool EndsWith(const std::string& text, const std::string& end) {
-    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+    return text.size() >= end.size() &&
+           text.compare(text.size() - end.size(), end.size(), end) == 0;
   }
 
   bool CEmpty() const { return fs::is_empty(tree_.Path("c")); }
@@ -219,12 +219,14 @@ TEST_F(HostileTreesTest, HostileSettingsAreRefusedPlainly) {
     std::map<std::string, std::string> env;
     long file_limit;
     int status;
-    std::string err;       // the whole of standard error
-    std::string out_end;   // how standard output ends
+    std::string err;      // the whole of standard error
+    std::string out_end;  // how standard output ends
   };
   const Case cases[] = {
       {"control sequence in a drive",
-       {{"TALLYGAP_DRIVE_E", "/x\x1b[2J\x9b" "2J"}},
+       {{"TALLYGAP_DRIVE_E",
+         "/x\x1b[2J\x9b"
+         "2J"}},
        -1,
        1,
        "TALLYGAP_DRIVE_E names a folder that does not exist: /x?[2J?2J\n",
@@ -269,7 +271,8 @@ TEST_F(HostileTreesTest, PlantedScratchNamesInCAreNeverFollowed) {
   // would; the listing itself comes from the program's host tool.
   std::ofstream(comspec) << "#!/bin/sh\n"
                             "file=\"${2##*\\\\}\"\n"
-                            "TALLYGAP_COMSPEC= exec " TALLYGAP_BINARY_DIR "/tallygap-host \"${2%%>*}\" > "
+                            "TALLYGAP_COMSPEC= exec " TALLYGAP_BINARY_DIR
+                            "/tallygap-host \"${2%%>*}\" > "
                             "\"$TALLYGAP_DRIVE_C/$file\"\n";
   fs::permissions(comspec, fs::perms::owner_all);
   for (const bool stand_in : {false, true}) {

@@ -45,8 +45,8 @@ void Blocking(int fd) {
 // links or of another user).
 int OpenExisting(const HostPath& where, std::string_view dos_path) {
   for (;;) {
-    const int fd = ::open(where.path.c_str(),
-                          O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    const int fd =
+        ::open(where.path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
       if (errno == EINTR) continue;
       if (errno == ENOENT || errno == ELOOP) return -1;
@@ -192,7 +192,9 @@ int Reopen(const std::string& host_path) {
   return fd;
 }
 
-bool Has(const std::string& host_path) { return Find(host_path) != nullptr; }
+bool Has(const std::string& host_path) {
+  return Find(host_path) != nullptr;
+}
 
 bool Remove(const std::string& host_path) {
   Record* record = Find(host_path);

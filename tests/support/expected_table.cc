@@ -22,7 +22,8 @@ std::string RightAligned(const std::string& text, std::size_t width) {
 
 std::string Percent(long long wasted, long long allocated) {
   char text[16];
-  std::snprintf(text, sizeof text, "%.1f", allocated == 0 ? 0.0 : 100.0 * double(wasted) / double(allocated));
+  std::snprintf(text, sizeof text, "%.1f",
+                allocated == 0 ? 0.0 : 100.0 * double(wasted) / double(allocated));
   return text;
 }
 
