@@ -1,8 +1,7 @@
 // Menu Mode end to end: the built program in a real terminal, a tmux pane of 80 x 25, driven by
 // keys and read off the pane; C: is a temporary folder holding a small tree.
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -313,8 +312,7 @@ TEST_F(MenuModeTmuxTest, AnOpenResultsScreenLetsAnotherRunGoAndKeepsItsOwnListin
   Put(root_ / "e" / "other.bin", 123456);
   const std::string other = "env TALLYGAP_DRIVE_C=" + (root_ / "c").string() +
                             " TALLYGAP_DRIVE_E=" + (root_ / "e").string() + " timeout 20 " +
-                            binary_ + " 'E:\\' /4096 > " + (root_ / "other.out").string() +
-                            " 2>&1";
+                            binary_ + " 'E:\\' /4096 > " + (root_ / "other.out").string() + " 2>&1";
   ASSERT_EQ(std::system(other.c_str()), 0) << "the other run was held up";
   std::ifstream other_out(root_ / "other.out");
   const std::string other_text(std::istreambuf_iterator<char>(other_out), {});

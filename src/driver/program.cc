@@ -21,8 +21,8 @@
 namespace driver {
 
 using run::DosError;
-using run::kDiskFull;
 using run::ExitStatus;
+using run::kDiskFull;
 using run::Outcome;
 using run::OutcomeKind;
 using run::Point;

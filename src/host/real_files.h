@@ -75,8 +75,7 @@ class RealFiles {
   /// OpenForWriting; a refusal in the current drive's root, where every run writes its
   /// scratch files and the log, is a HostFailure naming the drive's folder when the folder
   /// itself cannot be written.
-  int OpenWritable(const HostPath& where, std::string_view path, WriteOpen how,
-                   mode_t mode) const;
+  int OpenWritable(const HostPath& where, std::string_view path, WriteOpen how, mode_t mode) const;
 
   const DriveTable& drives_;
 };

@@ -353,10 +353,9 @@ TEST_F(RealFilesTest, ReadOnlyDriveCIsNamedWithItsFolder) {
       try {
         operations[i]();
       } catch (const HostFailure& failure) {
-        if (failure.message == "Drive C: must be writable: " + root_ +
-                                   " holds TALLYGAP's scratch files and log (" +
-                                   (i == 2 ? "c:\\~tmp.tmp" : "c:\\tallygap.log") +
-                                   " cannot be written)") {
+        if (failure.message ==
+            "Drive C: must be writable: " + root_ + " holds TALLYGAP's scratch files and log (" +
+                (i == 2 ? "c:\\~tmp.tmp" : "c:\\tallygap.log") + " cannot be written)") {
           named |= 1 << i;
         }
       } catch (...) {
