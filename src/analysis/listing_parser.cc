@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "analysis/number_reading.h"
-#include "driver/text.h"
+#include "analysis/number_reading.h"
 
 namespace analysis {
 namespace {
@@ -144,7 +144,7 @@ ListingCheck CheckLines(host::LineReader& lines) {
   return {static_cast<float>(datecolumn), static_cast<float>(entries), static_cast<float>(sized)};
 }
 
-void CheckListing(host::Host& host, driver::RunSettings& settings) {
+void CheckListing(host::Host& host, run::RunSettings& settings) {
   const auto lines = host.OpenLines(kListing);
   settings.datecolumn = 0;
   settings.entrycount = 0;
@@ -164,7 +164,7 @@ std::optional<float> ParseEntrySize(std::string_view line, int datecolumn) {
   if (!IsDay(field.substr(tail, 2))) return std::nullopt;
   if (field.size() < kNameWidth + 3) return std::nullopt;
   const std::string_view size_text = field.substr(kNameWidth, field.size() - kNameWidth - 3);
-  return driver::StoreSingle(ReadSize(size_text));
+  return StoreSingle(ReadSize(size_text));
 }
 
 }  // namespace analysis

@@ -4,8 +4,8 @@
 #include <optional>
 #include <string_view>
 
-#include "driver/run_settings.h"
 #include "host/host.h"
+#include "run/run_settings.h"
 
 namespace analysis {
 
@@ -24,7 +24,7 @@ ListingCheck CheckLines(host::LineReader& lines);
 
 /// The listing check of "c:\tempdir.tm~": its three results go into the settings fields of the
 /// same names, which are 0 from the moment the file is open.
-void CheckListing(host::Host& host, driver::RunSettings& settings);
+void CheckListing(host::Host& host, run::RunSettings& settings);
 
 /// The size of the entry on a listing line, or nothing when the line is no entry: the line,
 /// leading blanks removed, must have "-" at `datecolumn` after a day of 1 to 31, and the size

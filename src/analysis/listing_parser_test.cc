@@ -10,7 +10,7 @@
 
 #include "analysis/number_reading.h"
 #include "analysis/text_line_reader.h"
-#include "driver/text.h"
+#include "analysis/number_reading.h"
 #include "host/dir_layout.h"
 #include "host/dos_error.h"
 #include "host/memory_host.h"
@@ -124,7 +124,7 @@ TEST(CheckLines, FewerThanThreeLinesRaiseInputPastEnd) {
 
 TEST(CheckListing, StoresItsResultsInTheSettings) {
   host::MemoryHost host;
-  driver::RunSettings settings;
+  run::RunSettings settings;
   host.PutFile("c:\\tempdir.tm~", Sample("dir-win95-s-1.txt"));
   CheckListing(host, settings);
   EXPECT_EQ(settings.datecolumn, 31);
@@ -134,7 +134,7 @@ TEST(CheckListing, StoresItsResultsInTheSettings) {
 
 TEST(CheckListing, ErrorsOfTheListingFile) {
   host::MemoryHost host;
-  driver::RunSettings settings;
+  run::RunSettings settings;
   settings.datecolumn = 30;
   try {
     CheckListing(host, settings);
@@ -249,10 +249,10 @@ std::optional<float> ParseByTheRules(std::string_view line, int datecolumn) {
   if (day < 1 || day > 31 || field.size() < 15) return std::nullopt;
   std::string text(field.substr(12, field.size() - 15));
   const double first = ReadNumber(text);
-  if (!(first > 0)) return driver::StoreSingle(first);
+  if (!(first > 0)) return StoreSingle(first);
   text.erase(0, std::min(text.find_first_not_of(' '), text.size()));
   std::erase(text, ',');
-  return driver::StoreSingle(ReadNumber(text));
+  return StoreSingle(ReadNumber(text));
 }
 
 /// What a parse gives: no entry, a size, or the overflow error.

@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "driver/flow.h"
+#include "run/run.h"
 
 namespace probes {
 
@@ -21,6 +21,6 @@ bool CanBeAllocationUnit(float size);
 /// and deletes the file. Every operation goes through the trap in force, which may pass over
 /// it; 0 when no size was found, or when the figure found cannot be an allocation unit. Sets
 /// `actualcluster`.
-float DetectClusterSize(driver::Run& run);
+float DetectClusterSize(run::Run& run);
 
 }  // namespace probes

@@ -39,8 +39,8 @@ void Script(host::MemoryHost& host, const char* version_report) {
 void ReadTailSteps(std::string_view raw, const char* version_report) {
   host::MemoryHost host;
   Script(host, version_report);
-  driver::Run run{host, {}, {}, driver::Trap::none, driver::ExitStatus::kOrdinary};
-  driver::RunSettings& s = run.settings;
+  run::Run run{.host = host};
+  run::RunSettings& s = run.settings;
 
   const std::string tail = driver::ReadTail(raw);
   FUZZ_CHECK(tail.empty() || tail.front() != ' ', "a leading blank kept");
@@ -63,7 +63,7 @@ void ReadTailSteps(std::string_view raw, const char* version_report) {
   }
   try {
     if (!driver::ParseTarget(run).empty()) return;
-  } catch (const driver::TrapDecided&) {
+  } catch (const run::TrapDecided&) {
     return;  // the cluster argument overflowed with no trap in force
   }
   const std::string& target = s.target;

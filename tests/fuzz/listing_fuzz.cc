@@ -10,7 +10,7 @@
 #include "analysis/listing_parser.h"
 #include "analysis/text_line_reader.h"
 #include "analysis/waste_accumulator.h"
-#include "driver/run_settings.h"
+#include "run/run_settings.h"
 #include "fuzz_check.h"
 #include "host/dos_error.h"
 
@@ -23,7 +23,7 @@ std::string_view WithoutLeadingBlanks(std::string_view line) {
   return first == std::string_view::npos ? std::string_view() : line.substr(first);
 }
 
-bool Finite(const analysis::WasteTotals& t) {
+bool Finite(const run::WasteTotals& t) {
   return std::isfinite(t.shortwasted) && std::isfinite(t.longwasted) &&
          std::isfinite(t.longclusters) && std::isfinite(t.shortallocated) &&
          std::isfinite(t.longallocated) && std::isfinite(t.allallocated);
@@ -82,14 +82,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
 
-  driver::RunSettings settings;
+  run::RunSettings settings;
   settings.datecolumn = check.datecolumn;
   settings.clustersize = clustersize;
   settings.listinglength = static_cast<float>(listing.size());
-  analysis::WasteTotals totals;
+  run::WasteTotals totals;
   try {
     analysis::TextLineReader lines(listing);
-    analysis::EvaluateLines(lines, settings, totals, nullptr);
+    analysis::EvaluateLines(lines, settings, totals);
     analysis::FormTotals(totals, clustersize);
   } catch (const host::DosError& error) {
     FUZZ_CHECK(error.number == host::kOverflow, "the evaluation pass raised an unexpected error");

@@ -1,41 +1,38 @@
 // The results screen of Menu Mode: the table, its command line, the log entry and the keys
 // that lead on from there.
-#include "report/results_screen.h"
+#include "menu/results_screen.h"
 
 #include <string>
 
 #include "host/keys.h"
+#include "host/text.h"
 #include "menu/color_schemes.h"
 #include "menu/frame.h"
 #include "report/log_file.h"
 #include "report/results_table.h"
 
-namespace report {
+namespace menu {
 namespace {
 
 namespace keys = host::keys;
-using driver::Point;
-using driver::Run;
-using menu::BlankRow;
-using menu::PrintAt;
+using run::Point;
+using run::Run;
 
 constexpr int kShellLabelColumn = 71;
 
-std::string Upper(std::string key) {
-  if (key.size() == 1 && key[0] >= 'a' && key[0] <= 'z') key[0] = static_cast<char>(key[0] - 32);
-  return key;
-}
+/// Letter keys in upper case; an extended key's scan code stays as it is.
+std::string Upper(std::string key) { return key.size() == 1 ? host::UpperCase(key) : key; }
 
 void DrawCommandLine(Run& run) {
-  menu::HiliteColors(run);
+  HiliteColors(run);
   PrintAt(run, 25, 1, kCommandLine);
   if (run.settings.viewlog && run.settings.logready) PrintAt(run, 25, kShellLabelColumn, "view Log ");
-  menu::TextColors(run);
+  TextColors(run);
 }
 
 void ToggleViewer(Run& run) {
-  driver::RunSettings& s = run.settings;
-  menu::HiliteColors(run);
+  run::RunSettings& s = run.settings;
+  HiliteColors(run);
   if (s.viewlog) {
     s.viewlog = false;
     PrintAt(run, 25, kShellLabelColumn, "DOS Shell");
@@ -43,11 +40,11 @@ void ToggleViewer(Run& run) {
     s.viewlog = true;
     PrintAt(run, 25, kShellLabelColumn, "view Log ");
   }
-  menu::TextColors(run);
+  TextColors(run);
 }
 
 Point Exit(Run& run) {
-  menu::PlainColors(run);
+  PlainColors(run);
   BlankRow(run, 25);
   if (run.settings.logready) {
     run.host.console().Locate(24, 1);
@@ -58,7 +55,7 @@ Point Exit(Run& run) {
 }
 
 Point KeepListing(Run& run) {
-  menu::PlainColors(run);
+  PlainColors(run);
   BlankRow(run, 24);
   BlankRow(run, 25);
   run.host.console().Locate(24, 1);
@@ -67,10 +64,10 @@ Point KeepListing(Run& run) {
 }
 
 Point Shell(Run& run) {
-  driver::RunSettings& s = run.settings;
+  run::RunSettings& s = run.settings;
   s.redraw = true;
   s.reselect = true;
-  menu::PlainColors(run);
+  PlainColors(run);
   run.host.console().Clear();
   if (s.viewlog) {
     run.host.Run(s.viewer + " \\tallygap.log");
@@ -83,7 +80,7 @@ Point Shell(Run& run) {
 
 Point BackToMenu(Run& run, int first_row) {
   BlankRow(run, 13);
-  for (int row = first_row; row <= 23; ++row) BlankRow(run, row);
+  for (int row = first_row; row <= 24; ++row) BlankRow(run, row);
   BlankRow(run, 25, 79);
   run.host.console().Locate(first_row, 1);
   return first_row == 16 ? Point::selectcluster : Point::selectdrive;
@@ -91,15 +88,21 @@ Point BackToMenu(Run& run, int first_row) {
 
 }  // namespace
 
+std::string LeftOutNote(std::uint64_t folders) {
+  return " Note: " + std::to_string(folders) + (folders == 1 ? " folder" : " folders") +
+         " could not be read; the totals leave out what they hold.";
+}
+
 Point ShowResults(Run& run) {
-  driver::RunSettings& s = run.settings;
+  run::RunSettings& s = run.settings;
   host::Console& console = run.host.console();
-  DrawScreenTable(console, s, run.totals, !s.redraw);
+  report::DrawScreenTable(console, s, run.totals, !s.redraw);
+  if (s.foldersleftout > 0) PrintAt(run, 24, 1, LeftOutNote(s.foldersleftout));
   DrawCommandLine(run);
-  WriteEntry(run);
+  report::WriteEntry(run);
   s.redraw = false;
   for (;;) {
-    const std::string key = Upper(menu::WaitForKey(console));
+    const std::string key = Upper(WaitForKey(console));
     if (key == keys::kEsc) return Exit(run);
     if (key == keys::kAltT) return KeepListing(run);
     if (key == keys::kF2) return Shell(run);
@@ -112,7 +115,7 @@ Point ShowResults(Run& run) {
       return BackToMenu(run, 15);
     }
     if (key == keys::kAltC) {
-      menu::ApplyScheme(s);
+      ApplyScheme(s);
       s.redraw = true;
       s.reselect = true;
       return Point::restart;
@@ -125,4 +128,4 @@ Point ShowResults(Run& run) {
   }
 }
 
-}  // namespace report
+}  // namespace menu

@@ -2,16 +2,17 @@
 // step receives.
 #pragma once
 
-#include "analysis/waste_totals.h"
-#include "driver/errors.h"
-#include "driver/run_settings.h"
 #include "host/host.h"
+#include "run/errors.h"
+#include "run/run_settings.h"
+#include "run/waste_totals.h"
 
-namespace driver {
+namespace run {
 
 /// The named re-entry points, in the order of the flow. A step is one function that takes the
 /// run and returns the point that comes next; it never calls another step.
 enum class Point {
+  startup,        // start-up of the run: command tail, checks, mode decision
   restart,        // screen start of Menu Mode
   restartcolors,  // the screen start after its colour step, where the traps resume
   menustart,      // title row of the menu screen
@@ -29,12 +30,34 @@ enum class Point {
 /// The error traps; exactly one is in force at a time.
 enum class Trap { none, filerr, logerr, errtrap, cmdlinerr, nofileerr };
 
-struct Run {
-  host::Host& host;
-  RunSettings settings;
-  analysis::WasteTotals totals;
-  Trap trap = Trap::none;
-  ExitStatus exit = ExitStatus::kOrdinary;
+/// What a trap decides for a numbered error.
+enum class OutcomeKind {
+  end,        // the run is over, with `exit`
+  resume,     // the flow goes on at `point`
+  passover,   // the failing operation is skipped
+  unhandled,  // the standard report of `error`
 };
 
-}  // namespace driver
+struct Outcome {
+  OutcomeKind kind = OutcomeKind::end;
+  Point point = Point::end;
+  ExitStatus exit = ExitStatus::kOrdinary;
+  int error = 0;
+};
+
+struct Run;
+
+/// Runs the trap in force for an error and returns its decision.
+using TrapHandler = Outcome (*)(Run& run, int number);
+
+struct Run {
+  host::Host& host;
+  RunSettings settings{};
+  WasteTotals totals{};
+  Trap trap = Trap::none;
+  ExitStatus exit = ExitStatus::kOrdinary;
+  // The traps, set by the driver at start-up; without them no error is passed over.
+  TrapHandler handle_error = nullptr;
+};
+
+}  // namespace run

@@ -3,7 +3,7 @@
 
 #include "host/dos_error.h"
 
-namespace driver {
+namespace run {
 
 using host::DosError;
 
@@ -20,4 +20,4 @@ inline constexpr int kInputPastEnd = host::kInputPastEnd;
 /// How the process ends.
 enum class ExitStatus : int { kOrdinary = 0, kRefused = 1, kUnhandled = 2 };
 
-}  // namespace driver
+}  // namespace run

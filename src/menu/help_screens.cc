@@ -1,6 +1,6 @@
 // The usage screen and the cluster-size reference table, as a header above every menu screen
 // and on its own.
-#include "driver/help_screens.h"
+#include "menu/help_screens.h"
 
 #include <array>
 #include <string_view>
@@ -8,7 +8,10 @@
 #include "host/keys.h"
 #include "menu/frame.h"
 
-namespace driver {
+namespace menu {
+
+using run::Point;
+using run::Run;
 namespace {
 
 constexpr std::array<std::string_view, 23> kUsage{{
@@ -37,7 +40,7 @@ constexpr std::array<std::string_view, 23> kUsage{{
     "Press <Esc> to end or <any other key> to see Cluster size vs Partition size.",
 }};
 
-constexpr std::string_view kTitle =
+constexpr std::string_view kHeaderTitle =
     "    TALLYGAP 2.2                                                                ";
 constexpr std::array<std::string_view, 2> kDescription{{
     "This program measures the wasted space on FAT16 or FAT32 hard disks for selected",
@@ -70,10 +73,22 @@ void UsageScreen(host::Console& console) {
 Point HelpWithKeyWait(Run& run) {
   host::Console& console = run.host.console();
   UsageScreen(console);
-  if (menu::WaitForKey(console) == host::keys::kEsc) return Point::end;
+  if (WaitForKey(console) == host::keys::kEsc) return Point::end;
   run.settings.refalone = true;
   console.Print("", true);
   return ReferenceAlone(run);
+}
+
+Point WholeHelp(Run& run) {
+  host::Console& console = run.host.console();
+  // The prompt and the empty line above it ask for a key that is not awaited here.
+  for (std::size_t i = 0; i + 2 < kUsage.size(); ++i) console.Print(kUsage[i], true);
+  return ReferenceAlone(run);
+}
+
+Point Version(Run& run) {
+  run.host.console().Print("tallygap " TALLYGAP_VERSION, true);
+  return Point::end;
 }
 
 Point ReferenceAlone(Run& run) {
@@ -88,7 +103,7 @@ Point ReferenceAlone(Run& run) {
 void DrawReferenceHeader(Run& run) {
   host::Console& console = run.host.console();
   console.Locate(1, 1);
-  console.Print(kTitle, false);
+  console.Print(kHeaderTitle, false);
   console.Locate(2, 1);
   for (std::string_view line : kDescription) console.Print(line, true);
   console.Print(kColumnHeads, true);
@@ -99,4 +114,4 @@ void DrawReferenceHeader(Run& run) {
   }
 }
 
-}  // namespace driver
+}  // namespace menu

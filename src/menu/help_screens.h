@@ -2,10 +2,13 @@
 // and on its own.
 #pragma once
 
-#include "driver/flow.h"
 #include "host/host.h"
+#include "run/run.h"
 
-namespace driver {
+namespace menu {
+
+using run::Point;
+using run::Run;
 
 /// Prints the usage text from the cursor; the cursor stays after the prompt of its last line.
 void UsageScreen(host::Console& console);
@@ -14,6 +17,10 @@ void UsageScreen(host::Console& console);
 /// reference table on its own below the prompt, which ends the run.
 Point HelpWithKeyWait(Run& run);
 
+/// The usage text without its prompt, then the reference table; the run ends after it.
+Point WholeHelp(Run& run);
+/// The program's name and version; the run ends after it.
+Point Version(Run& run);
 /// The reference table on its own, from the cursor; the run ends after it.
 Point ReferenceAlone(Run& run);
 
@@ -21,4 +28,4 @@ Point ReferenceAlone(Run& run);
 /// force. Prints the note line when `shownote` is set and clears it.
 void DrawReferenceHeader(Run& run);
 
-}  // namespace driver
+}  // namespace menu

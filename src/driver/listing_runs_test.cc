@@ -3,6 +3,7 @@
 // disk holds.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <string>
 #include <vector>
 
@@ -10,7 +11,7 @@
 #include "host/dir_layout.h"
 #include "host/memory_host.h"
 
-namespace analysis {
+namespace driver {
 namespace {
 
 using host::MemoryHost;
@@ -54,19 +55,24 @@ std::string Listing(const std::string& folder, const std::vector<Entry>& entries
 
 class ListingRun : public ::testing::Test {
  protected:
-  void SetUp() override {
-    host_.OnCommand("ver > c:\\~tmp.tmp", {"\r\nWindows 95. [Version 4.00.950]\r\n\r\n", "", {}});
-    host_.OnCommand("set > c:\\tmp.tm~", {"PATH=C:\\WINDOWS\r\n", "", {}});
+  void SetUp() override { System(host_); }
+  static void System(MemoryHost& host) {
+    host.OnCommand("ver > c:\\~tmp.tmp", {"\r\nWindows 95. [Version 4.00.950]\r\n\r\n", "", {}});
+    host.OnCommand("set > c:\\tmp.tm~", {"PATH=C:\\WINDOWS\r\n", "", {}});
+  }
+  static void Dir(MemoryHost& host, const std::string& target, const char* switches,
+                  const std::string& listing) {
+    host.OnCommand("dir " + target + switches, {listing, "", {}});
   }
   void Dir(const std::string& target, const char* switches, const std::string& listing) {
-    host_.OnCommand("dir " + target + switches, {listing, "", {}});
+    Dir(host_, target, switches, listing);
   }
   int RunTail(const std::string& tail) {
     host_.tail = tail;
-    return driver::RunProgram(host_);
+    return RunProgram(host_);
   }
   static std::string Heading(const std::string& target, const std::string& size_line) {
-    return "\n drive:[path][file] ........ " + target + "\n" + size_line + "\n\nProcessing... \r";
+    return "\n drive:[path][file] ........ " + target + "\n" + size_line + "\n\n";
   }
 
   MemoryHost host_;
@@ -163,5 +169,35 @@ TEST_F(ListingRun, SizesAndUnitsNoDiskHolds) {
   }
 }
 
+// A signal that arrives while any line of the run is read (the system report, the
+// environment, the listings' checks, the evaluation pass) ends the run: the terminal given
+// back, the listing deleted, no table.
+TEST_F(ListingRun, SignalDuringAnyLineReadEndsTheRun) {
+  std::vector<Entry> entries;
+  for (int i = 0; i < 20; ++i) entries.push_back({"FILE", "TXT", 100u + static_cast<unsigned>(i)});
+  const std::string listing = Listing("E:\\DOCS", entries);
+  int interrupted = 0;
+  for (int line = 1; line < 1000; ++line) {
+    SCOPED_TRACE(line);
+    MemoryHost host;
+    System(host);
+    Dir(host, "E:\\DOCS", kFlat, listing);
+    Dir(host, "E:\\DOCS", kTree, listing);
+    host.tail = "E:\\DOCS /4096";
+    host.InterruptAtLine(line, SIGTERM);
+    try {
+      RunProgram(host);
+      break;  // the run read fewer lines than that
+    } catch (const host::Interrupted& signal) {
+      EXPECT_EQ(signal.signal, SIGTERM);
+    }
+    ++interrupted;
+    EXPECT_TRUE(host.left);
+    EXPECT_EQ(host.out.find("File Type"), std::string::npos);
+    EXPECT_FALSE(host.File("c:\\tempdir.tm~"));
+  }
+  EXPECT_GT(interrupted, 4 * 20);  // both checks and the pass of the main listing among them
+}
+
 }  // namespace
-}  // namespace analysis
+}  // namespace driver

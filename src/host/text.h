@@ -1,10 +1,10 @@
-// Text rules shared by the command line and the probes: blank trimming and upper case.
+// Text rules shared by the host layer and the program: blank trimming, upper case, affixes.
 #pragma once
 
 #include <string>
 #include <string_view>
 
-namespace driver {
+namespace host {
 
 /// Trimming removes spaces (code 32) only, never tabs.
 inline std::string_view TrimLeft(std::string_view text) {
@@ -38,7 +38,4 @@ inline bool EndsWith(std::string_view text, std::string_view suffix) {
   return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
 }
 
-/// The nearest single-precision value; raises 6 (overflow) when the magnitude is beyond it.
-float StoreSingle(double value);
-
-}  // namespace driver
+}  // namespace host

@@ -1,12 +1,14 @@
 // The usage screen and the reference table in their forms, read off the in-memory screen.
-#include "driver/help_screens.h"
+#include "menu/help_screens.h"
 
 #include <gtest/gtest.h>
 
 #include "host/keys.h"
 #include "host/memory_host.h"
 
-namespace driver {
+namespace menu {
+
+using run::Point;
 namespace {
 
 /// A row's text without its trailing blanks.
@@ -20,7 +22,7 @@ class HelpScreensTest : public ::testing::Test {
   std::string Row(int row) const { return Trimmed(host_.screen(), row); }
 
   host::MemoryHost host_;
-  driver::Run run_{host_, {}, {}, Trap::none, ExitStatus::kOrdinary};
+  run::Run run_{host_};
 };
 
 constexpr const char* kPrompt =
@@ -46,7 +48,7 @@ TEST_F(HelpScreensTest, AnyOtherKeyShowsTheWholeTableBelowThePrompt) {
   for (const std::string& key : {std::string("x"), host::keys::kF2}) {
     SCOPED_TRACE(key.size() == 1 ? "ordinary key" : "extended key");
     host::MemoryHost host;
-    driver::Run run{host, {}, {}, Trap::none, ExitStatus::kOrdinary};
+    run::Run run{host};
     host.Keys({key});
     EXPECT_EQ(HelpWithKeyWait(run), Point::end);
     EXPECT_TRUE(run.settings.refalone);
@@ -83,4 +85,4 @@ TEST_F(HelpScreensTest, TheHeaderShowsEightRowsAndTheNoteOnlyOnce) {
 }
 
 }  // namespace
-}  // namespace driver
+}  // namespace menu

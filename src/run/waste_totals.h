@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-namespace analysis {
+namespace run {
 
 /// Sums are single-precision as the results show them; counts never wrap.
 struct WasteTotals {
@@ -18,4 +18,4 @@ struct WasteTotals {
   float allallocated = 0;
 };
 
-}  // namespace analysis
+}  // namespace run
