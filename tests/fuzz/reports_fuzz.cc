@@ -14,6 +14,7 @@
 #include "host/memory_host.h"
 #include "probes/dircmd_check.h"
 #include "probes/system_check.h"
+#include "run/run_settings.h"
 
 namespace {
 
@@ -76,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     case 1: reports.listing = text; break;
     case 2: {
       reports.version = text;
-      driver::RunSettings settings;
+      run::RunSettings settings;
       try {
         probes::JudgeVersionReport(text, settings);
         FUZZ_CHECK(settings.tracetext.find_first_of("\r\n") == std::string::npos,
