@@ -177,21 +177,25 @@ std::unique_ptr<LineReader> RealHost::OpenLines(std::string_view path) {
 
 std::string RealHost::ReadBytes(std::string_view path) {
   HoldDrive();
+  interpreter_.ForgetListing();  // a missing file is made empty
   return files_.ReadBytes(path);
 }
 
 std::unique_ptr<TextWriter> RealHost::Create(std::string_view path) {
   HoldDrive();
+  interpreter_.ForgetListing();
   return files_.Create(path);
 }
 
 std::unique_ptr<TextWriter> RealHost::Append(std::string_view path) {
   HoldDrive();
+  interpreter_.ForgetListing();
   return files_.Append(path);
 }
 
 void RealHost::Delete(std::string_view path) {
   HoldDrive();
+  interpreter_.ForgetListing();
   files_.Delete(path);
 }
 
