@@ -15,62 +15,10 @@ namespace {
 using test_support::FatImage;
 using test_support::TempTree;
 
-// ---- Crafted images: a FAT12 volume of 8 clusters of one 512-byte sector, one FAT, 16 root
-// entries (sectors: boot 0, FAT 1, root 2, data 3-10), for the broken cases.
-
-constexpr std::size_t kSector = 512;
-constexpr std::size_t kRoot = 2 * kSector;
-constexpr std::size_t kData = 3 * kSector;
-
-struct Crafted {
-  std::string bytes = std::string(11 * kSector, '\0');
-
-  Crafted() {
-    const unsigned char boot[] = {0xEB, 0x3C, 0x90, 'C', 'R', 'A', 'F', 'T', 'E', 'D', ' ',
-                                  0x00, 0x02,  // bytes per sector
-                                  1,           // sectors per cluster
-                                  1, 0,        // reserved
-                                  1,           // FATs
-                                  16, 0,       // root entries
-                                  11, 0,       // total sectors
-                                  0xF8, 1, 0};  // media, sectors per FAT
-    std::memcpy(bytes.data(), boot, sizeof boot);
-    bytes[38] = 0x29;
-    Put32(39, 0xCAFEF00D);
-    std::memcpy(bytes.data() + 43, "CRAFTED    ", 11);
-    bytes[510] = 0x55;
-    bytes[511] = static_cast<char>(0xAA);
-    SetFat(0, 0xFF8);
-    SetFat(1, 0xFFF);
-  }
-  void Put32(std::size_t at, std::uint32_t value) {
-    for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>(value >> (8 * i));
-  }
-  void SetFat(std::uint32_t cluster, std::uint32_t value) {
-    auto* fat = reinterpret_cast<unsigned char*>(bytes.data() + kSector);
-    const std::size_t at = cluster + cluster / 2;
-    if (cluster & 1) {
-      fat[at] = static_cast<unsigned char>((fat[at] & 0x0F) | (value << 4 & 0xF0));
-      fat[at + 1] = static_cast<unsigned char>(value >> 4);
-    } else {
-      fat[at] = static_cast<unsigned char>(value);
-      fat[at + 1] = static_cast<unsigned char>((fat[at + 1] & 0xF0) | (value >> 8 & 0x0F));
-    }
-  }
-  // A short entry at `at` (an offset into the image).
-  void Entry(std::size_t at, const char* name11, unsigned char attributes, std::uint16_t cluster,
-             std::uint32_t size) {
-    std::memcpy(bytes.data() + at, name11, 11);
-    bytes[at + 11] = static_cast<char>(attributes);
-    bytes[at + 26] = static_cast<char>(cluster & 0xFF);
-    bytes[at + 27] = static_cast<char>(cluster >> 8);
-    Put32(at + 28, size);
-  }
-  std::string Write(const TempTree& tree) const {
-    tree.Put("crafted.img", bytes);
-    return tree.Path("crafted.img");
-  }
-};
+using test_support::CraftedFat12;
+constexpr std::size_t kSector = CraftedFat12::kSector;
+constexpr std::size_t kRoot = CraftedFat12::kRoot;
+constexpr std::size_t kData = CraftedFat12::kData;
 
 std::string ReasonOf(const std::string& path, int partition = 0) {
   try {
@@ -83,7 +31,7 @@ std::string ReasonOf(const std::string& path, int partition = 0) {
 
 TEST(FatVolumeCraftedTest, ReadsAWellFormedVolume) {
   TempTree tree("fatvol");
-  Crafted image;
+  CraftedFat12 image;
   image.Entry(kRoot, "CRAFTED    ", kFatVolumeLabel, 0, 0);
   image.Entry(kRoot + 32, "README  TXT", kFatArchive, 2, 600);
   image.SetFat(2, 3);
@@ -113,10 +61,10 @@ TEST(FatVolumeCraftedTest, RefusesWhatIsNoWholeVolume) {
   EXPECT_EQ(ReasonOf(tree.Path("text.img")), "no FAT boot sector");
   tree.Put("tiny.img", "short");
   EXPECT_EQ(ReasonOf(tree.Path("tiny.img")), "too short for a FAT volume");
-  Crafted image;
+  CraftedFat12 image;
   tree.Put("cut.img", image.bytes.substr(0, 6 * kSector));
   EXPECT_EQ(ReasonOf(tree.Path("cut.img")), "truncated: the volume is larger than the file");
-  Crafted bad_sector_size;
+  CraftedFat12 bad_sector_size;
   bad_sector_size.bytes[11] = 0x10;
   tree.Put("sector.img", bad_sector_size.bytes);
   EXPECT_EQ(ReasonOf(tree.Path("sector.img")), "no FAT boot sector");
@@ -126,7 +74,7 @@ TEST(FatVolumeCraftedTest, RefusesWhatIsNoWholeVolume) {
 
 TEST(FatVolumeCraftedTest, BrokenChainsFailTheirEntryOnly) {
   TempTree tree("fatvol");
-  Crafted image;
+  CraftedFat12 image;
   image.Entry(kRoot, "LOOP    TXT", kFatArchive, 2, 1500);
   image.SetFat(2, 3);
   image.SetFat(3, 2);  // back to the start
@@ -159,7 +107,7 @@ TEST(FatVolumeCraftedTest, BrokenChainsFailTheirEntryOnly) {
 
 TEST(FatVolumeCraftedTest, LongNamesNeedTheirOrderAndChecksum) {
   TempTree tree("fatvol");
-  Crafted image;
+  CraftedFat12 image;
   const char short_name[] = "HELLOW~1TXT";
   const unsigned char sum = ShortNameChecksum(reinterpret_cast<const unsigned char*>(short_name));
   // "Hello world.txt" in two long-name entries, the last part first.
