@@ -257,9 +257,13 @@ bool FatVolume::LoadBootSector(std::uint64_t offset, std::string& why) {
     why = "truncated: the FAT cannot be read";
     return false;
   }
-  free_clusters_ = 0;
+  free_clusters_ = bad_clusters_ = 0;
+  const std::uint32_t bad_mark =
+      type_ == FatType::kFat12 ? 0xFF7 : type_ == FatType::kFat16 ? 0xFFF7 : 0x0FFFFFF7;
   for (std::uint32_t c = 2; c < cluster_count_ + 2; ++c) {
-    if (Next(c) == 0) ++free_clusters_;
+    const std::uint32_t next = Next(c);
+    if (next == 0) ++free_clusters_;
+    if (next == bad_mark) ++bad_clusters_;
   }
   if (type_ == FatType::kFat32 && (root_cluster_ < 2 || root_cluster_ >= cluster_count_ + 2)) {
     why = "the root directory lies outside the volume";
@@ -397,6 +401,11 @@ void FatVolume::ReadLabel() {
       continue;
     label_.assign(reinterpret_cast<const char*>(raw), 11);
     while (!label_.empty() && label_.back() == ' ') label_.pop_back();
+    label_entry_.short_name = DecodeShortName(raw);
+    label_entry_.attributes = raw[11];
+    label_entry_.time = static_cast<std::uint16_t>(Le16(raw + 22));
+    label_entry_.date = static_cast<std::uint16_t>(Le16(raw + 24));
+    has_label_entry_ = true;
     return;
   }
 }
