@@ -17,6 +17,9 @@ namespace {
 
 constexpr std::size_t kEntryBytes = 32;
 constexpr std::uint32_t kLongNameChars = 13;
+// A directory holds at most 65,536 entries; a longer chain is a damaged one, not read into
+// memory.
+constexpr std::uint64_t kLargestDirectory = 65536 * kEntryBytes;
 
 std::uint32_t Le16(const unsigned char* p) {
   return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8;
@@ -338,7 +341,9 @@ bool FatVolume::ReadDirectory(const FatEntry& directory, std::vector<FatEntry>& 
   } else {
     std::vector<std::uint32_t> clusters;
     const std::uint32_t first = directory.cluster == 0 ? root_cluster_ : directory.cluster;
-    if (!Chain(first, clusters) || clusters.empty() || !ReadClusters(clusters, bytes))
+    if (!Chain(first, clusters) || clusters.empty() ||
+        std::uint64_t{clusters.size() - 1} * cluster_bytes_ >= kLargestDirectory ||
+        !ReadClusters(clusters, bytes))
       return false;
   }
   LongNameCollector long_names;

@@ -223,6 +223,36 @@ TEST_F(FatVolumeToolsTest, LongNamesCaseFlagsAndDeletedEntries) {
   EXPECT_EQ(names[2].substr(names[2].find('|')), "|Ünïcode naïve ★.txt");
 }
 
+// A directory chain longer than 65,536 entries is damaged: it is not read.
+TEST_F(FatVolumeToolsTest, ADirectoryBeyondItsLargestSizeIsRefused) {
+  FatImage image(16, 8192, 1);
+  image.MakeFolder("::/BIG");
+  const auto before = FatVolume::Open(image.path());
+  std::vector<FatEntry> root;
+  ASSERT_TRUE(before->ReadDirectory(before->Root(), root));
+  const std::uint32_t first = root[0].cluster;
+  // Chain the folder's cluster through 4097 free clusters of 512 bytes (2 MiB and more).
+  std::string bytes = test_support::Shell("cat '" + image.path() + "'");
+  const std::size_t fat = 512;  // one reserved sector, then the first FAT
+  std::uint32_t cluster = first;
+  for (std::uint32_t next = 100; next < 100 + 4097; ++next) {
+    bytes[fat + cluster * 2] = static_cast<char>(next & 0xFF);
+    bytes[fat + cluster * 2 + 1] = static_cast<char>(next >> 8);
+    cluster = next;
+  }
+  bytes[fat + cluster * 2] = static_cast<char>(0xFF);
+  bytes[fat + cluster * 2 + 1] = static_cast<char>(0xFF);
+  TempTree tree("fatvol");
+  tree.Put("big.img", bytes);
+  const auto volume = FatVolume::Open(tree.Path("big.img"));
+  ASSERT_TRUE(volume->ReadDirectory(volume->Root(), root));
+  std::uint32_t length = 0;
+  ASSERT_TRUE(volume->ChainLength(first, length));
+  EXPECT_EQ(length, 4098u);
+  std::vector<FatEntry> inside;
+  EXPECT_FALSE(volume->ReadDirectory(root[0], inside));
+}
+
 TEST_F(FatVolumeToolsTest, DeepFolders) {
   FatImage image(16, 8192, 1);
   std::string path = "::";
