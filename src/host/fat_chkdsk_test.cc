@@ -4,6 +4,8 @@
 #include <regex>
 
 #include "host/dos_chkdsk.h"
+#include "host/dos_commands.h"
+#include "host/drive_table.h"
 #include "host/fat_volume.h"
 #include "support/captured_output.h"
 #include "support/fat_image.h"
@@ -57,6 +59,51 @@ TEST(FatChkdskTest, TheReportOfACraftedVolume) {
             "          512 bytes in each allocation unit\r\n"
             "            8 total allocation units on disk\r\n"
             "            3 available allocation units on disk\r\n");
+}
+
+// Damaged volumes: bytes of a small volume changed at random, then opened, listed and checked.
+// Each either is refused at the start or gives its figures: no crash, no read outside, no hang.
+TEST(FatDamageTest, RandomDamageNeverCrashesOrHangs) {
+  test_support::TempTree tree("fatdamage");
+  CraftedFat12 good;
+  good.Entry(CraftedFat12::kRoot, "SUB        ", kFatDirectory, 2, 0);
+  good.SetFat(2, 3);
+  good.SetFat(3, 0xFFF);
+  good.Entry(CraftedFat12::kData, ".          ", kFatDirectory, 2, 0);
+  good.Entry(CraftedFat12::kData + 32, "..         ", kFatDirectory, 0, 0);
+  good.Entry(CraftedFat12::kData + 64, "FILE    TXT", kFatArchive, 4, 700);
+  good.SetFat(4, 5);
+  good.SetFat(5, 0xFFF);
+  good.Entry(CraftedFat12::kRoot + 32, "ROOT    TXT", kFatHidden, 6, 100);
+  good.SetFat(6, 0xFFF);
+  std::uint32_t random = 12345;
+  const auto next = [&] { return random = random * 1103515245u + 12345u; };
+  int opened = 0;
+  for (int round = 0; round < 400; ++round) {
+    CraftedFat12 image = good;
+    for (int change = 0; change < 1 + round % 8; ++change) {
+      // Mostly the FAT and the directories, sometimes the boot sector.
+      const std::size_t at = next() % 4 == 0 ? next() % 64 : 512 + next() % (4 * 512);
+      image.bytes[at] = static_cast<char>(next() >> 8);
+    }
+    std::shared_ptr<FatVolume> volume;
+    try {
+      volume = FatVolume::Open(image.Write(tree));
+    } catch (const FatVolumeError&) {
+      continue;
+    }
+    ++opened;
+    const DiskFigures figures = FatDiskFigures(*volume);
+    EXPECT_LE(figures.available_units, figures.total_units);
+    DriveTable drives;
+    drives.Map('C', tree.root());
+    drives.MapVolume('F', "damaged.img", volume);
+    test_support::CapturedOutput output;
+    CommandContext context{drives, Personality::kWindows95, output};
+    Dir(context, "F:\\ /S /A");
+    Chkdsk(context, "F:");
+  }
+  EXPECT_GT(opened, 100);
 }
 
 TEST(FatChkdskTest, FiguresAgreeWithMtools) {
