@@ -76,7 +76,7 @@ std::string Table(const std::vector<std::uint64_t>& sizes, std::uint64_t cluster
 }
 
 std::string Heading(const std::string& target, const std::string& size_line) {
-  return "\n drive:[path][file] ........ " + target + "\n" + size_line + "\n\nProcessing... \r";
+  return "\n drive:[path][file] ........ " + target + "\n" + size_line + "\n\n";
 }
 
 class FatDriveBinary : public testing::Test {

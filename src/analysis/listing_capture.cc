@@ -4,15 +4,15 @@
 #include <string>
 
 #include "analysis/listing_parser.h"
-#include "driver/errors.h"
+#include "run/errors.h"
 
 namespace analysis {
 
-using driver::Point;
-using driver::Trap;
+using run::Point;
+using run::Trap;
 
-void ListingCommand(driver::Run& run, std::string_view switches) {
-  driver::RunSettings& s = run.settings;
+void ListingCommand(run::Run& run, std::string_view switches) {
+  run::RunSettings& s = run.settings;
   if (s.quotetarget) {
     s.savedtarget = s.target;
     s.target = "\"" + s.savedtarget + "\"";
@@ -23,8 +23,9 @@ void ListingCommand(driver::Run& run, std::string_view switches) {
   run.host.Run(command);
 }
 
-Point CaptureStep(driver::Run& run) {
-  driver::RunSettings& s = run.settings;
+Point CaptureStep(run::Run& run) {
+  run::RunSettings& s = run.settings;
+  const std::uint64_t left_out_before = run.host.FoldersLeftOut();
   if (!s.nosubdirsasked && !s.wildcard) {
     if (s.debugmode) s.tracetext = "step5";
     run.trap = Trap::errtrap;
@@ -37,7 +38,7 @@ Point CaptureStep(driver::Run& run) {
       if (s.entrycount == 1 && s.sizedcount == 1) {
         s.listnosubdirs = true;
       } else if (s.datecolumn == 0) {
-        throw driver::DosError(driver::kNoProbeEntry);
+        throw run::DosError(run::kNoProbeEntry);
       }
     }
   }
@@ -45,18 +46,19 @@ Point CaptureStep(driver::Run& run) {
   if (s.debugmode) s.tracetext = "step6";
   ListingCommand(run, s.listnosubdirs && !s.wildcard ? s.dirflat : s.dirtree);
   CheckListing(run.host, s);
+  s.foldersleftout = run.host.FoldersLeftOut() - left_out_before;
   if (s.debugmode) s.tracetext = "step7";
   return s.cmdmode ? Point::evaluate : Point::sizecheck;
 }
 
-void EmptyListingTest(driver::Run& run) {
+void EmptyListingTest(run::Run& run) {
   if (run.settings.datecolumn != 0) return;
   if (run.settings.cmdmode) {
     run.trap = Trap::nofileerr;
-    throw driver::DosError(driver::kNoFileFound);
+    throw run::DosError(run::kNoFileFound);
   }
   run.trap = Trap::filerr;
-  throw driver::DosError(driver::kTargetRefused);
+  throw run::DosError(run::kTargetRefused);
 }
 
 }  // namespace analysis

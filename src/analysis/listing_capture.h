@@ -4,20 +4,20 @@
 
 #include <string_view>
 
-#include "driver/flow.h"
+#include "run/run.h"
 
 namespace analysis {
 
 /// "dir " + target (quoted when `quotetarget`) + switches, into the listing file.
-void ListingCommand(driver::Run& run, std::string_view switches);
+void ListingCommand(run::Run& run, std::string_view switches);
 
 /// `capture`: the probe for a single file when needed, the main listing and its check. Goes on
 /// at `evaluate` in Command Mode, at `sizecheck` in Menu Mode. Raises 238 when the probe
 /// listing has no entry line.
-driver::Point CaptureStep(driver::Run& run);
+run::Point CaptureStep(run::Run& run);
 
 /// The first step of `evaluate`: a listing without entry lines raises 247 under `nofileerr` in
 /// Command Mode, 245 under `filerr` in Menu Mode.
-void EmptyListingTest(driver::Run& run);
+void EmptyListingTest(run::Run& run);
 
 }  // namespace analysis

@@ -11,4 +11,7 @@ namespace analysis {
 /// character that cannot continue the number; a text that does not begin with one reads as 0.
 double ReadNumber(std::string_view text);
 
+/// The nearest single-precision value; raises 6 (overflow) when the magnitude is beyond it.
+float StoreSingle(double value);
+
 }  // namespace analysis

@@ -1,33 +1,36 @@
 // The evaluation pass: every entry of the listing sorted into Short or Long files for the
-// cluster size, the waste totals summed, and in Menu Mode the progress frame and bar.
+// cluster size, and the waste totals summed.
 #pragma once
 
-#include "analysis/waste_totals.h"
-#include "driver/flow.h"
-#include "driver/run_settings.h"
+#include <cstdint>
+#include <functional>
+
 #include "host/host.h"
+#include "run/run.h"
+#include "run/run_settings.h"
+#include "run/waste_totals.h"
 
 namespace analysis {
 
 /// Adds one file of `size` bytes (above 0) for clusters of `clustersize` bytes (1 or more):
 /// a Short file when it fits one cluster, else a Long file. Sums stay single-precision.
-void AddFile(WasteTotals& totals, float size, float clustersize);
+void AddFile(run::WasteTotals& totals, float size, float clustersize);
+
+/// Told how far the pass has come: called with the bytes read so far at the first line and
+/// then once they reach the count it returned last.
+using ProgressReport = std::function<std::int64_t(std::int64_t bytesread)>;
 
 /// The pass proper over the lines of a listing: `bytesread` and the counts and
-/// `longclusters` start from 0, the wasted sums go on from what they hold. With a console the
-/// progress bar is drawn as `bytesread` grows towards `listinglength`.
-void EvaluateLines(host::LineReader& lines, driver::RunSettings& settings, WasteTotals& totals,
-                   host::Console* bar);
+/// `longclusters` start from 0, the wasted sums go on from what they hold. `bytesread` grows
+/// towards `listinglength`, reported to `progress` when one is given.
+void EvaluateLines(host::LineReader& lines, run::RunSettings& settings, run::WasteTotals& totals,
+                   const ProgressReport& progress = {});
 
-/// The pass over "c:\tempdir.tm~", with the bar in Menu Mode; its errors go to the trap.
-void EvaluationPass(driver::Run& run);
+/// The pass over "c:\tempdir.tm~"; its errors go to the trap.
+void EvaluationPass(run::Run& run, const ProgressReport& progress = {});
 
 /// The figures derived from the pass: the count of all files and the bytes allocated.
-void FormTotals(WasteTotals& totals, float clustersize);
-void FormTotals(driver::Run& run);
-
-/// The frame of the progress bar on rows 18 and 19, in the normal text colours.
-void DrawProgressFrame(host::Console& console, const driver::RunSettings& settings);
-void DrawProgressFrame(driver::Run& run);
+void FormTotals(run::WasteTotals& totals, float clustersize);
+void FormTotals(run::Run& run);
 
 }  // namespace analysis

@@ -1,5 +1,5 @@
 // The evaluation pass: Short and Long files at the cluster boundaries, files beyond 2 GiB,
-// whole passes over genuine listings, and the progress frame and bar on a screen of cells.
+// whole passes over genuine listings, and the pass's trace and errors.
 #include "analysis/waste_accumulator.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +18,7 @@
 
 namespace analysis {
 namespace {
+using run::WasteTotals;
 
 struct Category {
   float shortwasted;
@@ -27,8 +28,8 @@ struct Category {
   float longclusters;
 };
 
-WasteTotals OneFile(float size, float clustersize) {
-  WasteTotals totals;
+run::WasteTotals OneFile(float size, float clustersize) {
+  run::WasteTotals totals;
   AddFile(totals, size, clustersize);
   return totals;
 }
@@ -54,7 +55,7 @@ TEST(AddFile, ShortOrLongAtTheClusterBoundaries) {
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(std::to_string(c.size) + " bytes in clusters of " + std::to_string(c.clustersize));
-    const WasteTotals t = OneFile(c.size, c.clustersize);
+    const run::WasteTotals t = OneFile(c.size, c.clustersize);
     EXPECT_EQ(t.shortwasted, c.expected.shortwasted);
     EXPECT_EQ(t.shortcount, c.expected.shortcount);
     EXPECT_EQ(t.longwasted, c.expected.longwasted);
@@ -64,7 +65,7 @@ TEST(AddFile, ShortOrLongAtTheClusterBoundaries) {
 }
 
 TEST(AddFile, SumsStaySinglePrecisionAndCountsGoPast32767) {
-  WasteTotals totals;
+  run::WasteTotals totals;
   totals.shortwasted = 16777216;  // 2^24: the next whole number has no single-precision value
   totals.shortcount = 32767;
   totals.longcount = 32767;
@@ -75,21 +76,68 @@ TEST(AddFile, SumsStaySinglePrecisionAndCountsGoPast32767) {
   EXPECT_EQ(totals.longcount, 32768);
 }
 
+// Values that single precision, or the 64-bit division, cannot hold raise the overflow error
+// instead of reaching the table as infinity.
+TEST(AddFile, SumsBeyondSinglePrecisionRaiseOverflow) {
+  static const struct {
+    float size, clustersize;
+    WasteTotals start;
+  } kCases[] = {
+      {300, 3.4e38f, {.shortwasted = 3.4e38f}},    // Short: the wasted sum
+      {1e30f, 4096, {.longclusters = 3.4e38f}},    // Long: the clusters
+      {9.3e18f, 4096, {}},                         // beyond the 64-bit remainder
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(std::to_string(c.size) + " in " + std::to_string(c.clustersize));
+    WasteTotals totals = c.start;
+    try {
+      AddFile(totals, c.size, c.clustersize);
+      FAIL() << "no error";
+    } catch (const host::DosError& e) {
+      EXPECT_EQ(e.number, host::kOverflow);
+    }
+  }
+  WasteTotals within;  // the largest size the remainder takes
+  AddFile(within, 9.2e18f, 4096);
+  EXPECT_EQ(within.longcount, 1);
+}
+
+TEST(FormTotals, AllocatedBytesBeyondSinglePrecisionRaiseOverflow) {
+  static const WasteTotals kCases[] = {
+      {.shortcount = 2},                                                // 2 x 3.4E38 short
+      {.longclusters = 2},                                              // 2 clusters of 3.4E38
+      {.shortcount = 1, .longclusters = 1},                             // the sum of both
+      {.shortwasted = 3.4e38f, .longwasted = 3.4e38f, .shortcount = 0},  // All files' waste
+  };
+  for (const WasteTotals& start : kCases) {
+    WasteTotals totals = start;
+    try {
+      FormTotals(totals, 3.4e38f);
+      FAIL() << "no error for " << start.shortcount << " " << start.longclusters;
+    } catch (const host::DosError& e) {
+      EXPECT_EQ(e.number, host::kOverflow);
+    }
+  }
+  WasteTotals one{.shortwasted = 3.4e38f - 300, .shortcount = 1};
+  FormTotals(one, 3.4e38f);
+  EXPECT_EQ(one.allallocated, 3.4e38f);
+}
+
 using test_support::Sample;
 
 /// The listing check, the pass and the totals over a listing, without a screen.
-WasteTotals Evaluate(std::string_view listing, float clustersize, driver::RunSettings& settings) {
+run::WasteTotals Evaluate(std::string_view listing, float clustersize, run::RunSettings& settings) {
   TextLineReader check(listing);
   settings.datecolumn = CheckLines(check).datecolumn;
   settings.clustersize = clustersize;
   TextLineReader pass(listing);
-  WasteTotals totals;
-  EvaluateLines(pass, settings, totals, nullptr);
+  run::WasteTotals totals;
+  EvaluateLines(pass, settings, totals);
   FormTotals(totals, clustersize);
   return totals;
 }
 
-void ExpectTotals(const WasteTotals& t, const WasteTotals& expected) {
+void ExpectTotals(const run::WasteTotals& t, const run::WasteTotals& expected) {
   EXPECT_EQ(t.shortwasted, expected.shortwasted);
   EXPECT_EQ(t.shortcount, expected.shortcount);
   EXPECT_EQ(t.shortallocated, expected.shortallocated);
@@ -102,9 +150,9 @@ void ExpectTotals(const WasteTotals& t, const WasteTotals& expected) {
 }
 
 TEST(EvaluateLines, GenuineShortNameListing) {
-  driver::RunSettings settings;
+  run::RunSettings settings;
   const std::string listing = Sample("dir-msdos622-1.txt");
-  const WasteTotals t = Evaluate(listing, 4096, settings);
+  const run::WasteTotals t = Evaluate(listing, 4096, settings);
   // Short: 71 and 22 bytes: (4096 - 71) + (4096 - 22) = 4025 + 4074 = 8099 wasted, 2 x 4096.
   // Long: 54,645 = 13 x 4096 + 1,397: 2,699 wasted, 14 clusters;
   //        9,349 =  2 x 4096 + 1,157: 2,939 wasted,  3 clusters;
@@ -124,8 +172,8 @@ TEST(EvaluateLines, GenuineShortNameListing) {
 }
 
 TEST(EvaluateLines, GenuineLongNameListingWithSubdirectories) {
-  driver::RunSettings settings;
-  const WasteTotals t = Evaluate(Sample("dir-win95-s-1.txt"), 4096, settings);
+  run::RunSettings settings;
+  const run::WasteTotals t = Evaluate(Sample("dir-win95-s-1.txt"), 4096, settings);
   // Short: 512 bytes, 3,584 wasted. CREATIVE.TXT (0 bytes) and the <DIR> lines are no files.
   // Long, as clusters x 4096 + remainder -> wasted, clusters:
   //   1,070,208 = 261 x 4096 + 1,152 -> 2,944, 262     1,430,016 = 349 x 4096 +   512 -> 3,584, 350
@@ -146,8 +194,8 @@ TEST(EvaluateLines, GenuineLongNameListingWithSubdirectories) {
 }
 
 TEST(EvaluateLines, DirectoriesAndEmptyFilesAreNoFiles) {
-  driver::RunSettings settings;
-  const WasteTotals t = Evaluate(
+  run::RunSettings settings;
+  const run::WasteTotals t = Evaluate(
       "\r\n\r\n\r\n"
       ".              <DIR>        06-28-96 11:31p\r\n"
       "CREATIVE TXT             0  06-29-96  8:43p\r\n"
@@ -157,13 +205,13 @@ TEST(EvaluateLines, DirectoriesAndEmptyFilesAreNoFiles) {
 }
 
 TEST(EvaluateLines, StartsCountsAfreshAndAddsToTheWastedSums) {
-  driver::RunSettings settings;
+  run::RunSettings settings;
   settings.datecolumn = 30;
   settings.clustersize = 512;
-  WasteTotals totals{
+  run::WasteTotals totals{
       .shortwasted = 100, .longwasted = 200, .shortcount = 7, .longcount = 8, .longclusters = 9};
   TextLineReader lines("\r\n\r\n\r\nONE      TXT           700 05-31-94   6:22a\r\n");
-  EvaluateLines(lines, settings, totals, nullptr);
+  EvaluateLines(lines, settings, totals);
   EXPECT_EQ(totals.shortwasted, 100);
   EXPECT_EQ(totals.longwasted, 524);
   EXPECT_EQ(totals.shortcount, 0);
@@ -172,7 +220,7 @@ TEST(EvaluateLines, StartsCountsAfreshAndAddsToTheWastedSums) {
 }
 
 TEST(FormTotals, CountsAndBytesAllocated) {
-  WasteTotals totals{.shortcount = 3, .longcount = 2, .longclusters = 7};
+  run::WasteTotals totals{.shortcount = 3, .longcount = 2, .longclusters = 7};
   FormTotals(totals, 32768);
   EXPECT_EQ(totals.allcount, 5);
   EXPECT_EQ(totals.shortallocated, 98304);
@@ -180,152 +228,38 @@ TEST(FormTotals, CountsAndBytesAllocated) {
   EXPECT_EQ(totals.allallocated, 327680);
 }
 
-class ProgressTest : public ::testing::Test {
- protected:
-  ProgressTest() : run_{host_, {}, {}} {
-    host_.console().TextMode();
-    driver::RunSettings& s = run_.settings;
-    s.textcolor = 14;
-    s.hilitecolor = 15;
-    s.backcolor = 1;
-    s.datecolumn = 30;
-    s.clustersize = 4096;
-    for (int i = 0; i < 400; ++i) listing_ += "FILE     TXT           700 05-31-94   6:22a\r\n";
-    s.listinglength = static_cast<float>(listing_.size());
-    host_.PutFile("c:\\tempdir.tm~", listing_);
-  }
-  const host::ScreenBuffer& screen() const { return host_.screen(); }
+TEST(EvaluationPass, DebugTraceOfThePassAndItsErrors) {
+  host::MemoryHost host;
+  std::string listing;
+  for (int i = 0; i < 400; ++i) listing += "FILE     TXT           700 05-31-94   6:22a\r\n";
+  host.PutFile("c:\\tempdir.tm~", listing);
+  run::Run run{host};
+  run.settings.datecolumn = 30;
+  run.settings.clustersize = 4096;
+  run.settings.cmdmode = true;
+  run.settings.debugmode = true;
+  EvaluationPass(run);
+  EXPECT_EQ(run.settings.tracetext, "step9");
+  FormTotals(run);
+  EXPECT_EQ(run.settings.tracetext, "step10");
+  EXPECT_EQ(run.totals.shortallocated, 400 * 4096);
 
-  host::MemoryHost host_;
-  driver::Run run_;
-  std::string listing_;
-};
-
-TEST_F(ProgressTest, FrameOnRows18And19) {
-  DrawProgressFrame(run_);
-  EXPECT_EQ(screen().Text(18, 1, 68), "Evaluating...(%) " + std::string(50, '\xB0') + " ");
-  EXPECT_EQ(screen().Text(19, 16, 55),
-            " 0" + std::string(24, ' ') + "50" + std::string(24, ' ') + "100");
-  EXPECT_EQ(screen().at(18, 67).foreground, 14);
-  EXPECT_EQ(screen().at(19, 70).background, 1);
-}
-
-TEST_F(ProgressTest, BarFillsItsFiftyCellsInTheHighlightColour) {
-  DrawProgressFrame(run_);
-  EvaluationPass(run_);
-  EXPECT_EQ(run_.settings.bytesread, run_.settings.listinglength);
-  EXPECT_EQ(run_.settings.barlength, 50);
-  EXPECT_EQ(screen().Text(18, 18, 51), std::string(50, '\xB2') + " ");
-  EXPECT_EQ(screen().at(18, 18).foreground, 15);
-  EXPECT_EQ(screen().at(18, 67).background, 1);
-  EXPECT_EQ(run_.totals.shortcount, 400);
-  // Afterwards the normal text colours are back.
-  host_.console().Print("x", false);
-  EXPECT_EQ(screen().at(19, 1).foreground, 14);
-}
-
-TEST_F(ProgressTest, HalfwayThroughTheListing) {
-  run_.settings.listinglength = static_cast<float>(listing_.size() * 2);
-  EvaluationPass(run_);
-  // (17,600 x 50 + 50) / 35,200 = 25.0014...
-  EXPECT_EQ(run_.settings.barlength, 25);
-  EXPECT_EQ(screen().Text(18, 18, 26), std::string(25, '\xB2') + " ");
-}
-
-TEST_F(ProgressTest, AListingLongerThanMeasuredStopsTheBarAtItsEnd) {
-  run_.settings.listinglength = static_cast<float>(listing_.size() / 4);
-  DrawProgressFrame(run_);
-  EvaluationPass(run_);
-  EXPECT_EQ(run_.settings.barlength, 50);
-  EXPECT_EQ(screen().Text(18, 67, 2), "\xB2 ");
-  EXPECT_EQ(screen().Text(19, 68, 3), "100");
-}
-
-TEST_F(ProgressTest, CommandModeDrawsNothing) {
-  run_.settings.cmdmode = true;
-  run_.settings.listinglength = 0;
-  EvaluationPass(run_);
-  EXPECT_EQ(screen().Text(18), std::string(80, ' '));
-  EXPECT_EQ(run_.totals.shortcount, 400);
-}
-
-TEST_F(ProgressTest, DebugTraceOfThePassAndItsErrors) {
-  run_.settings.cmdmode = true;
-  run_.settings.debugmode = true;
-  EvaluationPass(run_);
-  EXPECT_EQ(run_.settings.tracetext, "step9");
-  FormTotals(run_);
-  EXPECT_EQ(run_.settings.tracetext, "step10");
-  EXPECT_EQ(run_.totals.shortallocated, 400 * 4096);
-
-  host_.Fail(host::MemoryHost::Op::kReadLine, "c:\\tempdir.tm~", host::kDeviceIoError);
+  host.Fail(host::MemoryHost::Op::kReadLine, "c:\\tempdir.tm~", host::kDeviceIoError);
   try {
-    EvaluationPass(run_);
+    EvaluationPass(run);
     FAIL() << "no error";
   } catch (const host::DosError& e) {
     EXPECT_EQ(e.number, host::kDeviceIoError);
-    EXPECT_EQ(run_.settings.tracetext, "step9");
+    EXPECT_EQ(run.settings.tracetext, "step9");
   }
-  host_.Delete("c:\\tempdir.tm~");
+  host.Delete("c:\\tempdir.tm~");
   try {
-    EvaluationPass(run_);
+    EvaluationPass(run);
     FAIL() << "no error";
   } catch (const host::DosError& e) {
     EXPECT_EQ(e.number, host::kFileNotFound);
-    EXPECT_EQ(run_.settings.tracetext, "step8");
-    EXPECT_EQ(run_.totals.shortcount, 0);
-  }
-}
-
-/// Keeps the length of every bar drawn.
-class BarRecorder : public host::Console {
- public:
-  void TextMode() override {}
-  void SetColors(int, int) override {}
-  void Locate(int, int) override {}
-  int Row() override { return 18; }
-  void Clear() override {}
-  void Print(std::string_view text, bool) override { bars.push_back(text.size()); }
-  void Message(std::string_view) override {}
-  std::string InKey() override { return {}; }
-  void Beep() override {}
-  void Leave() override {}
-  void Report(std::string_view) override {}
-  void Suspend() override {}
-  void Resume() override {}
-
-  std::vector<std::size_t> bars;
-};
-
-// Each length the bar takes line by line is drawn once, in order, whatever the listing's
-// measured length.
-TEST(ProgressBar, DrawsEachLengthItTakesOnce) {
-  std::string listing;
-  std::vector<std::size_t> lengths;
-  for (std::size_t i = 0; i < 3000; ++i) {
-    lengths.push_back(i * 7 % 97);
-    listing += std::string(lengths.back(), 'x') + "\r\n";
-  }
-  for (const float measured : {static_cast<float>(listing.size()),
-                               static_cast<float>(listing.size()) * 2.7f, 210.0f, 3.5e7f}) {
-    SCOPED_TRACE(measured);
-    driver::RunSettings settings;
-    settings.listinglength = measured;
-    std::vector<std::size_t> expected;
-    float bytesread = 0;
-    for (const std::size_t length : lengths) {
-      bytesread = bytesread + static_cast<float>(length + 2);
-      float cells = std::nearbyint((bytesread * 50.0f + 50.0f) / measured);
-      if (cells > 50) cells = 50;
-      const auto bar = static_cast<std::size_t>(cells);
-      if (expected.empty() || expected.back() != bar) expected.push_back(bar);
-    }
-    BarRecorder console;
-    TextLineReader lines(listing);
-    WasteTotals totals;
-    EvaluateLines(lines, settings, totals, &console);
-    EXPECT_EQ(console.bars, expected);
-    EXPECT_EQ(settings.barlength, static_cast<float>(expected.back()));
+    EXPECT_EQ(run.settings.tracetext, "step8");
+    EXPECT_EQ(run.totals.shortcount, 0);
   }
 }
 

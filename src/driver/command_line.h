@@ -6,9 +6,12 @@
 #include <string_view>
 #include <vector>
 
-#include "driver/flow.h"
+#include "run/run.h"
 
 namespace driver {
+
+using run::Run;
+using run::RunSettings;
 
 /// Leading blanks dropped, the letters a to z upper-cased, trailing blanks kept.
 std::string ReadTail(std::string_view raw);
@@ -21,6 +24,11 @@ bool TakeSystemPrefix(RunSettings& settings, std::string_view tail);
 enum class HelpRequest { none, usage, referencealone };
 /// The help switches, tested on `cmdtail` before it is trimmed.
 HelpRequest FindHelpRequest(std::string_view cmdtail);
+
+/// "--help" or "-h" (the whole help, no key awaited) and "--version", each only as the whole
+/// command line exactly as given.
+enum class OptionRequest { none, help, version };
+OptionRequest FindOptionRequest(std::string_view raw);
 
 /// Trims `cmdtail`, takes a trailing " D" as debug mode, then removes every double quote.
 void TakeDebugSuffixAndQuotes(RunSettings& settings);

@@ -4,22 +4,27 @@
 
 #include <gtest/gtest.h>
 
+#include "driver/traps.h"
 #include "host/memory_host.h"
 
 namespace driver {
+
+using run::ExitStatus;
+using run::RunSettings;
+using run::Trap;
 namespace {
 
 struct TargetCase {
   const char* tail;
-  bool windows9x;
+  bool windows9x = false;
   // Accepted: the fields the parse fills. Refused: the lines printed.
-  const char* target;
-  bool wildcard;
-  bool doubleslash;
-  bool quotetarget;
-  float clustersize;  // 0: no size given
-  bool debugmode;
-  std::vector<std::string> refusal;
+  const char* target = "";
+  bool wildcard = false;
+  bool doubleslash = false;
+  bool quotetarget = false;
+  float clustersize = 0;  // 0: no size given
+  bool debugmode = false;
+  std::vector<std::string> refusal = {};
 };
 
 const std::vector<std::string> kSizeList = {
@@ -29,79 +34,79 @@ const std::vector<std::string> kNoDrive = {"Invalid filespec - no target drive:"
 const std::vector<std::string> kUnacceptable = {"Invalid filespec - unacceptable character(s)"};
 
 const TargetCase kTargetCases[] = {
-    {"C:\\DATA /4096", false, "C:\\DATA", false, false, false, 4096, false, {}},
-    {"C:\\DATA/4096", false, "C:\\DATA", false, false, false, 4096, false, {}},
-    {"c:\\data /4096", false, "C:\\DATA", false, false, false, 4096, false, {}},
-    {"C:\\DATA //", false, "C:\\DATA", false, true, false, 0, false, {}},
-    {"C:\\DATA //8192", false, "C:\\DATA", false, true, false, 8192, false, {}},
-    {"C:\\DATA //0", false, "", false, false, false, 0, false, kInvalidCommand},
-    {"C:\\DATA /X", false, "", false, false, false, 0, false, kInvalidCommand},
-    {"C:\\DATA /", false, "", false, false, false, 0, false, kSizeList},
-    {"C:\\DATA /4192", false, "C:\\DATA", false, false, false, 4096, false, {}},
-    {"C:\\DATA /4000", false, "C:\\DATA", false, false, false, 4096, false, {}},
-    {"C:\\DATA /500", false, "C:\\DATA", false, false, false, 512, false, {}},
-    {"C:\\DATA /524", false, "C:\\DATA", false, false, false, 512, false, {}},
-    {"C:\\DATA /1048", false, "C:\\DATA", false, false, false, 1024, false, {}},
-    {"C:\\DATA /2000", false, "C:\\DATA", false, false, false, 2048, false, {}},
-    {"C:\\DATA /8384", false, "C:\\DATA", false, false, false, 8192, false, {}},
-    {"C:\\DATA /16000", false, "C:\\DATA", false, false, false, 16384, false, {}},
-    {"C:\\DATA /33536", false, "C:\\DATA", false, false, false, 32768, false, {}},
-    {"C:\\DATA /499", false, "", false, false, false, 0, false, kSizeList},
-    {"C:\\DATA /525", false, "", false, false, false, 0, false, kSizeList},
-    {"C:\\DATA /-512", false, "", false, false, false, 0, false, kSizeList},
-    {"C:\\DATA /3000", false, "", false, false, false, 0, false, kSizeList},
-    {"C:\\DATA /33537", false, "", false, false, false, 0, false, kSizeList},
-    {"C:\\DATA/ /4096", false, "", false, false, false, 0, false, kInvalidCommand},
-    {"C:\\DATA /4096/", false, "C:\\DATA", false, false, false, 4096, false, {}},
+    {.tail = "C:\\DATA /4096", .target = "C:\\DATA", .clustersize = 4096},
+    {.tail = "C:\\DATA/4096", .target = "C:\\DATA", .clustersize = 4096},
+    {.tail = "c:\\data /4096", .target = "C:\\DATA", .clustersize = 4096},
+    {.tail = "C:\\DATA //", .target = "C:\\DATA", .doubleslash = true},
+    {.tail = "C:\\DATA //8192", .target = "C:\\DATA", .doubleslash = true, .clustersize = 8192},
+    {.tail = "C:\\DATA //0", .refusal = kInvalidCommand},
+    {.tail = "C:\\DATA /X", .refusal = kInvalidCommand},
+    {.tail = "C:\\DATA /", .refusal = kSizeList},
+    {.tail = "C:\\DATA /4192", .target = "C:\\DATA", .clustersize = 4096},
+    {.tail = "C:\\DATA /4000", .target = "C:\\DATA", .clustersize = 4096},
+    {.tail = "C:\\DATA /500", .target = "C:\\DATA", .clustersize = 512},
+    {.tail = "C:\\DATA /524", .target = "C:\\DATA", .clustersize = 512},
+    {.tail = "C:\\DATA /1048", .target = "C:\\DATA", .clustersize = 1024},
+    {.tail = "C:\\DATA /2000", .target = "C:\\DATA", .clustersize = 2048},
+    {.tail = "C:\\DATA /8384", .target = "C:\\DATA", .clustersize = 8192},
+    {.tail = "C:\\DATA /16000", .target = "C:\\DATA", .clustersize = 16384},
+    {.tail = "C:\\DATA /33536", .target = "C:\\DATA", .clustersize = 32768},
+    {.tail = "C:\\DATA /499", .refusal = kSizeList},
+    {.tail = "C:\\DATA /525", .refusal = kSizeList},
+    {.tail = "C:\\DATA /-512", .refusal = kSizeList},
+    {.tail = "C:\\DATA /3000", .refusal = kSizeList},
+    {.tail = "C:\\DATA /33537", .refusal = kSizeList},
+    {.tail = "C:\\DATA/ /4096", .refusal = kInvalidCommand},
+    {.tail = "C:\\DATA /4096/", .target = "C:\\DATA", .clustersize = 4096},
     // A value beyond single precision is passed over and reads as nothing typed.
-    {"C:\\DATA /1E99", false, "", false, false, false, 0, false, kInvalidCommand},
-    {"C:\\DATA\\README.TXT @", false, "C:\\DATA\\README.TXT", true, false, false, 0, false, {}},
-    {"C:\\DATA @ /4096", false, "C:\\DATA", true, false, false, 4096, false, {}},
-    {"C:\\DATA @ //", false, "C:\\DATA", false, true, false, 0, false, {}},
-    {"C:DATA /4096", false, "C:\\DATA", false, false, false, 4096, false, {}},
-    {"C:X /4096", false, "C:\\X", false, false, false, 4096, false, {}},
-    {"C:\\DATA\\ /4096", false, "C:\\DATA", false, false, false, 4096, false, {}},
-    {"C: /4096", false, "C:\\", false, false, false, 4096, false, {}},
-    {"C:\\ /4096", false, "C:\\", false, false, false, 4096, false, {}},
-    {"A:\\ /512", false, "A:\\", false, false, false, 512, false, {}},
-    {"CD\\X /4096", false, "", false, false, false, 0, false, kNoDrive},
-    {"C:\\DATA>C:\\X /4096", false, "", false, false, false, 0, false, kUnacceptable},
-    {"C:\\A|B /4096", true, "", false, false, false, 0, false, kUnacceptable},
-    {"C:\\MY FILES /4096", true, "C:\\MY FILES", false, false, true, 4096, false, {}},
-    {"\"C:\\MY FILES\" /4096", true, "C:\\MY FILES", false, false, true, 4096, false, {}},
-    {"C:\\A;B=C,D /4096", true, "C:\\A;B=C,D", false, false, true, 4096, false, {}},
-    {"C:\\MY FILES /4096", false, "", false, false, false, 0, false, kUnacceptable},
-    {"C:\\MY FILES /4096 D",
-     false,
-     "",
-     false,
-     false,
-     false,
-     0,
-     true,
-     {kUnacceptable[0], "Filespec contains long filename chars: ' ; = <space>"}},
-    {"C:\\A+B /4096", true, "C:\\A+B", false, false, false, 4096, false, {}},
-    {"C:\\A[1] /4096", false, "", false, false, false, 0, false, kUnacceptable},
-    {"C:\\A+B /4096 D",
-     false,
-     "",
-     false,
-     false,
-     false,
-     0,
-     true,
-     {kUnacceptable[0], "Filespec contains long filename chars: ] [ + "}},
-    {"C:\\DATA /4096 D", false, "C:\\DATA", false, false, false, 4096, true, {}},
-    {"C:\\DATA D", false, "C:\\DATA", false, false, false, 0, true, {}},
+    {.tail = "C:\\DATA /1E99", .refusal = kInvalidCommand},
+    {.tail = "C:\\DATA\\README.TXT @", .target = "C:\\DATA\\README.TXT", .wildcard = true},
+    {.tail = "C:\\DATA @ /4096", .target = "C:\\DATA", .wildcard = true, .clustersize = 4096},
+    {.tail = "C:\\DATA @ //", .target = "C:\\DATA", .doubleslash = true},
+    {.tail = "C:DATA /4096", .target = "C:\\DATA", .clustersize = 4096},
+    {.tail = "C:X /4096", .target = "C:\\X", .clustersize = 4096},
+    {.tail = "C:\\DATA\\ /4096", .target = "C:\\DATA", .clustersize = 4096},
+    {.tail = "C: /4096", .target = "C:\\", .clustersize = 4096},
+    {.tail = "C:\\ /4096", .target = "C:\\", .clustersize = 4096},
+    {.tail = "A:\\ /512", .target = "A:\\", .clustersize = 512},
+    {.tail = "CD\\X /4096", .refusal = kNoDrive},
+    {.tail = "C:\\DATA>C:\\X /4096", .refusal = kUnacceptable},
+    {.tail = "C:\\A|B /4096", .windows9x = true, .refusal = kUnacceptable},
+    {.tail = "C:\\MY FILES /4096",
+     .windows9x = true,
+     .target = "C:\\MY FILES",
+     .quotetarget = true,
+     .clustersize = 4096},
+    {.tail = "\"C:\\MY FILES\" /4096",
+     .windows9x = true,
+     .target = "C:\\MY FILES",
+     .quotetarget = true,
+     .clustersize = 4096},
+    {.tail = "C:\\A;B=C,D /4096",
+     .windows9x = true,
+     .target = "C:\\A;B=C,D",
+     .quotetarget = true,
+     .clustersize = 4096},
+    {.tail = "C:\\MY FILES /4096", .refusal = kUnacceptable},
+    {.tail = "C:\\MY FILES /4096 D",
+     .debugmode = true,
+     .refusal = {kUnacceptable[0], "Filespec contains long filename chars: ' ; = <space>"}},
+    {.tail = "C:\\A+B /4096", .windows9x = true, .target = "C:\\A+B", .clustersize = 4096},
+    {.tail = "C:\\A[1] /4096", .refusal = kUnacceptable},
+    {.tail = "C:\\A+B /4096 D",
+     .debugmode = true,
+     .refusal = {kUnacceptable[0], "Filespec contains long filename chars: ] [ + "}},
+    {.tail = "C:\\DATA /4096 D", .target = "C:\\DATA", .clustersize = 4096, .debugmode = true},
+    {.tail = "C:\\DATA D", .target = "C:\\DATA", .debugmode = true},
     // Quotes go after the debug test: a quoted name ending in " D" is no debug suffix.
-    {"\"C:\\RECORD D\"", true, "C:\\RECORD D", false, false, true, 0, false, {}},
+    {.tail = "\"C:\\RECORD D\"", .windows9x = true, .target = "C:\\RECORD D", .quotetarget = true},
 };
 
 TEST(CommandLine, EveryTargetForm) {
   for (const TargetCase& c : kTargetCases) {
     SCOPED_TRACE(std::string(c.tail) + (c.windows9x ? " (long names)" : " (short names)"));
     host::MemoryHost host;
-    driver::Run run{host, {}, {}, Trap::cmdlinerr, ExitStatus::kOrdinary};
+    run::Run run{.host = host, .trap = Trap::cmdlinerr, .handle_error = HandleError};
     RunSettings& s = run.settings;
     s.windows9x = c.windows9x;
     s.cmdmode = true;
@@ -125,7 +130,7 @@ TEST(CommandLine, EveryTargetForm) {
 
 TEST(CommandLine, DebugTraceMarksTheParse) {
   host::MemoryHost host;
-  driver::Run run{host, {}, {}, Trap::cmdlinerr, ExitStatus::kOrdinary};
+  run::Run run{.host = host, .trap = Trap::cmdlinerr, .handle_error = HandleError};
   run.settings.cmdtail = "C:\\DATA /X";
   run.settings.debugmode = true;
   ParseTarget(run);

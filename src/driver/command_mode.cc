@@ -5,11 +5,19 @@
 #include "analysis/listing_parser.h"
 #include "driver/command_line.h"
 #include "driver/traps.h"
+#include "host/console_rows.h"
 #include "probes/cluster_detection.h"
 #include "report/number_format.h"
 #include "report/results_table.h"
 
 namespace driver {
+
+using run::Attempt;
+using run::ExitStatus;
+using run::Point;
+using run::Run;
+using run::RunSettings;
+using run::Trap;
 namespace {
 
 Point EndRun(Run& run, ExitStatus exit) {
@@ -36,10 +44,7 @@ bool FirstListing(Run& run) {
     // Blanks the command's "File not found" above the cursor; the heading goes on there.
     host::Console& console = run.host.console();
     const int row = console.Row();
-    if (row > 1) {
-      console.Locate(row - 1, 1);
-      console.Print(std::string(50, ' '), false);
-    }
+    if (row > 1) host::BlankRow(console, row - 1, 50);
   }
   return true;
 }
@@ -112,10 +117,13 @@ Point CommandModePass(Run& run) {
 
 Point CommandResults(Run& run) {
   host::Console& console = run.host.console();
-  console.Locate(run.settings.resultrow, 1);
+  // The messages for folders the listing could not read stand below "Processing... ": the
+  // table follows them instead of being written over them.
+  console.Locate(run.settings.foldersleftout > 0 ? console.Row() : run.settings.resultrow, 1);
   for (const std::string& line : report::TableLines(run.totals)) console.Print(line, true);
   DeleteListing(run);
-  return EndRun(run, ExitStatus::kOrdinary);
+  // As du does: the table of what could be read, and a status that says folders were left out.
+  return EndRun(run, run.settings.foldersleftout > 0 ? ExitStatus::kRefused : ExitStatus::kOrdinary);
 }
 
 }  // namespace driver

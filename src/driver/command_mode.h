@@ -5,9 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "driver/flow.h"
+#include "run/run.h"
 
 namespace driver {
+
+using run::Point;
+using run::Run;
+using run::RunSettings;
 
 /// From the mode decision to the capture: returns `capture`, or ends the run.
 Point CommandModePass(Run& run);

@@ -22,7 +22,7 @@ int RunOnTheRealHost(int argc, char** argv) {
   // so a cut-short run never passes for a complete one.
   if (const int signal = host::PendingSignal(); signal != 0) throw host::Interrupted{signal};
   // Results that never reached their file are no ordinary end.
-  if (status == 0 && host::StandardOutputLost()) {
+  if (status == 0 && console->StandardOutputLost()) {
     std::fputs("TALLYGAP: standard output could not be written\n", stderr);
     return 1;
   }

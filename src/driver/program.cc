@@ -8,14 +8,28 @@
 #include "analysis/waste_accumulator.h"
 #include "driver/command_line.h"
 #include "driver/command_mode.h"
-#include "driver/help_screens.h"
-#include "driver/text.h"
 #include "driver/traps.h"
+#include "host/cp437.h"
+#include "host/text.h"
+#include "menu/help_screens.h"
 #include "menu/menu_flow.h"
+#include "menu/progress_bar.h"
+#include "menu/results_screen.h"
 #include "probes/dircmd_check.h"
 #include "probes/system_check.h"
 
 namespace driver {
+
+using run::DosError;
+using run::ExitStatus;
+using run::Outcome;
+using run::OutcomeKind;
+using run::Point;
+using run::Run;
+using run::RunSettings;
+using run::Trap;
+using run::TrapDecided;
+using host::Trim;
 namespace {
 
 Point MenuModeStart(Run& run) {
@@ -27,7 +41,11 @@ Point MenuModeStart(Run& run) {
 
 Point Evaluate(Run& run) {
   analysis::EmptyListingTest(run);
-  analysis::EvaluationPass(run);
+  if (run.settings.cmdmode) {
+    analysis::EvaluationPass(run);
+  } else {
+    menu::EvaluationPassWithBar(run);
+  }
   return Point::totals;
 }
 
@@ -62,18 +80,24 @@ Point Carry(Run& run, const Outcome& outcome, int number) {
 Point StartUp(Run& run) {
   RunSettings& s = run.settings;
   host::Host& host = run.host;
-  const std::string tail = ReadTail(host.CommandTail());
+  const std::string raw = host.CommandTail();
+  switch (FindOptionRequest(raw)) {
+    case OptionRequest::help: return menu::WholeHelp(run);
+    case OptionRequest::version: return menu::Version(run);
+    case OptionRequest::none: break;
+  }
+  const std::string tail = ReadTail(raw);
   if (!TakeSystemPrefix(s, tail)) {
     if (const auto refusal = probes::SystemCheck(host, s); !refusal.empty()) {
       return Refuse(run, refusal);
     }
   }
   switch (FindHelpRequest(s.cmdtail)) {
-    case HelpRequest::usage: return HelpWithKeyWait(run);
+    case HelpRequest::usage: return menu::HelpWithKeyWait(run);
     case HelpRequest::referencealone:
       host.console().SetColors(7, 0);
       s.refalone = true;
-      return ReferenceAlone(run);
+      return menu::ReferenceAlone(run);
     case HelpRequest::none: break;
   }
   TakeDebugSuffixAndQuotes(s);
@@ -87,6 +111,7 @@ Point StartUp(Run& run) {
 
 Point StepAt(Run& run, Point point) {
   switch (point) {
+    case Point::startup: return StartUp(run);
     case Point::restart: return menu::Restart(run);
     case Point::restartcolors: return menu::RestartAfterColors(run);
     case Point::menustart: return menu::MenuStart(run);
@@ -104,41 +129,42 @@ Point StepAt(Run& run, Point point) {
   return Point::end;
 }
 
-void RunFlow(Run& run, Point (*first)(Run&)) {
-  Point next = Point::end;
-  bool started = false;
+void RunFlow(Run& run) {
+  Point next = Point::startup;
   do {
     try {
-      next = started ? StepAt(run, next) : first(run);
+      next = StepAt(run, next);
     } catch (const DosError& error) {
       next = Carry(run, HandleError(run, error.number), error.number);
     } catch (const TrapDecided& decided) {
       next = Carry(run, decided.outcome, decided.outcome.error);
     }
-    started = true;
   } while (next != Point::end);
 }
 
 int RunProgram(host::Host& host) {
-  Run run{host, {}, {}, Trap::none, ExitStatus::kOrdinary};
+  Run run{.host = host, .handle_error = HandleError};
   host::Console& console = host.console();
   try {
-    RunFlow(run, StartUp);
+    RunFlow(run);
   } catch (const host::HostFailure& failure) {
     console.Leave();
-    console.Report(failure.message);
+    host.Abandon();
+    console.Report(host::Utf8ToCp437(failure.message));
     return static_cast<int>(ExitStatus::kRefused);
   } catch (const host::Interrupted&) {
     console.Leave();
-    // A listing cut short is of no use to anyone; the scratch file goes with the run.
+    // A listing cut short is of no use to anyone; the scratch files go with the run.
     try {
       DeleteListing(run);
     } catch (const DosError&) {
     }
+    host.Abandon();
     throw;
   } catch (const std::exception& failure) {
     // Whatever else stops the run still gives the terminal back first.
     console.Leave();
+    host.Abandon();
     console.Report(failure.what());
     return static_cast<int>(ExitStatus::kUnhandled);
   }

@@ -2,10 +2,13 @@
 // the re-entry points with the trap in force.
 #pragma once
 
-#include "driver/flow.h"
 #include "host/host.h"
+#include "run/run.h"
 
 namespace driver {
+
+using run::Point;
+using run::Run;
 
 /// Runs the program on the host and returns the process exit status: 0 ordinary, 1 refusal or
 /// error message, 2 unhandled error. host::Interrupted passes through, after the terminal
@@ -19,8 +22,8 @@ Point StartUp(Run& run);
 /// The step entered at a re-entry point.
 Point StepAt(Run& run, Point point);
 
-/// Runs steps from `first` until the run ends, handing every numbered error to the trap in
+/// Runs steps from `startup` until the run ends, handing every numbered error to the trap in
 /// force and carrying out its outcome.
-void RunFlow(Run& run, Point (*first)(Run&));
+void RunFlow(Run& run);
 
 }  // namespace driver

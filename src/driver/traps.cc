@@ -3,9 +3,27 @@
 
 #include <string>
 
+#include "host/console_rows.h"
 #include "report/number_format.h"
 
 namespace driver {
+
+using host::BlankRow;
+using run::DosError;
+using run::ExitStatus;
+using run::Outcome;
+using run::OutcomeKind;
+using run::Point;
+using run::Run;
+using run::RunSettings;
+using run::Trap;
+using run::kDriveAorB;
+using run::kFileNotFound;
+using run::kInputPastEnd;
+using run::kListingTooLong;
+using run::kNoProbeEntry;
+using run::kOverflow;
+using run::kTargetRefused;
 namespace {
 
 Outcome End(ExitStatus exit) {
@@ -25,18 +43,12 @@ void PrintLine(Run& run, std::string_view text) {
   run.host.console().Print(text, true);
 }
 
-void Blank(Run& run, int row, int columns) {
-  host::Console& console = run.host.console();
-  console.Locate(row, 1);
-  console.Print(std::string(static_cast<std::size_t>(columns), ' '), false);
-}
 
 void RedoNote(Run& run, std::string_view note) {
   host::Console& console = run.host.console();
   RunSettings& s = run.settings;
   console.SetColors(s.hilitecolor, s.backcolor);
-  console.Locate(16, 2);
-  console.Print(note, false);
+  host::PrintAt(console, 16, 2, note);
   console.SetColors(s.textcolor, s.backcolor);
   s.reselect = true;
   console.Beep();
@@ -93,19 +105,20 @@ Outcome errtrap(Run& run, int number) {
     run.host.console().SetColors(7, 0);
     return End(ExitStatus::kOrdinary);
   }
+  host::Console& console = run.host.console();
   if (number == kDriveAorB) {
-    Blank(run, 18, 40);
-    Blank(run, 25, 80);
-    Blank(run, 16, 79);
-    Blank(run, 19, 50);
+    BlankRow(console, 18, 40);
+    BlankRow(console, 25, 80);
+    BlankRow(console, 16, 79);
+    BlankRow(console, 19, 50);
     RedoNote(run, "Drive A: or B: not acceptable ... Redo selection");
     return Resume(Point::selectdrive);
   }
   if (number == kOverflow || number == kInputPastEnd || number == kNoProbeEntry) {
-    Blank(run, 18, 80);
-    Blank(run, 25, 80);
-    Blank(run, 16, 79);
-    for (int row = 19; row <= 23; ++row) Blank(run, row, 80);
+    BlankRow(console, 18, 80);
+    BlankRow(console, 25, 80);
+    BlankRow(console, 16, 79);
+    for (int row = 19; row <= 23; ++row) BlankRow(console, row, 80);
     RedoNote(run, "Drive\\path\\file not acceptable ... Redo selection");
     return Resume(Point::selectdrive);
   }
@@ -126,8 +139,7 @@ Outcome nofileerr(Run& run, int) {
   host::Console& console = run.host.console();
   const RunSettings& s = run.settings;
   const int row = s.resultrow < 24 ? s.resultrow : s.resultrow - 1;
-  console.Locate(row, 1);
-  console.Print(std::string(75, ' '), false);
+  host::BlankRow(console, row, 75);
   console.Locate(row, 1);
   console.Print("No file(s) found", true);
   TraceLine(run,

@@ -7,6 +7,16 @@
 #include "host/memory_host.h"
 
 namespace driver {
+
+using run::Attempt;
+using run::DosError;
+using run::ExitStatus;
+using run::Outcome;
+using run::OutcomeKind;
+using run::Point;
+using run::RunSettings;
+using run::Trap;
+using run::TrapDecided;
 namespace {
 
 enum Flag : unsigned {
@@ -20,17 +30,17 @@ enum Flag : unsigned {
 struct TrapCase {
   const char* name;
   Trap trap;
-  bool cmdmode;
-  bool debugmode;
-  float clustersize;
+  bool cmdmode = false;
+  bool debugmode = false;
+  float clustersize = 0;
   int number;
   OutcomeKind kind;
-  Point point;
-  ExitStatus exit;
-  const char* out;
-  bool listing_deleted;
-  unsigned flags;
-  int beeps;
+  Point point = Point::end;
+  ExitStatus exit = ExitStatus::kOrdinary;
+  const char* out = "";
+  bool listing_deleted = false;
+  unsigned flags = 0;
+  int beeps = 0;
 };
 
 constexpr auto kEnd = OutcomeKind::end;
@@ -42,50 +52,150 @@ constexpr auto kRefused = ExitStatus::kRefused;
 constexpr auto kBad = ExitStatus::kUnhandled;
 
 const TrapCase kCases[] = {
-    {"filerr 245", Trap::filerr, false, false, 0, 245, kResume, Point::restartcolors, kOk, "",
-     false, kReselect | kRedonote | kRedomenu, 1},
-    {"filerr 235", Trap::filerr, false, false, 0, 235, kResume, Point::restartcolors, kOk, "",
-     false, kReselect | kRedraw | kReevaluate, 0},
-    {"filerr 53", Trap::filerr, false, false, 0, 53, kEnd, Point::end, kRefused,
-     "\nFile not found... TallyGap closed.\n", true, 0, 0},
-    {"filerr 53 debug", Trap::filerr, false, true, 0, 53, kEnd, Point::end, kRefused,
-     "\nFile not found... TallyGap closed.\nstep7; filerr: Error No. 53 \n", true, 0, 0},
-    {"filerr 62", Trap::filerr, false, false, 0, 62, kUnhandled, Point::end, kBad, "", false, 0, 0},
-    {"logerr", Trap::logerr, false, false, 0, 70, kResume, Point::menustart, kOk, "", false, 0, 0},
-    {"errtrap command", Trap::errtrap, true, false, 4096, 62, kEnd, Point::end, kRefused,
-     "\nNo file(s) found\n", true, 0, 0},
-    {"errtrap command debug", Trap::errtrap, true, true, 4096, 238, kEnd, Point::end, kRefused,
-     "\nNo file(s) found\nstep7; errtrap: Error No. 238 \n", true, 0, 0},
-    {"errtrap 53", Trap::errtrap, false, true, 0, 53, kEnd, Point::end, kOk,
-     "\nTallyGap closed...\n", false, 0, 0},
-    {"errtrap 246", Trap::errtrap, false, false, 0, 246, kResume, Point::selectdrive, kOk, "",
-     false, kReselect, 1},
-    {"errtrap 6", Trap::errtrap, false, false, 0, 6, kResume, Point::selectdrive, kOk, "", false,
-     kReselect, 1},
-    {"errtrap 62", Trap::errtrap, false, false, 0, 62, kResume, Point::selectdrive, kOk, "", false,
-     kReselect, 1},
-    {"errtrap 238", Trap::errtrap, false, false, 0, 238, kResume, Point::selectdrive, kOk, "",
-     false, kReselect, 1},
-    {"errtrap 70", Trap::errtrap, false, false, 0, 70, kUnhandled, Point::end, kBad, "", false, 0,
-     0},
-    {"cmdlinerr menu", Trap::cmdlinerr, false, false, 4096, 53, kPass, Point::end, kOk, "", false,
-     0, 0},
-    {"cmdlinerr no size yet", Trap::cmdlinerr, true, true, 0, 53, kPass, Point::end, kOk, "", false,
-     0, 0},
-    {"cmdlinerr sized", Trap::cmdlinerr, true, false, 4096, 53, kEnd, Point::end, kRefused,
-     "\nInvalid or inaccessible drive, path or file ....\n", true, 0, 0},
-    {"cmdlinerr sized debug", Trap::cmdlinerr, true, true, 512, 76, kEnd, Point::end, kRefused,
-     "\nInvalid or inaccessible drive, path or file ....\nstep7; cmdlinerr: Error No. 76 \n", true,
-     0, 0},
-    {"nofileerr", Trap::nofileerr, true, false, 4096, 247, kEnd, Point::end, kRefused,
-     "\r                                                                           \r"
-     "No file(s) found\n",
-     true, 0, 0},
-    {"nofileerr debug", Trap::nofileerr, true, true, 4096, 247, kEnd, Point::end, kRefused,
-     "\r                                                                           \r"
-     "No file(s) found\nstep7; dir finds no file; waswildcard = -1 \n",
-     true, 0, 0},
-    {"no trap", Trap::none, true, false, 4096, 53, kUnhandled, Point::end, kBad, "", false, 0, 0},
+    {.name = "filerr 245",
+     .trap = Trap::filerr,
+     .number = 245,
+     .kind = kResume,
+     .point = Point::restartcolors,
+     .flags = kReselect | kRedonote | kRedomenu,
+     .beeps = 1},
+    {.name = "filerr 235",
+     .trap = Trap::filerr,
+     .number = 235,
+     .kind = kResume,
+     .point = Point::restartcolors,
+     .flags = kReselect | kRedraw | kReevaluate},
+    {.name = "filerr 53",
+     .trap = Trap::filerr,
+     .number = 53,
+     .kind = kEnd,
+     .exit = kRefused,
+     .out = "\nFile not found... TallyGap closed.\n",
+     .listing_deleted = true},
+    {.name = "filerr 53 debug",
+     .trap = Trap::filerr,
+     .debugmode = true,
+     .number = 53,
+     .kind = kEnd,
+     .exit = kRefused,
+     .out = "\nFile not found... TallyGap closed.\nstep7; filerr: Error No. 53 \n",
+     .listing_deleted = true},
+    {.name = "filerr 62", .trap = Trap::filerr, .number = 62, .kind = kUnhandled, .exit = kBad},
+    {.name = "logerr",
+     .trap = Trap::logerr,
+     .number = 70,
+     .kind = kResume,
+     .point = Point::menustart},
+    {.name = "errtrap command",
+     .trap = Trap::errtrap,
+     .cmdmode = true,
+     .clustersize = 4096,
+     .number = 62,
+     .kind = kEnd,
+     .exit = kRefused,
+     .out = "\nNo file(s) found\n",
+     .listing_deleted = true},
+    {.name = "errtrap command debug",
+     .trap = Trap::errtrap,
+     .cmdmode = true,
+     .debugmode = true,
+     .clustersize = 4096,
+     .number = 238,
+     .kind = kEnd,
+     .exit = kRefused,
+     .out = "\nNo file(s) found\nstep7; errtrap: Error No. 238 \n",
+     .listing_deleted = true},
+    {.name = "errtrap 53",
+     .trap = Trap::errtrap,
+     .debugmode = true,
+     .number = 53,
+     .kind = kEnd,
+     .out = "\nTallyGap closed...\n"},
+    {.name = "errtrap 246",
+     .trap = Trap::errtrap,
+     .number = 246,
+     .kind = kResume,
+     .point = Point::selectdrive,
+     .flags = kReselect,
+     .beeps = 1},
+    {.name = "errtrap 6",
+     .trap = Trap::errtrap,
+     .number = 6,
+     .kind = kResume,
+     .point = Point::selectdrive,
+     .flags = kReselect,
+     .beeps = 1},
+    {.name = "errtrap 62",
+     .trap = Trap::errtrap,
+     .number = 62,
+     .kind = kResume,
+     .point = Point::selectdrive,
+     .flags = kReselect,
+     .beeps = 1},
+    {.name = "errtrap 238",
+     .trap = Trap::errtrap,
+     .number = 238,
+     .kind = kResume,
+     .point = Point::selectdrive,
+     .flags = kReselect,
+     .beeps = 1},
+    {.name = "errtrap 70", .trap = Trap::errtrap, .number = 70, .kind = kUnhandled, .exit = kBad},
+    {.name = "cmdlinerr menu",
+     .trap = Trap::cmdlinerr,
+     .clustersize = 4096,
+     .number = 53,
+     .kind = kPass},
+    {.name = "cmdlinerr no size yet",
+     .trap = Trap::cmdlinerr,
+     .cmdmode = true,
+     .debugmode = true,
+     .number = 53,
+     .kind = kPass},
+    {.name = "cmdlinerr sized",
+     .trap = Trap::cmdlinerr,
+     .cmdmode = true,
+     .clustersize = 4096,
+     .number = 53,
+     .kind = kEnd,
+     .exit = kRefused,
+     .out = "\nInvalid or inaccessible drive, path or file ....\n",
+     .listing_deleted = true},
+    {.name = "cmdlinerr sized debug",
+     .trap = Trap::cmdlinerr,
+     .cmdmode = true,
+     .debugmode = true,
+     .clustersize = 512,
+     .number = 76,
+     .kind = kEnd,
+     .exit = kRefused,
+     .out = "\nInvalid or inaccessible drive, path or file ....\nstep7; cmdlinerr: Error No. 76 \n",
+     .listing_deleted = true},
+    {.name = "nofileerr",
+     .trap = Trap::nofileerr,
+     .cmdmode = true,
+     .clustersize = 4096,
+     .number = 247,
+     .kind = kEnd,
+     .exit = kRefused,
+     .out = "No file(s) found\n",
+     .listing_deleted = true},
+    {.name = "nofileerr debug",
+     .trap = Trap::nofileerr,
+     .cmdmode = true,
+     .debugmode = true,
+     .clustersize = 4096,
+     .number = 247,
+     .kind = kEnd,
+     .exit = kRefused,
+     .out = "No file(s) found\nstep7; dir finds no file; waswildcard = -1 \n",
+     .listing_deleted = true},
+    {.name = "no trap",
+     .trap = Trap::none,
+     .cmdmode = true,
+     .clustersize = 4096,
+     .number = 53,
+     .kind = kUnhandled,
+     .exit = kBad},
 };
 
 TEST(Traps, RulesInOrder) {
@@ -93,7 +203,7 @@ TEST(Traps, RulesInOrder) {
     SCOPED_TRACE(c.name);
     host::MemoryHost host;
     host.PutFile(std::string(kListing), "listing");
-    driver::Run run{host, {}, {}, c.trap, ExitStatus::kOrdinary};
+    run::Run run{.host = host, .trap = c.trap};
     RunSettings& s = run.settings;
     s.cmdmode = c.cmdmode;
     s.debugmode = c.debugmode;
@@ -114,6 +224,7 @@ TEST(Traps, RulesInOrder) {
     if (c.kind == kUnhandled) {
       EXPECT_EQ(outcome.error, c.number);
     }
+    host.console().Leave();  // a file receives the rows held for it at the run's end
     if (c.trap != Trap::errtrap || c.cmdmode || c.kind != kResume) {
       EXPECT_EQ(host.out, c.out);
     }
@@ -148,7 +259,7 @@ TEST(Traps, RedoNotesOnTheMenuScreen) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.number);
     host::MemoryHost host;
-    driver::Run run{host, {}, {}, Trap::errtrap, ExitStatus::kOrdinary};
+    run::Run run{.host = host, .trap = Trap::errtrap};
     RunSettings& s = run.settings;
     s.textcolor = 11;
     s.hilitecolor = 14;
@@ -167,8 +278,8 @@ TEST(Traps, RedoNotesOnTheMenuScreen) {
       SCOPED_TRACE(row);
       const std::string text = screen.Text(row);
       if (row == 16) {
-        EXPECT_EQ(text, " " + std::string(c.note) +
-                            std::string(78 - std::string(c.note).size(), ' ') + "X");
+        const std::string note(c.note);
+        EXPECT_EQ(text, std::string(" ").append(note).append(78 - note.size(), ' ').append("X"));
       } else {
         EXPECT_EQ(text, std::string(static_cast<std::size_t>(columns), ' ') +
                             std::string(static_cast<std::size_t>(80 - columns), 'X'));
@@ -185,7 +296,7 @@ TEST(Traps, RedoNotesOnTheMenuScreen) {
 // The listing is deleted only when it exists; a missing one is no error.
 TEST(Traps, MissingListingIsNotDeleted) {
   host::MemoryHost host;
-  driver::Run run{host, {}, {}, Trap::errtrap, ExitStatus::kOrdinary};
+  run::Run run{.host = host, .trap = Trap::errtrap};
   run.settings.cmdmode = true;
   EXPECT_EQ(HandleError(run, 53).kind, OutcomeKind::end);
   EXPECT_TRUE(host.deleted.empty());
@@ -196,7 +307,7 @@ TEST(Traps, ErrorInsideATrapIsUnhandled) {
   host::MemoryHost host;
   host.PutFile(std::string(kListing), "listing");
   host.Fail(host::MemoryHost::Op::kDelete, kListing, 70);
-  driver::Run run{host, {}, {}, Trap::errtrap, ExitStatus::kOrdinary};
+  run::Run run{.host = host, .trap = Trap::errtrap};
   run.settings.cmdmode = true;
   const Outcome outcome = HandleError(run, 62);
   EXPECT_EQ(outcome.kind, OutcomeKind::unhandled);
@@ -207,7 +318,7 @@ TEST(Traps, ErrorInsideATrapIsUnhandled) {
 // TrapDecided, carrying what the trap decided.
 TEST(Traps, AttemptPassesOverOrCarriesTheDecision) {
   host::MemoryHost host;
-  driver::Run run{host, {}, {}, Trap::cmdlinerr, ExitStatus::kOrdinary};
+  run::Run run{.host = host, .trap = Trap::cmdlinerr, .handle_error = HandleError};
   run.settings.cmdmode = true;
   int after = 0;
   EXPECT_FALSE(Attempt(run, [] { throw DosError(53); }));

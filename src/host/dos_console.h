@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "host/cp437.h"  // GlyphsToUtf8, used with the console
+#include "host/held_rows.h"
 #include "host/host.h"
 #include "host/screen_buffer.h"
 
@@ -22,6 +23,8 @@ class StreamSink {
   virtual void WriteErr(std::string_view bytes) = 0;
   /// Standard output is a terminal: cursor movements may be sent to it.
   virtual bool OutIsTerminal() = 0;
+  /// Some text for standard output could not be written (a full disk).
+  virtual bool OutLost() const { return false; }
   /// A key (texts of host/keys.h), waiting a short time for one; empty when none came.
   virtual std::string ReadKey() = 0;
   /// Sounds the bell ("\a" on standard output when it is a terminal).
@@ -61,6 +64,8 @@ class DosConsole : public Console {
 
   const ScreenBuffer& screen() const { return screen_; }
   bool full_screen() const { return full_screen_; }
+  /// Some text for standard output could not be written (a full disk).
+  bool StandardOutputLost() const { return sink_->OutLost(); }
   /// Draws what the full screen is waiting to show; the host calls it before a long command.
   void Flush();
 
@@ -82,6 +87,9 @@ class DosConsole : public Console {
   void Draw(bool now);
   void StreamPrint(std::string_view text, bool line_end, bool to_error);
   void StreamLocate(int row, int column);
+  /// Standard output that is no terminal: writes the held rows no cursor move reaches now,
+  /// or with `all` everything held (the cursor's row ended when `end`).
+  void WriteHeld(bool all, bool end);
   void CheckInterrupt() const;
   /// Writes the screen's text to the stream, rows 1 to the last non-blank; returns that row.
   int ShowLastScreen();
@@ -90,6 +98,8 @@ class DosConsole : public Console {
   std::unique_ptr<Renderer> renderer_;
   const volatile std::sig_atomic_t* interrupt_flag_;
   ScreenBuffer screen_;
+  HeldRows held_;
+  long held_offset_ = 0;  // held_'s row of the screen's row 1, less one
   bool full_screen_ = false;
   bool left_ = false;
 };
@@ -97,8 +107,5 @@ class DosConsole : public Console {
 /// The console of the real process: standard output, standard error and standard input, and
 /// the full screen drawn by `full_screen` (null where the program has none).
 std::unique_ptr<DosConsole> MakeRealConsole(std::unique_ptr<Renderer> full_screen);
-
-/// Some text for standard output of the real console could not be written (a full disk).
-bool StandardOutputLost();
 
 }  // namespace host

@@ -6,6 +6,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdint>
+
 #include <cstdlib>
 #include <vector>
 
@@ -98,6 +101,10 @@ char LowerAscii(char c) {
   return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
+char UpperAscii(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
 bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
@@ -115,6 +122,37 @@ std::string AsShortName(std::string_view component) {
   return upper;
 }
 
+constexpr std::size_t kMostLettersTried = 10;
+
+// In a folder that can be passed but not read the names cannot be compared, only tried: the
+// component in lower case, and for up to 10 letters every mix of cases.
+bool TryCases(int fd, const std::string& typed, std::string& found) {
+  std::vector<std::size_t> letters;
+  for (std::size_t i = 0; i < typed.size(); ++i) {
+    if (LowerAscii(typed[i]) != UpperAscii(typed[i])) letters.push_back(i);
+  }
+  std::string name = typed;
+  for (const std::size_t i : letters) name[i] = LowerAscii(name[i]);
+  struct stat info {};
+  const auto exists = [&] { return fstatat(fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0; };
+  if (exists()) {
+    found = name;
+    return true;
+  }
+  if (letters.size() > kMostLettersTried) return false;
+  for (std::uint32_t mix = 1; mix < (1u << letters.size()); ++mix) {
+    for (std::size_t bit = 0; bit < letters.size(); ++bit) {
+      const char c = typed[letters[bit]];
+      name[letters[bit]] = (mix >> bit) & 1u ? UpperAscii(c) : LowerAscii(c);
+    }
+    if (exists()) {
+      found = name;
+      return true;
+    }
+  }
+  return false;
+}
+
 // The host name in the directory at fd that a DOS component names: the exact name, else the
 // first name equal but for case, else the entry whose short name it is.
 bool FindEntry(int fd, std::string_view component, std::string& found) {
@@ -126,7 +164,7 @@ bool FindEntry(int fd, std::string_view component, std::string& found) {
     return true;
   }
   NameList names;
-  if (!ReadDirectory(fd, names)) return false;
+  if (!ReadDirectory(fd, names)) return (errno == EACCES || errno == EBADF) && TryCases(fd, typed, found);
   for (std::size_t i = 0; i < names.size(); ++i) {
     if (EqualsIgnoringCase(names.Name(i), typed)) {
       found = names.Name(i);

@@ -16,25 +16,25 @@ constexpr int kPositions = 5;
 
 float SizeAt(int position) { return kClusterSizes[static_cast<std::size_t>(position - 1)]; }
 
-int StartPosition(const driver::RunSettings& s) {
+int StartPosition(const run::RunSettings& s) {
   for (int position = 1; position <= kPositions; ++position) {
     if (SizeAt(position) == s.proposedcluster) return position;
   }
   return s.windows9x ? 2 : 4;
 }
 
-void DrawEntry(driver::Run& run) {
+void DrawEntry(run::Run& run) {
   host::Console& console = run.host.console();
   console.Locate(16, kClusterColumn);
   console.Print(ClusterEntry(SizeAt(run.settings.clusterindex), run.settings.actualcluster), true);
 }
 
-void KeyHelp(driver::Run& run) {
+void KeyHelp(run::Run& run) {
   HiliteColors(run);
   PrintAt(run, 18, 1, kListKeyHelp);
 }
 
-void Redraw(driver::Run& run) {
+void Redraw(run::Run& run) {
   ChangeColors(run);
   RedrawMenuLines(run);
   KeyHelp(run);
@@ -42,8 +42,8 @@ void Redraw(driver::Run& run) {
 
 }  // namespace
 
-bool ClusterList(driver::Run& run) {
-  driver::RunSettings& s = run.settings;
+bool ClusterList(run::Run& run) {
+  run::RunSettings& s = run.settings;
   host::Console& console = run.host.console();
   KeyHelp(run);
   if (!s.changecluster && !s.reselect) s.clusterindex = StartPosition(s);

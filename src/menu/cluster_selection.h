@@ -1,7 +1,7 @@
 // The cluster list: one size at a time on row 16, starting on the detected size.
 #pragma once
 
-#include "driver/flow.h"
+#include "run/run.h"
 
 namespace menu {
 
@@ -10,6 +10,6 @@ inline constexpr float kClusterSizes[] = {2048, 4096, 8192, 16384, 32768};
 
 /// Runs the cluster list until Enter, which sets `clustersize`, or Esc, which deletes the
 /// listing file (raising 53 when none was captured yet) and returns false.
-bool ClusterList(driver::Run& run);
+bool ClusterList(run::Run& run);
 
 }  // namespace menu

@@ -27,7 +27,7 @@ const ColorScheme& Scheme(int number) {
   return kSchemes[static_cast<std::size_t>(number - 1)];
 }
 
-void ApplyScheme(driver::RunSettings& settings) {
+void ApplyScheme(run::RunSettings& settings) {
   const ColorScheme& scheme = Scheme(settings.colorscheme);
   settings.textcolor = scheme.textcolor;
   settings.hilitecolor = scheme.hilitecolor;

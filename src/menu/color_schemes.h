@@ -1,7 +1,7 @@
 // The eleven colour schemes of the menu screens and the rule by which Alt+C steps through them.
 #pragma once
 
-#include "driver/run_settings.h"
+#include "run/run_settings.h"
 
 namespace menu {
 
@@ -18,6 +18,6 @@ const ColorScheme& Scheme(int number);
 
 /// Copies scheme `colorscheme` into the three colour fields, then advances `colorscheme` to
 /// the next number (1 after 11), so it always names the scheme the next Alt+C shows.
-void ApplyScheme(driver::RunSettings& settings);
+void ApplyScheme(run::RunSettings& settings);
 
 }  // namespace menu

@@ -17,7 +17,7 @@ TEST(ColorSchemes, EachNumberGivesItsRowAndNamesTheNext) {
   };
   for (const Row& row : kRows) {
     SCOPED_TRACE(row.scheme);
-    driver::RunSettings settings;
+    run::RunSettings settings;
     settings.colorscheme = row.scheme;
     ApplyScheme(settings);
     EXPECT_EQ(settings.textcolor, row.text);

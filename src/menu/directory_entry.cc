@@ -2,9 +2,9 @@
 // normal form the listing is taken of.
 #include "menu/directory_entry.h"
 
-#include "driver/errors.h"
 #include "host/keys.h"
 #include "menu/frame.h"
+#include "run/errors.h"
 
 namespace menu {
 namespace {
@@ -27,7 +27,7 @@ std::string Upper(std::string text) {
 
 /// Whether a typed character joins the text; sets `quotetarget` for the characters that need
 /// quotes on the listing command.
-bool Accepts(driver::RunSettings& s, const std::string& text, char c) {
+bool Accepts(run::RunSettings& s, const std::string& text, char c) {
   if (Plain(c)) return true;
   if (c == '+' || c == '[' || c == ']') return s.windows9x;
   if (c == ',' || c == ';' || c == '=' || c == ' ') {
@@ -40,14 +40,14 @@ bool Accepts(driver::RunSettings& s, const std::string& text, char c) {
   return false;
 }
 
-void Cancel(driver::Run& run) {
+void Cancel(run::Run& run) {
   run.settings.definedir = false;
   TextColors(run);
   BlankRow(run, 16);
   BlankRow(run, 18);
 }
 
-void ShowText(driver::Run& run, const std::string& text) {
+void ShowText(run::Run& run, const std::string& text) {
   host::Console& console = run.host.console();
   const std::size_t shown = text.size() > kWidth ? text.size() - kWidth : 0;
   PrintAt(run, 15, kTargetColumn, std::string_view(text).substr(shown));
@@ -57,15 +57,15 @@ void ShowText(driver::Run& run, const std::string& text) {
   console.Print(" ", false);
 }
 
-[[noreturn]] void Refuse(driver::Run& run) {
+[[noreturn]] void Refuse(run::Run& run) {
   TextColors(run);
-  throw driver::DosError(driver::kTargetRefused);
+  throw run::DosError(run::kTargetRefused);
 }
 
 }  // namespace
 
-std::optional<std::string> DirectoryEntry(driver::Run& run) {
-  driver::RunSettings& s = run.settings;
+std::optional<std::string> DirectoryEntry(run::Run& run) {
+  run::RunSettings& s = run.settings;
   host::Console& console = run.host.console();
   s.quotetarget = false;
   std::string text;
@@ -102,12 +102,12 @@ std::optional<std::string> DirectoryEntry(driver::Run& run) {
   return Upper(text);
 }
 
-void NormaliseTarget(driver::Run& run, std::string path) {
-  driver::RunSettings& s = run.settings;
+void NormaliseTarget(run::Run& run, std::string path) {
+  run::RunSettings& s = run.settings;
   if (path.starts_with("A:") || path.starts_with("B:")) {
-    throw driver::DosError(driver::kDriveAorB);
+    throw run::DosError(run::kDriveAorB);
   }
-  run.trap = driver::Trap::filerr;
+  run.trap = run::Trap::filerr;
   if (path.size() == 1) Refuse(run);
   if (path.size() == 2) {
     if (path[1] != ':') Refuse(run);
@@ -117,7 +117,7 @@ void NormaliseTarget(driver::Run& run, std::string path) {
     if (path[2] != '\\') path.insert(2, 1, '\\');
     if (path.back() == '\\') path.pop_back();
   }
-  run.trap = driver::Trap::errtrap;
+  run.trap = run::Trap::errtrap;
   s.targetshown = s.target = path;
   s.targetlength = static_cast<int>(path.size());
   TextColors(run);

@@ -5,9 +5,9 @@
 
 #include <vector>
 
-#include "driver/errors.h"
 #include "host/keys.h"
 #include "host/memory_host.h"
+#include "run/errors.h"
 
 namespace menu {
 namespace {
@@ -32,7 +32,7 @@ class DirectoryEntryTest : public ::testing::Test {
   }
 
   host::MemoryHost host_;
-  driver::Run run_{host_, {}, {}, driver::Trap::errtrap, driver::ExitStatus::kOrdinary};
+  run::Run run_{.host = host_, .trap = run::Trap::errtrap};
 };
 
 std::vector<std::string> Chars(std::string_view text) {
@@ -65,7 +65,7 @@ TEST_F(DirectoryEntryTest, CharacterRules) {
     SCOPED_TRACE(c.typed);
     host::MemoryHost host;
     host.console().TextMode();
-    driver::Run run{host, {}, {}, driver::Trap::errtrap, driver::ExitStatus::kOrdinary};
+    run::Run run{.host = host, .trap = run::Trap::errtrap};
     run.settings.windows9x = c.windows9x;
     run.settings.quotetarget = true;  // each entry starts without quotes
     host.Keys({""});
@@ -116,7 +116,7 @@ TEST_F(DirectoryEntryTest, CancellingClearsTheRowsAndTheChoice) {
     SCOPED_TRACE(c.name);
     host::MemoryHost host;
     host.console().TextMode();
-    driver::Run run{host, {}, {}, driver::Trap::errtrap, driver::ExitStatus::kOrdinary};
+    run::Run run{.host = host, .trap = run::Trap::errtrap};
     run.settings.definedir = true;
     host.console().Locate(16, 2);
     host.console().Print("a redo note", false);
@@ -145,14 +145,14 @@ TEST_F(DirectoryEntryTest, NormalForms) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.typed);
-    run_.trap = driver::Trap::errtrap;
+    run_.trap = run::Trap::errtrap;
     if (c.target == nullptr) {
       try {
         NormaliseTarget(run_, c.typed);
         ADD_FAILURE() << "accepted";
-      } catch (const driver::DosError& error) {
-        EXPECT_EQ(error.number, driver::kTargetRefused);
-        EXPECT_EQ(run_.trap, driver::Trap::filerr);
+      } catch (const run::DosError& error) {
+        EXPECT_EQ(error.number, run::kTargetRefused);
+        EXPECT_EQ(run_.trap, run::Trap::filerr);
       }
       continue;
     }
@@ -160,7 +160,7 @@ TEST_F(DirectoryEntryTest, NormalForms) {
     EXPECT_EQ(run_.settings.target, c.target);
     EXPECT_EQ(run_.settings.targetshown, c.target);
     EXPECT_EQ(run_.settings.targetlength, static_cast<int>(std::string(c.target).size()));
-    EXPECT_EQ(run_.trap, driver::Trap::errtrap);
+    EXPECT_EQ(run_.trap, run::Trap::errtrap);
   }
 }
 
@@ -170,9 +170,9 @@ TEST_F(DirectoryEntryTest, DrivesAAndBAreRefusedUnderTheTrapInForce) {
     try {
       NormaliseTarget(run_, typed);
       ADD_FAILURE() << "accepted";
-    } catch (const driver::DosError& error) {
-      EXPECT_EQ(error.number, driver::kDriveAorB);
-      EXPECT_EQ(run_.trap, driver::Trap::errtrap);
+    } catch (const run::DosError& error) {
+      EXPECT_EQ(error.number, run::kDriveAorB);
+      EXPECT_EQ(run_.trap, run::Trap::errtrap);
     }
   }
 }

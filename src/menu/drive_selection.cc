@@ -4,10 +4,10 @@
 
 #include <string>
 
-#include "driver/help_screens.h"
 #include "host/keys.h"
 #include "menu/color_schemes.h"
 #include "menu/frame.h"
+#include "menu/help_screens.h"
 #include "probes/drive_count.h"
 
 namespace menu {
@@ -17,7 +17,7 @@ namespace keys = host::keys;
 
 std::string Letter(int position) { return std::string(1, static_cast<char>(position)) + ":"; }
 
-void ToggleAllSubdirs(driver::RunSettings& s) {
+void ToggleAllSubdirs(run::RunSettings& s) {
   if (s.allsubdirs) {
     s.allsubdirs = false;
     return;
@@ -26,20 +26,20 @@ void ToggleAllSubdirs(driver::RunSettings& s) {
   s.nosubdirs = s.nosubdirsasked = s.listnosubdirs = false;
 }
 
-void ToggleNoSubdirs(driver::RunSettings& s) {
+void ToggleNoSubdirs(run::RunSettings& s) {
   const bool on = !s.nosubdirs;
   if (on) s.allsubdirs = false;
   s.nosubdirs = s.nosubdirsasked = s.listnosubdirs = on;
 }
 
-void ShowModeTag(driver::Run& run) {
+void ShowModeTag(run::Run& run) {
   TextColors(run);
   PrintAt(run, 14, 71, ModeTag(run.settings));
 }
 
 /// Moves the list by one; beeps at either end. Returns false for keys that do not move it.
-bool Move(driver::Run& run, const std::string& key) {
-  driver::RunSettings& s = run.settings;
+bool Move(run::Run& run, const std::string& key) {
+  run::RunSettings& s = run.settings;
   int step = 0;
   if (key == keys::kUp || key == keys::kLeft) step = -1;
   if (key == keys::kDown || key == keys::kRight) step = 1;
@@ -52,7 +52,7 @@ bool Move(driver::Run& run, const std::string& key) {
   return true;
 }
 
-void Exit(driver::Run& run) {
+void Exit(run::Run& run) {
   PlainColors(run);
   BlankRow(run, 25);
   run.host.Delete("c:\\tempdir.tm~");
@@ -60,24 +60,24 @@ void Exit(driver::Run& run) {
 
 }  // namespace
 
-void ChangeColors(driver::Run& run) {
+void ChangeColors(run::Run& run) {
   ApplyScheme(run.settings);
   TextColors(run);
   run.host.console().Clear();
   run.settings.shownote = false;
-  driver::DrawReferenceHeader(run);
+  menu::DrawReferenceHeader(run);
   DrawTitleRow(run);
 }
 
-DriveChoice DriveList(driver::Run& run) {
-  driver::RunSettings& s = run.settings;
+DriveChoice DriveList(run::Run& run) {
+  run::RunSettings& s = run.settings;
   host::Console& console = run.host.console();
   if (!s.lastdriveread) {
     s.lastdrive = probes::DriveCount(run.host);
     s.lastdriveread = true;
   }
   HiliteColors(run);
-  if (!s.reselect || s.driveposition == kDefineDirectory) s.driveposition = 67;
+  if (!s.reselect || s.driveposition == kDefineDirectory) s.driveposition = kFirstDrive;
   if (s.reselect) {
     PrintAt(run, 18, 1, kListKeyHelp);
   } else {
@@ -108,7 +108,7 @@ DriveChoice DriveList(driver::Run& run) {
     }
     PrintAt(run, 15, kTargetColumn,
             s.driveposition == kDefineDirectory ? std::string("Define Directory")
-                                                : Letter(s.driveposition) + std::string(14, ' '));
+                                                : Letter(s.driveposition).append(14, ' '));
     PrintAt(run, 18, 1, kListKeyHelp);
   }
   if (s.driveposition == kDefineDirectory) {

@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "driver/flow.h"
+#include "run/run.h"
 
 namespace menu {
 
@@ -12,7 +12,8 @@ inline constexpr std::string_view kListKeyHelp =
     "    <arrow keys> - select      <Ent> - accept selection      <Esc> - exit   ";
 inline constexpr std::string_view kDriveHint =
     "Up or Left arrow - Define Directory     Dn or Right arrow - more drives  ";
-inline constexpr int kDefineDirectory = 66;  // the position before C: (67)
+inline constexpr int kFirstDrive = 'C';                // positions are letter codes: C: is 67
+inline constexpr int kDefineDirectory = kFirstDrive - 1;  // the position before C:
 
 enum class DriveChoice {
   letter,     // `driveposition` names the drive picked
@@ -22,9 +23,9 @@ enum class DriveChoice {
 
 /// Runs the drive list on row 15 until Enter or Esc. Sets `definedir`; on Esc the listing
 /// file is deleted, which raises 53 when none was captured yet.
-DriveChoice DriveList(driver::Run& run);
+DriveChoice DriveList(run::Run& run);
 
 /// Redraws the screen in the next colour scheme: header without its note, then the title row.
-void ChangeColors(driver::Run& run);
+void ChangeColors(run::Run& run);
 
 }  // namespace menu

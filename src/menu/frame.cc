@@ -2,29 +2,26 @@
 // two colour pairs every screen switches between.
 #include "menu/frame.h"
 
+#include "host/console_rows.h"
 #include "report/number_format.h"
 
 namespace menu {
 
-void TextColors(driver::Run& run) {
+void TextColors(run::Run& run) {
   run.host.console().SetColors(run.settings.textcolor, run.settings.backcolor);
 }
 
-void HiliteColors(driver::Run& run) {
+void HiliteColors(run::Run& run) {
   run.host.console().SetColors(run.settings.hilitecolor, run.settings.backcolor);
 }
 
-void PlainColors(driver::Run& run) { run.host.console().SetColors(7, 0); }
+void PlainColors(run::Run& run) { run.host.console().SetColors(7, 0); }
 
-void PrintAt(driver::Run& run, int row, int column, std::string_view text) {
-  host::Console& console = run.host.console();
-  console.Locate(row, column);
-  console.Print(text, false);
+void PrintAt(run::Run& run, int row, int column, std::string_view text) {
+  host::PrintAt(run.host.console(), row, column, text);
 }
 
-void BlankRow(driver::Run& run, int row, int width) {
-  PrintAt(run, row, 1, std::string(static_cast<std::size_t>(width), ' '));
-}
+void BlankRow(run::Run& run, int row, int width) { host::BlankRow(run.host.console(), row, width); }
 
 std::string WaitForKey(host::Console& console) {
   std::string key;
@@ -32,7 +29,7 @@ std::string WaitForKey(host::Console& console) {
   return key;
 }
 
-std::string ModeTag(const driver::RunSettings& settings) {
+std::string ModeTag(const run::RunSettings& settings) {
   if (settings.allsubdirs) return "w/subs  ";
   if (settings.nosubdirs) return "w/o subs";
   return std::string(8, ' ');
@@ -49,14 +46,14 @@ std::string ClusterEntry(float size, float actualcluster) {
   return entry;
 }
 
-void DrawTitleRow(driver::Run& run) {
+void DrawTitleRow(run::Run& run) {
   TextColors(run);
   PrintAt(run, 14, 1, kTitle);
   PrintAt(run, 14, 71, ModeTag(run.settings));
 }
 
-void RedrawMenuLines(driver::Run& run) {
-  const driver::RunSettings& settings = run.settings;
+void RedrawMenuLines(run::Run& run) {
+  const run::RunSettings& settings = run.settings;
   DrawTitleRow(run);
   PrintAt(run, 15, 5, kSelectLabel);
   PrintAt(run, 15, kTargetColumn,

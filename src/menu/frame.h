@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "driver/flow.h"
+#include "run/run.h"
 
 namespace menu {
 
@@ -17,21 +17,20 @@ inline constexpr int kTargetColumn = 38;
 inline constexpr int kClusterColumn = 37;
 
 /// `textcolor` on `backcolor`.
-void TextColors(driver::Run& run);
+void TextColors(run::Run& run);
 /// `hilitecolor` on `backcolor`.
-void HiliteColors(driver::Run& run);
+void HiliteColors(run::Run& run);
 /// Light grey on black, the colours the run ends in.
-void PlainColors(driver::Run& run);
-/// Prints `text` at a row and column without a line end.
-void PrintAt(driver::Run& run, int row, int column, std::string_view text);
-/// Blanks `width` cells of a row from column 1.
-void BlankRow(driver::Run& run, int row, int width = 80);
+void PlainColors(run::Run& run);
+/// host::PrintAt and host::BlankRow on the run's console.
+void PrintAt(run::Run& run, int row, int column, std::string_view text);
+void BlankRow(run::Run& run, int row, int width = 80);
 
 /// Reads keys until one comes.
 std::string WaitForKey(host::Console& console);
 
 /// "w/subs  ", "w/o subs" or eight blanks: always eight characters.
-std::string ModeTag(const driver::RunSettings& settings);
+std::string ModeTag(const run::RunSettings& settings);
 /// A typed path as row 15 shows it from column 38: its last 32 characters and a blank, or
 /// ".." and its last 30 characters and 10 blanks when it is longer than 32.
 std::string TypedPathShown(std::string_view path);
@@ -40,8 +39,8 @@ std::string TypedPathShown(std::string_view path);
 std::string ClusterEntry(float size, float actualcluster);
 
 /// Row 14: the title and the mode tag, in `textcolor`.
-void DrawTitleRow(driver::Run& run);
+void DrawTitleRow(run::Run& run);
 /// Rows 14 to 16 drawn afresh from the settings, in `textcolor`.
-void RedrawMenuLines(driver::Run& run);
+void RedrawMenuLines(run::Run& run);
 
 }  // namespace menu

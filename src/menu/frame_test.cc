@@ -12,7 +12,7 @@ TEST(Frame, FieldsKeepTheirWidthSoNothingOfTheLastOneStays) {
   EXPECT_EQ(ClusterEntry(4096, 4096), "  4096 bytes (actual size)");
   EXPECT_EQ(ClusterEntry(32768, 4096), " 32768 bytes              ");
   EXPECT_EQ(ClusterEntry(16384, 0), " 16384 bytes              ");
-  driver::RunSettings settings;
+  run::RunSettings settings;
   EXPECT_EQ(ModeTag(settings), "        ");
   settings.nosubdirs = true;
   EXPECT_EQ(ModeTag(settings), "w/o subs");
@@ -37,7 +37,7 @@ TEST(Frame, RedrawShowsTheTargetTheModeAndTheSize) {
     SCOPED_TRACE(c.name);
     host::MemoryHost host;
     host.console().TextMode();
-    driver::Run run{host, {}, {}, driver::Trap::errtrap, driver::ExitStatus::kOrdinary};
+    run::Run run{.host = host, .trap = run::Trap::errtrap};
     run.settings.textcolor = 15;
     run.settings.hilitecolor = 11;
     run.settings.backcolor = 1;

@@ -1,20 +1,19 @@
-// The steps of Menu Mode: screen start, title, target choice, cluster choice, size test,
-// progress frame and results screen.
+// The steps of Menu Mode: screen start, title, target choice, cluster choice, size test
+// and progress frame.
 #include "menu/menu_flow.h"
 
 #include <optional>
 #include <string>
 
-#include "analysis/waste_accumulator.h"
-#include "driver/errors.h"
-#include "driver/help_screens.h"
 #include "menu/cluster_selection.h"
 #include "menu/directory_entry.h"
 #include "menu/drive_selection.h"
 #include "menu/frame.h"
+#include "menu/help_screens.h"
+#include "menu/progress_bar.h"
 #include "probes/cluster_detection.h"
 #include "report/log_file.h"
-#include "report/results_screen.h"
+#include "run/errors.h"
 
 namespace menu {
 namespace {
@@ -23,17 +22,17 @@ constexpr std::string_view kRedoNote = "Invalid or inaccessible drive\\path\\fil
 constexpr std::string_view kCollecting = "Collecting data ... please wait...";
 
 /// A tail holding none of the switches the program knows.
-bool NothingRecognised(const driver::RunSettings& s) {
+bool NothingRecognised(const run::RunSettings& s) {
   return !s.cmdtail.empty() && s.firstpass && !s.monoswitch && !s.whiteswitch && !s.viewlog &&
          !s.colorswitch;
 }
 
 void DetectClusterSize(Run& run) {
-  driver::RunSettings& s = run.settings;
-  run.trap = driver::Trap::cmdlinerr;
+  run::RunSettings& s = run.settings;
+  run.trap = run::Trap::cmdlinerr;
   s.proposedcluster = probes::DetectClusterSize(run);
   if (s.proposedcluster == 0) s.proposedcluster = s.windows9x ? 4096 : 16384;
-  run.trap = driver::Trap::errtrap;
+  run.trap = run::Trap::errtrap;
 }
 
 }  // namespace
@@ -44,15 +43,15 @@ Point Restart(Run& run) {
 }
 
 Point RestartAfterColors(Run& run) {
-  driver::RunSettings& s = run.settings;
+  run::RunSettings& s = run.settings;
   if (NothingRecognised(s)) {
     PlainColors(run);
-    return driver::HelpWithKeyWait(run);
+    return menu::HelpWithKeyWait(run);
   }
   s.firstpass = false;
   s.colorswitch = false;
   run.host.console().Clear();
-  driver::DrawReferenceHeader(run);
+  menu::DrawReferenceHeader(run);
   if (s.redomenu) {
     s.redomenu = false;
     return Point::menustart;
@@ -64,7 +63,7 @@ Point RestartAfterColors(Run& run) {
     s.reevaluate = false;
     return Point::progress;
   }
-  run.trap = driver::Trap::logerr;
+  run.trap = run::Trap::logerr;
   report::StartLog(run);
   return Point::menustart;
 }
@@ -75,8 +74,8 @@ Point MenuStart(Run& run) {
 }
 
 Point SelectDrive(Run& run) {
-  driver::RunSettings& s = run.settings;
-  run.trap = driver::Trap::errtrap;
+  run::RunSettings& s = run.settings;
+  run.trap = run::Trap::errtrap;
   TextColors(run);
   PrintAt(run, 15, 5, kSelectLabel);
   if (s.redonote) {
@@ -101,7 +100,7 @@ Point SelectDrive(Run& run) {
 }
 
 Point SelectCluster(Run& run) {
-  driver::RunSettings& s = run.settings;
+  run::RunSettings& s = run.settings;
   TextColors(run);
   BlankRow(run, 16);
   PrintAt(run, 16, 10, kClusterPrompt);
@@ -121,20 +120,18 @@ Point SelectCluster(Run& run) {
 // evaluation, and how a listing too short to hold an entry sends the user back.
 Point SizeCheck(Run& run) {
   BlankRow(run, 18);
-  run.trap = driver::Trap::filerr;
+  run.trap = run::Trap::filerr;
   run.settings.listinglength =
       static_cast<float>(run.host.OpenLines("c:\\tempdir.tm~")->Length());
-  throw driver::DosError(run.settings.listinglength < 210 ? driver::kTargetRefused
-                                                          : driver::kListingTooLong);
+  throw run::DosError(run.settings.listinglength < 210 ? run::kTargetRefused
+                                                          : run::kListingTooLong);
 }
 
 // The size test left `filerr` in force; the evaluation and the results run under `errtrap`.
 Point Progress(Run& run) {
-  run.trap = driver::Trap::errtrap;
-  analysis::DrawProgressFrame(run);
+  run.trap = run::Trap::errtrap;
+  DrawProgressFrame(run);
   return Point::evaluate;
 }
-
-Point ShowResults(Run& run) { return report::ShowResults(run); }
 
 }  // namespace menu

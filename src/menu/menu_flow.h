@@ -1,13 +1,13 @@
-// The steps of Menu Mode: screen start, title, target choice, cluster choice, size test,
-// progress frame and results screen.
+// The steps of Menu Mode: screen start, title, target choice, cluster choice, size test
+// and progress frame.
 #pragma once
 
-#include "driver/flow.h"
+#include "run/run.h"
 
 namespace menu {
 
-using driver::Point;
-using driver::Run;
+using run::Point;
+using run::Run;
 
 Point Restart(Run& run);        // `restart`: colours, then as RestartAfterColors
 Point RestartAfterColors(Run& run);  // `restartcolors`: usage check, header, redo/redraw/log start
@@ -16,6 +16,5 @@ Point SelectDrive(Run& run);    // `selectdrive`
 Point SelectCluster(Run& run);  // `selectcluster`
 Point SizeCheck(Run& run);      // `sizecheck`
 Point Progress(Run& run);       // `progress`
-Point ShowResults(Run& run);    // `results` in Menu Mode
 
 }  // namespace menu

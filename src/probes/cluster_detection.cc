@@ -1,12 +1,13 @@
 // The cluster-size detection.
 #include "probes/cluster_detection.h"
 
+#include <cmath>
 #include <memory>
 #include <string>
 
 #include "analysis/number_reading.h"
-#include "driver/text.h"
-#include "driver/traps.h"
+#include "run/attempt.h"
+#include "host/text.h"
 
 namespace probes {
 namespace {
@@ -16,17 +17,21 @@ constexpr std::string_view kScratch = "c:\\tempchk.tm~";
 }  // namespace
 
 bool IsAllocationUnitLine(std::string_view trimmed_line) {
-  return driver::EndsWith(trimmed_line, "unit");
+  return host::EndsWith(trimmed_line, "unit");
 }
 
 float ReportLineNumber(std::string_view line) {
   std::string digits(line);
   std::erase(digits, ',');
-  return driver::StoreSingle(analysis::ReadNumber(digits));
+  return analysis::StoreSingle(analysis::ReadNumber(digits));
 }
 
-float DetectClusterSize(driver::Run& run) {
-  using driver::Attempt;
+bool CanBeAllocationUnit(float size) {
+  return std::isfinite(size) && size >= 1 && size == std::floor(size);
+}
+
+float DetectClusterSize(run::Run& run) {
+  using run::Attempt;
   host::Host& host = run.host;
   run.settings.actualcluster = 0;
   const std::string drive = run.settings.target.substr(0, 2);
@@ -39,12 +44,13 @@ float DetectClusterSize(driver::Run& run) {
   while (reader) {
     bool at_end = true;
     if (!Attempt(run, [&] { at_end = reader->AtEnd(); }) || at_end) break;
-    if (!Attempt(run, [&] { line = std::string(driver::Trim(reader->ReadLine())); })) break;
+    if (!Attempt(run, [&] { line = std::string(host::Trim(reader->ReadLine())); })) break;
     if (IsAllocationUnitLine(line)) break;
   }
   reader.reset();
   float size = 0;
   Attempt(run, [&] { size = ReportLineNumber(line); });
+  if (!CanBeAllocationUnit(size)) size = 0;
   Attempt(run, [&] { host.Delete(kScratch); });
   run.settings.actualcluster = size;
   return size;

@@ -17,6 +17,9 @@ using host::MemoryHost;
 
 using test_support::Sample;
 
+// The trap the detection runs under, as far as it matters here: every failure is passed over.
+run::Outcome PassOver(run::Run&, int) { return {.kind = run::OutcomeKind::passover}; }
+
 class ClusterDetectionTest : public ::testing::Test {
  protected:
   float Detect(const std::string& report, const char* target = "C:\\DATA") {
@@ -28,7 +31,7 @@ class ClusterDetectionTest : public ::testing::Test {
   }
 
   MemoryHost host_;
-  driver::Run run_{host_, {}, {}, driver::Trap::cmdlinerr, driver::ExitStatus::kOrdinary};
+  run::Run run_{.host = host_, .trap = run::Trap::cmdlinerr, .handle_error = PassOver};
 };
 
 TEST_F(ClusterDetectionTest, Reports) {
@@ -52,6 +55,14 @@ TEST_F(ClusterDetectionTest, Reports) {
       {"no unit line: the last line's number", "Volume X\r\n   512 bytes\r\n", 512},
       {"no unit line, last line a word", "     4,096 bytes free\r\nInvalid drive\r\n", 0},
       {"empty report", "", 0},
+      // Figures that no allocation unit can be count as not found.
+      {"negative unit", "  -4,096 bytes in each allocation unit\r\n", 0},
+      {"fraction of a byte", "  .5 bytes in each allocation unit\r\n", 0},
+      {"below single precision", "  1E-45 bytes in each allocation unit\r\n", 0},
+      {"whole with a fraction", "  4096.5 bytes in each allocation unit\r\n", 0},
+      {"beyond single precision", "  1E300 bytes in each allocation unit\r\n", 0},
+      {"no unit line, a fraction last", "Volume X\r\n   0.25 bytes\r\n", 0},
+      {"one byte", "  1 bytes in each allocation unit\r\n", 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -88,7 +99,7 @@ TEST_F(ClusterDetectionTest, FailuresArePassedOver) {
     host.OnCommand("chkdsk C: > c:\\tempchk.tm~",
                    {"  4,096 bytes in each allocation unit\r\n", "", {}});
     host.Fail(c.op, "", c.error);
-    driver::Run run{host, {}, {}, driver::Trap::cmdlinerr, driver::ExitStatus::kOrdinary};
+    run::Run run{.host = host, .trap = run::Trap::cmdlinerr, .handle_error = PassOver};
     run.settings.target = "C:\\";
     run.settings.cmdmode = true;
     EXPECT_EQ(DetectClusterSize(run), c.size);

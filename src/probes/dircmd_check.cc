@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "driver/text.h"
+#include "host/text.h"
 
 namespace probes {
 namespace {
@@ -13,12 +13,12 @@ constexpr std::string_view kScratch = "c:\\tmp.tm~";
 }  // namespace
 
 std::optional<bool> DircmdLineVerbose(std::string_view line) {
-  const std::string upper = driver::UpperCase(driver::TrimLeft(line));
-  if (!driver::StartsWith(upper, "DIRCMD")) return std::nullopt;
+  const std::string upper = host::UpperCase(host::TrimLeft(line));
+  if (!host::StartsWith(upper, "DIRCMD")) return std::nullopt;
   return upper.find("/V") != std::string::npos;
 }
 
-void DircmdCheck(host::Host& host, driver::RunSettings& settings) {
+void DircmdCheck(host::Host& host, run::RunSettings& settings) {
   settings.dircmdverbose = false;
   host.Run("set > c:\\tmp.tm~");
   {
@@ -33,7 +33,7 @@ void DircmdCheck(host::Host& host, driver::RunSettings& settings) {
   host.Delete(kScratch);
 }
 
-void ChooseListingSwitches(driver::RunSettings& settings) {
+void ChooseListingSwitches(run::RunSettings& settings) {
   if (settings.dircmdverbose) {
     settings.dirflat = "/a /-w /-p /-o /-b /-v /-s > c:\\tempdir.tm~";
     settings.dirtree = "/a /-w /-p /-o /-b /-v /s > c:\\tempdir.tm~";

@@ -4,8 +4,8 @@
 #include <optional>
 #include <string_view>
 
-#include "driver/run_settings.h"
 #include "host/host.h"
+#include "run/run_settings.h"
 
 namespace probes {
 
@@ -14,9 +14,9 @@ std::optional<bool> DircmdLineVerbose(std::string_view line);
 
 /// Runs SET into "c:\tmp.tm~", sets `dircmdverbose` from its first DIRCMD line, deletes the
 /// file. Errors are not caught here.
-void DircmdCheck(host::Host& host, driver::RunSettings& settings);
+void DircmdCheck(host::Host& host, run::RunSettings& settings);
 
 /// The switch strings of the listing command, chosen from `dircmdverbose`.
-void ChooseListingSwitches(driver::RunSettings& settings);
+void ChooseListingSwitches(run::RunSettings& settings);
 
 }  // namespace probes

@@ -53,7 +53,7 @@ TEST(DircmdCheck, FirstDircmdLineDecides) {
     SCOPED_TRACE(c.listing);
     host::MemoryHost host;
     host.OnCommand("set > c:\\tmp.tm~", {c.listing, "", {}});
-    driver::RunSettings s;
+    run::RunSettings s;
     s.dircmdverbose = true;
     DircmdCheck(host, s);
     EXPECT_EQ(s.dircmdverbose, c.verbose);
@@ -63,7 +63,7 @@ TEST(DircmdCheck, FirstDircmdLineDecides) {
 }
 
 TEST(DircmdCheck, SwitchStrings) {
-  driver::RunSettings s;
+  run::RunSettings s;
   ChooseListingSwitches(s);
   EXPECT_EQ(s.dirflat, "/a /-w /-p /-o /-b /-s > c:\\tempdir.tm~");
   EXPECT_EQ(s.dirtree, "/a /-w /-p /-o /-b /s > c:\\tempdir.tm~");

@@ -2,7 +2,7 @@
 #include "probes/system_check.h"
 
 #include "analysis/number_reading.h"
-#include "driver/text.h"
+#include "host/text.h"
 
 namespace probes {
 namespace {
@@ -13,7 +13,7 @@ const std::string kUnsuitable = "Unsuitable operating system .... ";
 }  // namespace
 
 std::vector<std::string> JudgeVersionReport(std::string_view report,
-                                            driver::RunSettings& settings) {
+                                            run::RunSettings& settings) {
   if (report.empty()) return {kUnsuitable};
   std::string text;
   std::string digits;
@@ -23,22 +23,22 @@ std::vector<std::string> JudgeVersionReport(std::string_view report,
     if (c == '.' || (c >= '0' && c <= '9')) digits += c;
   }
   settings.tracetext = text;
-  const float version = driver::StoreSingle(analysis::ReadNumber(digits));
-  const std::string upper = driver::UpperCase(text);
-  settings.windows9x = driver::StartsWith(upper, "WINDOWS 9");
+  const float version = analysis::StoreSingle(analysis::ReadNumber(digits));
+  const std::string upper = host::UpperCase(text);
+  settings.windows9x = host::StartsWith(upper, "WINDOWS 9");
   if (version < 5 && !settings.windows9x) {
     std::vector<std::string> lines;
     if (!text.empty()) lines.push_back("System using " + text + " ....");
     lines.push_back(kUnsuitable);
     return lines;
   }
-  if (!driver::StartsWith(upper, "MS-DOS") && !settings.windows9x) {
+  if (!host::StartsWith(upper, "MS-DOS") && !settings.windows9x) {
     return {"Not MS-DOS operating system ...."};
   }
   return {};
 }
 
-std::vector<std::string> SystemCheck(host::Host& host, driver::RunSettings& settings) {
+std::vector<std::string> SystemCheck(host::Host& host, run::RunSettings& settings) {
   host.Run("ver > c:\\~tmp.tmp");
   const std::string report = host.ReadBytes(kScratch);
   // An empty report refuses the system too, and its scratch file goes like any other.

@@ -39,7 +39,7 @@ TEST(SystemCheck, GenuineReports) {
   ASSERT_EQ(lines.size(), std::size(verdicts));
   for (std::size_t i = 0; i < lines.size(); ++i) {
     SCOPED_TRACE(lines[i]);
-    driver::RunSettings s;
+    run::RunSettings s;
     // VER prints its text between empty lines.
     EXPECT_EQ(JudgeVersionReport("\r\n" + lines[i] + "\r\n\r\n", s), verdicts[i].refusal);
     EXPECT_EQ(s.windows9x, verdicts[i].windows9x);
@@ -67,7 +67,7 @@ TEST(SystemCheck, EdgeReports) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.report);
-    driver::RunSettings s;
+    run::RunSettings s;
     EXPECT_EQ(JudgeVersionReport(c.report, s), c.refusal);
     EXPECT_EQ(s.tracetext, c.tracetext);
   }
@@ -79,7 +79,7 @@ TEST(SystemCheck, RunsVerAndDeletesTheScratchFile) {
     SCOPED_TRACE(report);
     host::MemoryHost host;
     host.OnCommand("ver > c:\\~tmp.tmp", {report, "", {}});
-    driver::RunSettings s;
+    run::RunSettings s;
     SystemCheck(host, s);
     EXPECT_EQ(host.commands, std::vector<std::string>{"ver > c:\\~tmp.tmp"});
     EXPECT_EQ(host.deleted, std::vector<std::string>{"C:\\~TMP.TMP"});

@@ -45,25 +45,27 @@ std::string LogHeader(const host::DateTime& now) {
   return header;
 }
 
-void StartLog(driver::Run& run) {
+void StartLog(run::Run& run) {
   WriteAndClose(run.host.Create(kLogPath), LogHeader(run.host.Now()));
   run.settings.logready = true;
 }
 
-std::string LogEntry(const driver::Run& run) {
-  const driver::RunSettings& s = run.settings;
+std::string LogEntry(const run::Run& run) {
+  const run::RunSettings& s = run.settings;
   std::string entry = Line("Drive:\\path\\directory ... " + TargetText(s.targetshown));
   std::string size = "Cluster size (bytes) ...." + PlainReal(s.clustersize);
   if (s.clustersize == s.actualcluster) size += "(actual size)";
   entry += Line(size);
   if (s.allsubdirs) entry += Line("All sub-dirs mode...");
   if (s.nosubdirs) entry += Line("No sub-dirs mode...");
+  if (s.foldersleftout > 0)
+    entry += Line("Folders left out (unreadable) " + std::to_string(s.foldersleftout));
   entry += Line("");
   for (const std::string& line : LogTableLines(run.totals)) entry += Line(line);
   return entry;
 }
 
-void WriteEntry(driver::Run& run) {
+void WriteEntry(run::Run& run) {
   if (!run.settings.logready || run.settings.redraw) return;
   WriteAndClose(run.host.Append(kLogPath), LogEntry(run));
 }

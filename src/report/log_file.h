@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "driver/flow.h"
+#include "run/run.h"
 
 namespace report {
 
@@ -16,13 +16,13 @@ std::string LogHeader(const host::DateTime& now);
 
 /// Creates or empties the log, writes its header and sets `logready`. Host errors (a
 /// write-protected disk, a read-only log) are raised to the trap in force.
-void StartLog(driver::Run& run);
+void StartLog(run::Run& run);
 
 /// Appends one entry for the totals shown when `logready` is set and `redraw` is clear;
 /// otherwise does nothing.
-void WriteEntry(driver::Run& run);
+void WriteEntry(run::Run& run);
 
 /// The entry's text: target, cluster size, mode lines, an empty line and the table.
-std::string LogEntry(const driver::Run& run);
+std::string LogEntry(const run::Run& run);
 
 }  // namespace report

@@ -5,10 +5,14 @@
 #include <array>
 #include <cstdint>
 
+#include "host/console_rows.h"
 #include "report/number_format.h"
 
 namespace report {
 namespace {
+
+using host::BlankRow;
+using host::PrintAt;
 
 constexpr const char* kHeader =
     " File Type      Bytes Allocated     Bytes Wasted   % Wasted     No. Files";
@@ -28,21 +32,30 @@ struct Row {
   std::int64_t count;
 };
 
-float Percent(float wasted, float allocated, bool guard_on_allocated_only) {
-  const bool guard = guard_on_allocated_only ? allocated == 0 : wasted == 0 && allocated == 0;
-  const double divisor = guard ? 1.0 : static_cast<double>(allocated);
+/// When the percentage divides by 1 instead of the bytes allocated.
+enum class DivideByOne {
+  whenNothingAllocatedOrWasted,  // the Short and Long rows
+  whenNothingAllocated,          // the All row
+};
+
+float Percent(float wasted, float allocated, DivideByOne rule) {
+  const bool by_one = rule == DivideByOne::whenNothingAllocated ? allocated == 0
+                                                                : wasted == 0 && allocated == 0;
+  const double divisor = by_one ? 1.0 : static_cast<double>(allocated);
   return static_cast<float>(100.0 * static_cast<double>(wasted) / divisor);
 }
 
-std::array<Row, 3> Rows(const analysis::WasteTotals& t) {
+std::array<Row, 3> Rows(const run::WasteTotals& t) {
   const float allwasted = t.shortwasted + t.longwasted;
   return {{
       {" Short files ", t.shortallocated, t.shortwasted,
-       Percent(t.shortwasted, t.shortallocated, false), t.shortcount},
+       Percent(t.shortwasted, t.shortallocated, DivideByOne::whenNothingAllocatedOrWasted),
+       t.shortcount},
       {" Long files  ", t.longallocated, t.longwasted,
-       Percent(t.longwasted, t.longallocated, false), t.longcount},
-      {" All files   ", t.allallocated, allwasted, Percent(allwasted, t.allallocated, true),
-       t.allcount},
+       Percent(t.longwasted, t.longallocated, DivideByOne::whenNothingAllocatedOrWasted),
+       t.longcount},
+      {" All files   ", t.allallocated, allwasted,
+       Percent(allwasted, t.allallocated, DivideByOne::whenNothingAllocated), t.allcount},
   }};
 }
 
@@ -51,31 +64,26 @@ std::string RowLine(const Row& row) {
          Picture(kPercent, row.percent) + kCountGap + PlainInteger(row.count);
 }
 
-void PrintAt(host::Console& console, int row, int column, const std::string& text) {
-  console.Locate(row, column);
-  console.Print(text, false);
-}
-
 }  // namespace
 
-std::vector<std::string> TableLines(const analysis::WasteTotals& totals) {
+std::vector<std::string> TableLines(const run::WasteTotals& totals) {
   const std::array<Row, 3> rows = Rows(totals);
   const std::string rule(kRuleWidth, '-');
   return {kHeader, rule, RowLine(rows[0]), RowLine(rows[1]), rule, RowLine(rows[2])};
 }
 
-std::vector<std::string> LogTableLines(const analysis::WasteTotals& totals) {
+std::vector<std::string> LogTableLines(const run::WasteTotals& totals) {
   std::vector<std::string> lines = TableLines(totals);
   lines.emplace_back();
   return lines;
 }
 
-void DrawScreenTable(host::Console& console, const driver::RunSettings& settings,
-                     const analysis::WasteTotals& totals, bool clear_progress_rows) {
+void DrawScreenTable(host::Console& console, const run::RunSettings& settings,
+                     const run::WasteTotals& totals, bool clear_progress_rows) {
   console.SetColors(settings.textcolor, settings.backcolor);
   if (clear_progress_rows) {
-    PrintAt(console, 18, 1, std::string(79, ' '));
-    PrintAt(console, 19, 1, std::string(79, ' '));
+    BlankRow(console, 18, 79);
+    BlankRow(console, 19, 79);
   }
   PrintAt(console, 13, 1, kDefinition);
   const std::string rule(kRuleWidth, '\xC4');

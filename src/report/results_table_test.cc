@@ -16,7 +16,7 @@ const std::string kHeader =
 const std::string kRule(77, '-');
 
 // One Short file of 1 byte in clusters of 4096.
-const analysis::WasteTotals kOneByte{.shortwasted = 4095,
+const run::WasteTotals kOneByte{.shortwasted = 4095,
                                      .shortcount = 1,
                                      .allcount = 1,
                                      .shortallocated = 4096,
@@ -42,7 +42,7 @@ TEST(TableLines, OneShortFileOfOneByte) {
 TEST(TableLines, GenuineListingTotals) {
   // The totals of dir-msdos622-1.txt in clusters of 4096: 8,099 / 8,192 = 98.87 %,
   // 5,638 / 69,632 = 8.097 %, 13,737 / 77,824 = 17.65 %.
-  const analysis::WasteTotals totals{.shortwasted = 8099,
+  const run::WasteTotals totals{.shortwasted = 8099,
                                      .longwasted = 5638,
                                      .shortcount = 2,
                                      .longcount = 2,
@@ -66,7 +66,7 @@ TEST(TableLines, AllZeroAndCountsAbove32767) {
   const std::vector<std::string> zero = TableLines({});
   EXPECT_EQ(zero[2], " Short files                  0                0       0.0        0 ");
   EXPECT_EQ(zero[5], " All files                    0                0       0.0        0 ");
-  const analysis::WasteTotals many{.shortwasted = 1,
+  const run::WasteTotals many{.shortwasted = 1,
                                    .shortcount = 40000,
                                    .allcount = 40000,
                                    .shortallocated = 163840000,
@@ -76,7 +76,7 @@ TEST(TableLines, AllZeroAndCountsAbove32767) {
 }
 
 TEST(TableLines, AnElevenDigitTotalPushesTheRestOfItsLineRight) {
-  const analysis::WasteTotals big{.shortwasted = 0,
+  const run::WasteTotals big{.shortwasted = 0,
                                   .longwasted = 1073741824,
                                   .longcount = 3,
                                   .longclusters = 3051757,
@@ -103,7 +103,7 @@ class ScreenTableTest : public ::testing::Test {
   const host::ScreenBuffer& screen() const { return host_.screen(); }
 
   host::MemoryHost host_;
-  driver::RunSettings settings_;
+  run::RunSettings settings_;
 };
 
 TEST_F(ScreenTableTest, SameColumnsAsTheCommandModeLines) {
@@ -136,7 +136,7 @@ TEST_F(ScreenTableTest, ShownAgainTheProgressRowsStay) {
 }
 
 TEST_F(ScreenTableTest, AnOverflowingTotalKeepsTheFollowingColumns) {
-  const analysis::WasteTotals big{.longwasted = 1073741824,
+  const run::WasteTotals big{.longwasted = 1073741824,
                                   .longcount = 3,
                                   .allcount = 3,
                                   .longallocated = 12499996672.0f,
@@ -149,7 +149,7 @@ TEST_F(ScreenTableTest, AnOverflowingTotalKeepsTheFollowingColumns) {
 // From a terabyte up a total is wider than its gap: it is drawn whole, ending before the
 // next column, never cut by the figure drawn there.
 TEST_F(ScreenTableTest, ATotalTooWideForItsGapEndsBeforeTheNextColumn) {
-  const analysis::WasteTotals huge{.longcount = 1,
+  const run::WasteTotals huge{.longcount = 1,
                                    .allcount = 1,
                                    .longallocated = 5497558138880.0f,
                                    .allallocated = 5497558138880.0f};

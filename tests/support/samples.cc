@@ -39,4 +39,8 @@ std::string SampleLine(std::string_view name, std::string_view prefix) {
   return {};
 }
 
+std::string RepositoryPath(std::string_view relative) {
+  return std::string(TALLYGAP_SAMPLES_DIR) + "/../../../" + std::string(relative);
+}
+
 }  // namespace test_support

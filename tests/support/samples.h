@@ -15,4 +15,7 @@ std::vector<std::string> SampleLines(std::string_view name);
 /// The first line of the sample that begins with prefix, without its line end.
 std::string SampleLine(std::string_view name, std::string_view prefix);
 
+/// A path in the repository, for tests that read its sources: "src" is the source folder.
+std::string RepositoryPath(std::string_view relative);
+
 }  // namespace test_support
