@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <fstream>
 #include <regex>
 
 #include "support/fat_image.h"
@@ -278,30 +277,9 @@ TEST_F(FatVolumeToolsTest, DeepFolders) {
   EXPECT_EQ(entries[2].short_name.view(), "BOTTOM.TXT");
 }
 
-// A disk of 4 MiB with an MBR: slot 1 empty, slot 2 a FAT16 partition from sector 2048.
-std::string PartitionedDisk(const TempTree& tree, unsigned char type = 0x06) {
-  FatImage volume(16, 3072, 1, "PART2");
-  volume.Put("::/INSIDE.TXT", "inside");
-  std::ifstream in(volume.path(), std::ios::binary);
-  const std::string fat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::string disk(2048 * kSector, '\0');
-  unsigned char* entry = reinterpret_cast<unsigned char*>(disk.data()) + 446 + 16;
-  entry[4] = type;
-  const std::uint32_t start = 2048;
-  const auto sectors = static_cast<std::uint32_t>(fat.size() / kSector);
-  for (int i = 0; i < 4; ++i) {
-    entry[8 + i] = static_cast<unsigned char>(start >> (8 * i));
-    entry[12 + i] = static_cast<unsigned char>(sectors >> (8 * i));
-  }
-  disk[510] = 0x55;
-  disk[511] = static_cast<char>(0xAA);
-  tree.Put("disk.img", disk + fat);
-  return tree.Path("disk.img");
-}
-
 TEST_F(FatVolumeToolsTest, PartitionedDisk) {
   TempTree tree("fatvol");
-  const std::string disk = PartitionedDisk(tree);
+  const std::string disk = test_support::PartitionedDisk(tree);
   for (int partition : {0, 2}) {
     const auto volume = FatVolume::Open(disk, partition);
     EXPECT_EQ(volume->label(), "PART2");
@@ -314,7 +292,7 @@ TEST_F(FatVolumeToolsTest, PartitionedDisk) {
   }
   EXPECT_EQ(ReasonOf(disk, 1), "partition 1 is empty");
   EXPECT_EQ(ReasonOf(disk, 3), "partition 3 is empty");
-  const std::string linux_disk = PartitionedDisk(tree, 0x83);
+  const std::string linux_disk = test_support::PartitionedDisk(tree, 0x83);
   EXPECT_EQ(ReasonOf(linux_disk), "no FAT boot sector");
   EXPECT_EQ(FatVolume::Open(linux_disk, 2)->label(), "PART2");  // chosen whatever its type
 }

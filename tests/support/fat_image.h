@@ -34,6 +34,11 @@ class FatImage {
   std::string path_;
 };
 
+/// A disk with an MBR written into the tree as disk.img: slot 1 empty, slot 2 of the given
+/// type from sector 2048, holding a 3 MiB FAT16 volume labelled PART2 with INSIDE.TXT
+/// ("inside"). Returns its path.
+std::string PartitionedDisk(const TempTree& tree, unsigned char type = 0x06);
+
 /// A FAT12 volume crafted byte by byte for the broken cases: 8 clusters of one 512-byte
 /// sector, one FAT, 16 root entries (sectors: boot 0, FAT 1, root 2, data 3-10), serial
 /// CAFE-F00D, label CRAFTED.
