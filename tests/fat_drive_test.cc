@@ -132,13 +132,13 @@ TEST_F(FatDriveBinary, MeasuresTheVolumeAtItsOwnClusterSize) {
     SCOPED_TRACE(system);
     const Outcome root_only = Run({"F:\\", "//"}, image.path(), system);
     EXPECT_EQ(root_only.status, 0) << root_only.err;
-    EXPECT_EQ(root_only.out, Heading("F:\\ (w/o subdir files)",
-                                     " Actual Cluster Size ....... 2048 bytes") +
-                                 Table(root, 2048));
+    EXPECT_EQ(root_only.out,
+              Heading("F:\\ (w/o subdir files)", " Actual Cluster Size ....... 2048 bytes") +
+                  Table(root, 2048));
     const Outcome tree = Run({"F:\\", "/4096"}, image.path(), system);
     EXPECT_EQ(tree.status, 0) << tree.err;
-    EXPECT_EQ(tree.out, Heading("F:\\", " Selected Cluster Size ..... 4096 bytes") +
-                            Table(everything, 4096));
+    EXPECT_EQ(tree.out,
+              Heading("F:\\", " Selected Cluster Size ..... 4096 bytes") + Table(everything, 4096));
     EXPECT_EQ(tree.err, "");
   }
   const Outcome folder = Run({"F:\\HOLIDA~1\\*.JPG", "/512"}, image.path());
@@ -158,9 +158,9 @@ TEST_F(FatDriveBinary, Fat32CardDetectsItsClusters) {
   }
   const Outcome run = Run({"F:\\DCIM", "//"}, image.path());
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.out, Heading("F:\\DCIM (w/o subdir files)",
-                             " Actual Cluster Size ....... 512 bytes") +
-                         Table(sizes, 512));
+  EXPECT_EQ(run.out,
+            Heading("F:\\DCIM (w/o subdir files)", " Actual Cluster Size ....... 512 bytes") +
+                Table(sizes, 512));
 }
 
 TEST_F(FatDriveBinary, AFileThatHoldsNoVolumeIsRefusedAtTheStart) {

@@ -18,8 +18,8 @@ std::string VolumeLine(const FatVolume& volume) {
   char line[80];
   std::snprintf(line, sizeof line, "Volume %-11s created %02d-%02d-%04d %d:%02d%c",
                 volume.label().c_str(), label->date >> 5 & 0x0F, label->date & 0x1F,
-                1980 + (label->date >> 9), hour % 12 == 0 ? 12 : hour % 12,
-                label->time >> 5 & 0x3F, hour < 12 ? 'a' : 'p');
+                1980 + (label->date >> 9), hour % 12 == 0 ? 12 : hour % 12, label->time >> 5 & 0x3F,
+                hour < 12 ? 'a' : 'p');
   return line;
 }
 

@@ -42,7 +42,7 @@ TEST(FatChkdskTest, TheReportOfACraftedVolume) {
   image.Entry(CraftedFat12::kRoot + 96, "SUB        ", kFatDirectory, 5, 0);
   image.SetFat(5, 0xFFF);
   image.Entry(CraftedFat12::kData + 3 * 512, "INNER   TXT", kFatArchive, 0, 0);  // empty
-  image.SetFat(6, 0xFF7);  // a bad cluster
+  image.SetFat(6, 0xFF7);                                                        // a bad cluster
   const auto volume = FatVolume::Open(image.Write(tree));
   EXPECT_EQ(ChkdskReport(FatDiskFigures(*volume)),
             "\r\n"

@@ -3,6 +3,7 @@
 #include "host/fat_dir.h"
 
 #include <algorithm>
+#include <array>
 #include <memory>
 #include <string>
 #include <unordered_set>
@@ -284,14 +285,13 @@ HostPath FatLister::Locate(std::string_view target) {
 }
 
 void FatLister::Run(std::string_view target) {
-  drive_ = target.size() >= 2 && target[1] == ':' ? UpperCp437(target[0])
-                                                  : context_.drives.current();
+  drive_ =
+      target.size() >= 2 && target[1] == ':' ? UpperCp437(target[0]) : context_.drives.current();
   out_.reserve(kChunk + 4096);
   const HostPath where = Locate(target);
   if (!switches_.bare) AppendHeader(out_, drive_, volume_.serial(), volume_.label());
   if (!where.found || !where.entry.IsDirectory()) return Fail("Path not found");
-  if (!Walk({where.entry, std::string{drive_, ':'} + where.path}))
-    return Fail(UnreadableMessage());
+  if (!Walk({where.entry, std::string{drive_, ':'} + where.path})) return Fail(UnreadableMessage());
   if (stopped_) return Flush();
   if (switches_.subdirectories && blocks_ > 0 && !switches_.bare) {
     out_.append("\r\nTotal files listed:\r\n");

@@ -116,8 +116,7 @@ TEST_F(FatDirTest, ListsWhatMtoolsListsInBothLayouts) {
     for (Personality personality : {k95, k622}) {
       const CapturedOutput ours = Dir("F:\\ /S /A", personality);
       EXPECT_EQ(ours.messages, "");
-      EXPECT_EQ(OurEntries(ours.out, personality == k95),
-                MtoolsEntries(theirs, personality == k95))
+      EXPECT_EQ(OurEntries(ours.out, personality == k95), MtoolsEntries(theirs, personality == k95))
           << ours.out << theirs;
     }
   }
@@ -147,12 +146,12 @@ TEST_F(FatDirTest, ExactListingsOfASmallVolume) {
                                "         3 file(s)          1,338 bytes\r\n"
                                "         0 dir(s)" +
                                std::string(16 - free.size(), ' ') + free + " bytes free\r\n");
-  EXPECT_EQ(Dir("f:\\*.* /a:h /l", k622).out,
-            header +
-                " Directory of F:\\\r\n\r\n"
-                "hidden   dat            10 02-03-01   4:05p\r\n"
-                "        1 file(s)             10 bytes\r\n" +
-                std::string(32 - free.size(), ' ') + free + " bytes free\r\n");
+  EXPECT_EQ(Dir("f:\\*.* /a:h /l", k622).out, header +
+                                                  " Directory of F:\\\r\n\r\n"
+                                                  "hidden   dat            10 02-03-01   4:05p\r\n"
+                                                  "        1 file(s)             10 bytes\r\n" +
+                                                  std::string(32 - free.size(), ' ') + free +
+                                                  " bytes free\r\n");
   EXPECT_EQ(Dir("F:\\ /B /ON").out, "A.BAT\r\nProgram Files.lnk\r\nREADME.TXT\r\n");
   EXPECT_EQ(Dir("F:\\ /B /O-S", k622).out, "README.TXT\r\nPROGRA~1.LNK\r\nA.BAT\r\n");
   EXPECT_EQ(Dir("F:\\prog* /B").out, "Program Files.lnk\r\n");
@@ -211,7 +210,8 @@ TEST(FatDirBrokenTest, AnUnreadableFolderIsReportedAndTheWalkGoesOn) {
   CommandContext direct_context{drives, k622, direct};
   Dir(direct_context, "F:\\ENDLESS");
   EXPECT_EQ(direct.messages, "Sector not found reading drive F\n");
-  EXPECT_EQ(direct.out, "\r\n Volume in drive F is CRAFTED\r\n Volume Serial Number is CAFE-F00D\r\n");
+  EXPECT_EQ(direct.out,
+            "\r\n Volume in drive F is CRAFTED\r\n Volume Serial Number is CAFE-F00D\r\n");
 }
 
 }  // namespace

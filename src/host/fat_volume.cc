@@ -29,7 +29,9 @@ std::uint32_t Le32(const unsigned char* p) {
   return Le16(p) | Le16(p + 2) << 16;
 }
 
-bool PowerOfTwo(std::uint32_t value) { return value != 0 && (value & (value - 1)) == 0; }
+bool PowerOfTwo(std::uint32_t value) {
+  return value != 0 && (value & (value - 1)) == 0;
+}
 
 bool IsFatPartitionType(unsigned char type) {
   switch (type & 0xEF) {  // 0x1x: the same types hidden
@@ -45,8 +47,7 @@ bool IsFatPartitionType(unsigned char type) {
 
 // The UTF-16 characters of one long-name entry, in their three runs.
 void AppendLongNameChars(const unsigned char* entry, std::u16string& out) {
-  static constexpr int kOffsets[kLongNameChars] = {1,  3,  5,  7,  9,  14, 16,
-                                                   18, 20, 22, 24, 28, 30};
+  static constexpr int kOffsets[kLongNameChars] = {1, 3, 5, 7, 9, 14, 16, 18, 20, 22, 24, 28, 30};
   for (int offset : kOffsets) out += static_cast<char16_t>(Le16(entry + offset));
 }
 
@@ -210,15 +211,16 @@ bool FatVolume::LoadBootSector(std::uint64_t offset, std::string& why) {
   const std::uint32_t total = total16 != 0 ? total16 : Le32(boot + 32);
   const std::uint32_t fat_sectors = fat16_size != 0 ? fat16_size : Le32(boot + 36);
   const bool jump = boot[0] == 0xE9 || (boot[0] == 0xEB && boot[2] == 0x90);
-  if (!jump || (sector_bytes != 512 && sector_bytes != 1024 && sector_bytes != 2048 &&
-                sector_bytes != 4096) ||
+  if (!jump ||
+      (sector_bytes != 512 && sector_bytes != 1024 && sector_bytes != 2048 &&
+       sector_bytes != 4096) ||
       !PowerOfTwo(per_cluster) || reserved == 0 || fats == 0 || fat_sectors == 0 || total == 0 ||
       (boot[21] != 0xF0 && boot[21] < 0xF8)) {
     why = "no FAT boot sector";
     return false;
   }
-  const std::uint64_t root_sectors = (std::uint64_t{root_entries} * 32 + sector_bytes - 1) /
-                                     sector_bytes;
+  const std::uint64_t root_sectors =
+      (std::uint64_t{root_entries} * 32 + sector_bytes - 1) / sector_bytes;
   const std::uint64_t first_data = reserved + std::uint64_t{fats} * fat_sectors + root_sectors;
   if (first_data >= total) {
     why = "no FAT boot sector";
@@ -261,8 +263,9 @@ bool FatVolume::LoadBootSector(std::uint64_t offset, std::string& why) {
     return false;
   }
   free_clusters_ = bad_clusters_ = 0;
-  const std::uint32_t bad_mark =
-      type_ == FatType::kFat12 ? 0xFF7 : type_ == FatType::kFat16 ? 0xFFF7 : 0x0FFFFFF7;
+  const std::uint32_t bad_mark = type_ == FatType::kFat12   ? 0xFF7
+                                 : type_ == FatType::kFat16 ? 0xFFF7
+                                                            : 0x0FFFFFF7;
   for (std::uint32_t c = 2; c < cluster_count_ + 2; ++c) {
     const std::uint32_t next = Next(c);
     if (next == 0) ++free_clusters_;
@@ -291,8 +294,9 @@ std::uint32_t FatVolume::Next(std::uint32_t cluster) const {
 
 bool FatVolume::Chain(std::uint32_t first, std::vector<std::uint32_t>& clusters) const {
   clusters.clear();
-  const std::uint32_t end_mark =
-      type_ == FatType::kFat12 ? 0xFF8 : type_ == FatType::kFat16 ? 0xFFF8 : 0x0FFFFFF8;
+  const std::uint32_t end_mark = type_ == FatType::kFat12   ? 0xFF8
+                                 : type_ == FatType::kFat16 ? 0xFFF8
+                                                            : 0x0FFFFFF8;
   std::uint32_t cluster = first;
   while (cluster < end_mark) {
     // A chain longer than the volume has clusters has looped.
@@ -381,8 +385,7 @@ bool FatVolume::ReadFile(const FatEntry& file, std::string& bytes) const {
   if (file.size == 0) return true;
   std::vector<std::uint32_t> clusters;
   if (!Chain(file.cluster, clusters) ||
-      std::uint64_t{clusters.size()} * cluster_bytes_ < file.size ||
-      !ReadClusters(clusters, bytes))
+      std::uint64_t{clusters.size()} * cluster_bytes_ < file.size || !ReadClusters(clusters, bytes))
     return false;
   bytes.resize(file.size);
   return true;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -27,8 +28,8 @@ enum class FatType { kFat12, kFat16, kFat32 };
 
 /// One directory entry as it is stored, with the long name of the long-name entries before it.
 struct FatEntry {
-  ShortName short_name;     // as DOS shows it: upper case, "." and ".." as they are
-  std::string long_name;    // UTF-8; empty when the entry has no (valid) long name
+  ShortName short_name;   // as DOS shows it: upper case, "." and ".." as they are
+  std::string long_name;  // UTF-8; empty when the entry has no (valid) long name
   unsigned char attributes = 0;
   std::uint32_t size = 0;
   std::uint16_t date = 0;  // DOS date and time, local time as stored

@@ -80,7 +80,7 @@ TEST(FatVolumeCraftedTest, BrokenChainsFailTheirEntryOnly) {
   image.Entry(kRoot + 32, "OUTSIDE TXT", kFatArchive, 4, 1000);
   image.SetFat(4, 200);  // beyond the 8 clusters
   image.Entry(kRoot + 64, "ENDLESS    ", kFatDirectory, 5, 0);
-  image.SetFat(5, 5);  // a directory that never ends
+  image.SetFat(5, 5);                                            // a directory that never ends
   image.Entry(kRoot + 96, "FREE    TXT", kFatArchive, 6, 1000);  // its second cluster is free
   image.SetFat(6, 7);
   image.Entry(kRoot + 128, "SHORT   TXT", kFatArchive, 8, 2000);  // one cluster for 2000 bytes

@@ -33,8 +33,7 @@ std::string Quoted(const std::string& text) {
 
 bool FatToolsAvailable() {
   int status = 0;
-  Shell("command -v mkfs.fat && command -v mcopy && command -v mdir && command -v minfo",
-        &status);
+  Shell("command -v mkfs.fat && command -v mcopy && command -v mdir && command -v minfo", &status);
   return status == 0;
 }
 
@@ -81,8 +80,7 @@ void FatImage::MakeFolder(const std::string& dos_path) const {
 }
 
 std::string FatImage::Mtools(const std::string& command, const std::string& arguments) const {
-  return Shell(std::string(kMtools) + command + " -i " + Quoted(path_) + " " + arguments +
-               " 2>&1");
+  return Shell(std::string(kMtools) + command + " -i " + Quoted(path_) + " " + arguments + " 2>&1");
 }
 
 std::string PartitionedDisk(const TempTree& tree, unsigned char type) {
@@ -106,14 +104,14 @@ std::string PartitionedDisk(const TempTree& tree, unsigned char type) {
 }
 
 CraftedFat12::CraftedFat12() {
-  const unsigned char boot[] = {0xEB, 0x3C, 0x90, 'C', 'R', 'A', 'F', 'T', 'E', 'D', ' ',
-                                0x00, 0x02,   // bytes per sector
-                                1,            // sectors per cluster
-                                1,    0,      // reserved
-                                1,            // FATs
-                                16,   0,      // root entries
-                                11,   0,      // total sectors
-                                0xF8, 1, 0};  // media, sectors per FAT
+  const unsigned char boot[] = {0xEB, 0x3C, 0x90, 'C', 'R',  'A',  'F',
+                                'T',  'E',  'D',  ' ', 0x00, 0x02,  // bytes per sector
+                                1,                                  // sectors per cluster
+                                1,    0,                            // reserved
+                                1,                                  // FATs
+                                16,   0,                            // root entries
+                                11,   0,                            // total sectors
+                                0xF8, 1,    0};                     // media, sectors per FAT
   std::memcpy(bytes.data(), boot, sizeof boot);
   bytes[38] = 0x29;
   Put32(39, 0xCAFEF00D);
