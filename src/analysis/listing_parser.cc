@@ -7,7 +7,6 @@
 #include <cstring>
 
 #include "analysis/number_reading.h"
-#include "analysis/number_reading.h"
 
 namespace analysis {
 namespace {

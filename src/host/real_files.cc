@@ -346,6 +346,10 @@ std::string RealFiles::ReadBytes(std::string_view path) const {
   std::string bytes;
   char chunk[65536];
   for (;;) {
+    if (const int signal = PendingSignal()) {
+      ::close(fd);
+      throw Interrupted{signal};
+    }
     const ssize_t got = ::read(fd, chunk, sizeof chunk);
     if (got > 0) {
       bytes.append(chunk, static_cast<std::size_t>(got));
