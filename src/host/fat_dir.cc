@@ -13,7 +13,6 @@
 #include "host/dir_layout.h"
 #include "host/dir_order.h"
 #include "host/drive_table.h"
-#include "host/fat_paths.h"
 #include "host/fat_volume.h"
 #include "host/wildcard.h"
 

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <csignal>
 #include <regex>
 #include <sstream>
 
@@ -165,6 +167,25 @@ TEST_F(FatDirTest, ExactListingsOfASmallVolume) {
   const CapturedOutput none = Dir("F:\\*.EXE");
   EXPECT_EQ(none.out, header + " Directory of F:\\\r\n\r\n");
   EXPECT_EQ(none.messages, "File not found\n");
+}
+
+// A signal stops the listing within a few thousand entries, without its summary.
+TEST_F(FatDirTest, AnInterruptedListingEndsEarly) {
+  FatImage image(16, 8192, 1);
+  test_support::TempTree source("fatmany");
+  for (int i = 0; i < 6000; ++i) source.Put("F" + std::to_string(i) + ".TXT", "");
+  image.MakeFolder("::/MANY");
+  image.Mtools("mcopy", "'" + source.root() + "'/*.TXT ::/MANY");
+  Mount(image);
+  const CapturedOutput whole = Dir("F:\\ /S /B");
+  ASSERT_EQ(std::count(whole.out.begin(), whole.out.end(), '\n'), 6001);
+  const volatile std::sig_atomic_t interrupted = 1;
+  CapturedOutput output;
+  CommandContext context{drives_, k622, output, &interrupted};
+  host::Dir(context, "F:\\ /S");
+  EXPECT_LT(std::count(output.out.begin(), output.out.end(), '\n'), 4200);
+  EXPECT_EQ(output.out.find("Total files listed"), std::string::npos);
+  EXPECT_EQ(output.messages, "");
 }
 
 TEST_F(FatDirTest, WritingToTheVolumeIsRefused) {
