@@ -29,6 +29,20 @@ std::uint32_t Le32(const unsigned char* p) {
   return Le16(p) | Le16(p + 2) << 16;
 }
 
+// A control character of a damaged name shows as "_", so no stored byte can break a line.
+char Shown(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  return byte < 0x20 || byte == 0x7F ? '_' : c;
+}
+
+// An 11-byte label without its trailing blanks.
+std::string StoredLabel(const unsigned char* bytes) {
+  std::string label;
+  for (int i = 0; i < 11; ++i) label += Shown(static_cast<char>(bytes[i]));
+  while (!label.empty() && label.back() == ' ') label.pop_back();
+  return label;
+}
+
 bool PowerOfTwo(std::uint32_t value) {
   return value != 0 && (value & (value - 1)) == 0;
 }
@@ -126,7 +140,7 @@ ShortName DecodeShortName(const unsigned char* entry) {
     while (end > start && entry[end - 1] == ' ') --end;
     for (int i = start; i < end; ++i) {
       char c = static_cast<char>(i == 0 && entry[0] == 0x05 ? 0xE5 : entry[i]);
-      name.text[name.size++] = UpperCp437(c);
+      name.text[name.size++] = UpperCp437(Shown(c));
     }
   };
   field(0, 8);
@@ -253,8 +267,7 @@ bool FatVolume::LoadBootSector(std::uint64_t offset, std::string& why) {
   if (type_ == FatType::kFat32) root_cluster_ = Le32(boot + 44);
   if (extended[2] == 0x29) {
     serial_ = Le32(extended + 3);
-    label_.assign(reinterpret_cast<const char*>(extended + 7), 11);
-    while (!label_.empty() && label_.back() == ' ') label_.pop_back();
+    label_ = StoredLabel(extended + 7);
     if (label_ == "NO NAME") label_.clear();
   }
   fat_.resize(static_cast<std::size_t>((clusters + 2) * bits / 8 + 1));
@@ -407,8 +420,7 @@ void FatVolume::ReadLabel() {
     if (raw[0] == 0x00) return;
     if (raw[0] == 0xE5 || (raw[11] & 0x3F) == kFatLongName || (raw[11] & kFatVolumeLabel) == 0)
       continue;
-    label_.assign(reinterpret_cast<const char*>(raw), 11);
-    while (!label_.empty() && label_.back() == ' ') label_.pop_back();
+    label_ = StoredLabel(raw);
     label_entry_.short_name = DecodeShortName(raw);
     label_entry_.attributes = raw[11];
     label_entry_.time = static_cast<std::uint16_t>(Le16(raw + 22));

@@ -104,6 +104,26 @@ TEST(FatVolumeCraftedTest, BrokenChainsFailTheirEntryOnly) {
   EXPECT_FALSE(volume->ChainLength(0, length));
 }
 
+TEST(FatVolumeCraftedTest, ControlCharactersOfDamagedNamesShowAsUnderscores) {
+  TempTree tree("fatvol");
+  CraftedFat12 image;
+  image.Entry(kRoot, "LA\r\nBEL    ", kFatVolumeLabel, 0, 0);
+  image.Entry(kRoot + 32, "A\rB\x7F    C\n ", kFatArchive, 0, 0);
+  image.Entry(kRoot + 64,
+              "\x05"
+              "BC     TXT",
+              kFatArchive, 0, 0);  // a first byte E5
+  const auto volume = FatVolume::Open(image.Write(tree));
+  EXPECT_EQ(volume->label(), "LA__BEL");
+  std::vector<FatEntry> entries;
+  ASSERT_TRUE(volume->ReadDirectory(volume->Root(), entries));
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[0].short_name.view(), "A_B_.C_");
+  EXPECT_EQ(entries[1].short_name.view(),
+            "\xE5"
+            "BC.TXT");
+}
+
 TEST(FatVolumeCraftedTest, LongNamesNeedTheirOrderAndChecksum) {
   TempTree tree("fatvol");
   CraftedFat12 image;
