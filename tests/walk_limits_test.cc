@@ -157,7 +157,7 @@ Outcome RunProgram(const Tree& tree, const std::string& target, rlim_t descripto
 std::string Grouped(std::uint64_t value) {
   std::string digits = std::to_string(value);
   for (int i = static_cast<int>(digits.size()) - 3; i > 0; i -= 3)
-    digits.insert(static_cast<std::size_t>(i), ",");
+    digits.insert(static_cast<std::size_t>(i), 1, ',');
   return digits;
 }
 

@@ -132,13 +132,13 @@ TEST(FatVolumeCraftedTest, LongNamesNeedTheirOrderAndChecksum) {
   // "Hello world.txt" in two long-name entries, the last part first.
   auto long_entry = [&](std::size_t at, unsigned char order, std::u16string part,
                         unsigned char checksum) {
-    static constexpr int kOffsets[13] = {1, 3, 5, 7, 9, 14, 16, 18, 20, 22, 24, 28, 30};
+    static constexpr std::size_t kOffsets[13] = {1, 3, 5, 7, 9, 14, 16, 18, 20, 22, 24, 28, 30};
     image.bytes[at] = static_cast<char>(order);
     image.bytes[at + 11] = 0x0F;
     image.bytes[at + 13] = static_cast<char>(checksum);
     part.resize(13, u'\xFFFF');
     if (part.find(u'\xFFFF') != std::u16string::npos) part[part.find(u'\xFFFF')] = 0;
-    for (int i = 0; i < 13; ++i) {
+    for (std::size_t i = 0; i < 13; ++i) {
       image.bytes[at + kOffsets[i]] = static_cast<char>(part[i] & 0xFF);
       image.bytes[at + kOffsets[i] + 1] = static_cast<char>(part[i] >> 8);
     }

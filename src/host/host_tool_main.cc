@@ -96,8 +96,7 @@ class ToolOutput : public host::InterpreterOutput {
 int RunLine(int argc, char** argv) {
   const host::DriveTable drives = host::DriveTable::FromEnvironment();
   ToolOutput output;
-  host::CommandInterpreter interpreter(drives, host::InterpreterOptions::FromEnvironment(),
-                                       output);
+  host::CommandInterpreter interpreter(drives, host::InterpreterOptions::FromEnvironment(), output);
   interpreter.Run(host::JoinArguments(argc, argv));
   if (!output.Finish()) {
     std::fputs("tallygap-host: standard output could not be written\n", stderr);

@@ -54,7 +54,8 @@ FatImage::FatImage(int bits, int kilobytes, int cluster, const std::string& labe
   std::string command = "mkfs.fat -C -F " + std::to_string(bits) + " -i 1234ABCD";
   if (cluster != 0) command += " -s " + std::to_string(cluster);
   if (!label.empty()) command += " -n " + Quoted(label);
-  command += " " + Quoted(path_) + " " + std::to_string(kilobytes) + " >/dev/null 2>&1";
+  command.append(" ").append(Quoted(path_)).append(" ").append(std::to_string(kilobytes));
+  command += " >/dev/null 2>&1";
   int status = 0;
   Shell(command, &status);
   if (status != 0) throw std::runtime_error("mkfs.fat failed: " + command);
