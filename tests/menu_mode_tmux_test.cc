@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "support/expected_table.h"
+#include "support/fat_image.h"
 
 namespace {
 
@@ -238,6 +239,31 @@ TEST_F(MenuModeTmuxTest, PickCEvaluateShellAndLeave) {
   EXPECT_EQ(log.substr(header.size()), entry);
 
   ExpectTerminalRestored();
+}
+
+// A FAT image mapped as F: is in the drive list; its cluster size is the actual one.
+TEST_F(MenuModeTmuxTest, PickAnImageDrive) {
+  if (!test_support::FatToolsAvailable()) GTEST_SKIP() << "dosfstools and mtools are needed";
+  test_support::FatImage image(16, 16384, 4, "PHOTOS");  // 2048-byte clusters
+  image.MakeFolder("::/Holiday Pictures");
+  image.Put("::/Holiday Pictures/IMG_0001.JPG", std::string(10000, 'p'));
+  image.Put("::/Long name of a file.txt", std::string(300, 't'));
+  tmux_.Type("TALLYGAP_DRIVE_F=" + image.path() + " " + binary_);
+  ASSERT_TRUE(tmux_.WaitForText("Select drive:\\directory...  C:")) << tmux_.PaneText();
+  for (int i = 0; i < 3; ++i) tmux_.Keys("Right");
+  ASSERT_TRUE(tmux_.WaitForText("Select drive:\\directory...  F:")) << tmux_.PaneText();
+  tmux_.Keys("Enter");
+  ASSERT_TRUE(tmux_.WaitForText("2048 bytes (actual size)")) << tmux_.PaneText();
+  tmux_.Keys("Enter");
+  ASSERT_TRUE(tmux_.WaitForText("<C> - change cluster")) << tmux_.PaneText();
+  const std::vector<std::string> expected = ExpectedRows({10000, 300}, 2048);
+  const std::vector<std::string> rows = tmux_.Pane();
+  EXPECT_EQ(rows[19], TrimRight(expected[0]));
+  EXPECT_EQ(rows[20], TrimRight(expected[1]));
+  EXPECT_EQ(rows[22], TrimRight(expected[2]));
+  tmux_.Keys("Escape");
+  ASSERT_TRUE(AtPrompt()) << tmux_.PaneText();
+  EXPECT_NE(Log().find("Drive:\\path\\directory ... F:\r\n"), std::string::npos) << Log();
 }
 
 TEST_F(MenuModeTmuxTest, SigtermInTheMiddleOfAScreenRestoresTheTerminal) {
