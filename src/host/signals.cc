@@ -1,13 +1,17 @@
 // The signal handlers: a mark for the signals that end a run, terminal restoration for crashes.
 #include "host/signals.h"
 
+#include <unistd.h>
+
 #include <array>
+#include <atomic>
 
 namespace host {
 namespace {
 
 volatile std::sig_atomic_t pending_signal = 0;
-volatile RestoreHook restore_hook = nullptr;
+std::atomic<const CrashRestore*> crash_restore{nullptr};
+static_assert(std::atomic<const CrashRestore*>::is_always_lock_free);
 
 constexpr std::array kEndSignals = {SIGINT, SIGTERM, SIGHUP};
 constexpr std::array kCrashSignals = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL};
@@ -17,9 +21,17 @@ bool crash_handlers_installed = false;
 extern "C" void OnEndSignal(int signal) { pending_signal = signal; }
 
 extern "C" void OnCrashSignal(int signal) {
-  const RestoreHook hook = restore_hook;
-  restore_hook = nullptr;
-  if (hook != nullptr) hook();
+  if (const CrashRestore* restore = crash_restore.exchange(nullptr); restore != nullptr) {
+    const char* bytes = restore->reset.data();
+    std::size_t left = restore->reset_size;
+    while (left > 0) {
+      const ssize_t n = write(restore->fd, bytes, left);
+      if (n <= 0) break;
+      bytes += n;
+      left -= static_cast<std::size_t>(n);
+    }
+    if (restore->has_modes) tcsetattr(restore->fd, TCSANOW, &restore->modes);
+  }
   // The handler that was there before (a sanitizer's, or the default) sees the crash: a
   // fault happens again on return, a raised signal is raised again.
   for (std::size_t i = 0; i < kCrashSignals.size(); ++i) {
@@ -52,6 +64,6 @@ const volatile std::sig_atomic_t* InterruptFlag() { return &pending_signal; }
 
 int PendingSignal() { return pending_signal; }
 
-void SetRestoreHook(RestoreHook hook) { restore_hook = hook; }
+void SetCrashRestore(const CrashRestore* restore) { crash_restore.store(restore); }
 
 }  // namespace host
