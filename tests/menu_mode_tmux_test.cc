@@ -17,82 +17,13 @@
 #include <thread>
 #include <vector>
 
+#include "support/temp_tree.h"
+#include "support/tmux.h"
+
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string Output(const std::string& command) {
-  std::string text;
-  if (FILE* pipe = popen(command.c_str(), "r")) {
-    char buffer[4096];
-    std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) text.append(buffer, n);
-    pclose(pipe);
-  }
-  return text;
-}
-
-/// A tmux server of its own, holding one session of 80 x 25.
-class Tmux {
- public:
-  ~Tmux() { Stop(); }
-  void Stop() {
-    if (!socket_.empty()) Command("kill-server");
-    socket_.clear();
-  }
-  void SetSocket(const std::string& path) { socket_ = path; }
-
-  static bool Available() { return std::system("tmux -V > /dev/null 2>&1") == 0; }
-
-  void Start(const std::string& shell_command) {
-    Command("new-session -d -x 80 -y 25 -s e2e 'env TERM=xterm-256color LC_ALL=C.UTF-8 " +
-            shell_command + "'");
-  }
-  void Keys(const std::string& keys) { Command("send-keys -t e2e " + keys); }
-  /// The text typed into the pane, then Enter.
-  void Type(const std::string& line) {
-    Command("send-keys -t e2e -l '" + line + "'");
-    Keys("Enter");
-  }
-  std::vector<std::string> Pane() {
-    std::vector<std::string> rows;
-    std::istringstream text(Command("capture-pane -p -t e2e"));
-    for (std::string row; std::getline(text, row);) rows.push_back(row);
-    rows.resize(25);
-    return rows;
-  }
-  std::string PaneText() {
-    std::string text;
-    for (const std::string& row : Pane()) text += row + "\n";
-    return text;
-  }
-  /// Waits until the pane satisfies the test, up to ten seconds.
-  bool WaitFor(const std::function<bool(const std::vector<std::string>&)>& test) {
-    for (int i = 0; i < 200; ++i) {
-      if (test(Pane())) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return false;
-  }
-  bool WaitForText(const std::string& text) {
-    return WaitFor([&](const std::vector<std::string>& rows) {
-      for (const std::string& row : rows) {
-        if (row.find(text) != std::string::npos) return true;
-      }
-      return false;
-    });
-  }
-  /// The process of the pane (the shell).
-  pid_t PanePid() {
-    return static_cast<pid_t>(std::stol(Command("list-panes -t e2e -F '#{pane_pid}'")));
-  }
-
- private:
-  std::string Command(const std::string& args) {
-    return Output("tmux -S " + socket_ + " -f /dev/null " + args + " 2>/dev/null");
-  }
-  std::string socket_;
-};
+using test_support::Tmux;
 
 std::string WithSeparators(long long value) {
   const std::string digits = std::to_string(value);
@@ -169,24 +100,17 @@ class MenuModeTmuxTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!Tmux::Available()) GTEST_SKIP() << "tmux is not installed";
-    char name[] = "/tmp/tallygap-tmux-XXXXXX";
-    ASSERT_NE(mkdtemp(name), nullptr);
-    root_ = name;
     tmux_.SetSocket((root_ / "tmux").string());
     fs::create_directories(root_ / "c" / "sub");
     fs::create_directories(root_ / "d");
     Put(root_ / "c" / "a.txt", 100);
     Put(root_ / "c" / "sub" / "b.dat", 5000);
     Put(root_ / "c" / "sub" / "c.bin", 8192);
-    tmux_.Start("env TALLYGAP_DRIVE_C=" + (root_ / "c").string() +
-                " TALLYGAP_DRIVE_D=" + (root_ / "d").string() +
-                " SHELL=/bin/sh PS1=\"$ \" ENV= /bin/sh");
-    ASSERT_TRUE(tmux_.WaitForText("$"));
-  }
-  void TearDown() override {
-    if (root_.empty()) return;
-    tmux_.Stop();
-    fs::remove_all(root_);
+    tmux_.Command({"new-session", "-d", "-x", "80", "-y", "25", "-s", "e2e",
+                   "env TERM=xterm-256color LC_ALL=C.UTF-8 TALLYGAP_DRIVE_C=" +
+                       (root_ / "c").string() + " TALLYGAP_DRIVE_D=" + (root_ / "d").string() +
+                       " SHELL=/bin/sh PS1=\"$ \" ENV= /bin/sh"});
+    ASSERT_TRUE(AtPrompt()) << PaneText();
   }
 
   static void Put(const fs::path& path, std::size_t size) {
@@ -196,22 +120,24 @@ class MenuModeTmuxTest : public ::testing::Test {
     std::ifstream file(root_ / "c" / "tallygap.log", std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(file), {});
   }
+  std::string PaneText() { return tmux_.Screen(); }
   /// After the program has ended: the shell echoes what is typed, and the terminal is in its
   /// ordinary line mode again (no "-icanon", no "-echo" in stty's report).
   void ExpectTerminalRestored() {
     tmux_.Type("echo raw=$(stty -a|tr -s \" ;\" \"\\n\\n\"|grep -xc -e -icanon -e -echo)");
-    ASSERT_TRUE(tmux_.WaitFor([](const std::vector<std::string>& pane) {
+    ASSERT_TRUE(tmux_.WaitForRows([](const std::vector<std::string>& pane) {
       for (const std::string& row : pane) {
         if (row.rfind("raw=", 0) == 0) return true;
       }
       return false;
-    })) << tmux_.PaneText();
-    const std::string pane = tmux_.PaneText();
+    })) << PaneText();
+    const std::string pane = PaneText();
     EXPECT_NE(pane.find("\nraw=0\n"), std::string::npos) << pane;
     EXPECT_NE(pane.find("$ echo raw="), std::string::npos) << pane;  // the typing was echoed
   }
+  /// Until a row holds the shell's prompt and nothing typed after it.
   bool AtPrompt() {
-    return tmux_.WaitFor([](const std::vector<std::string>& pane) {
+    return tmux_.WaitForRows([](const std::vector<std::string>& pane) {
       for (const std::string& row : pane) {
         if (row == "$") return true;
       }
@@ -220,43 +146,54 @@ class MenuModeTmuxTest : public ::testing::Test {
   }
 
   const std::string binary_ = std::string(TALLYGAP_BINARY_DIR) + "/tallygap";
-  fs::path root_;
+  test_support::TempTree tree_{"tmux"};
+  const fs::path root_ = tree_.root();
   Tmux tmux_;
 };
 
 TEST_F(MenuModeTmuxTest, PickCEvaluateShellAndLeave) {
   tmux_.Type(binary_);
-  ASSERT_TRUE(tmux_.WaitForText("Select drive:\\directory...  C:")) << tmux_.PaneText();
+  ASSERT_TRUE(tmux_.WaitForText("Select drive:\\directory...  C:")) << PaneText();
   tmux_.Keys("Enter");
-  ASSERT_TRUE(tmux_.WaitForText("Select cluster size ......")) << tmux_.PaneText();
-  const std::string size_row = tmux_.Pane()[15];
+  // The size is drawn after the prompt: the row is read once it holds both.
+  ASSERT_TRUE(tmux_.WaitForRows([](const std::vector<std::string>& rows) {
+    return rows[15].find("Select cluster size ......") != std::string::npos &&
+           rows[15].find(" bytes") != std::string::npos;
+  })) << PaneText();
+  const std::string size_row = tmux_.Rows()[15];
   ASSERT_GE(size_row.size(), 48u) << size_row;
   const long long cluster = std::stoll(size_row.substr(36, 6));
   const bool actual = size_row.find("(actual size)") != std::string::npos;
   tmux_.Keys("Enter");
-  ASSERT_TRUE(tmux_.WaitForText("<C> - change cluster")) << tmux_.PaneText();
+  ASSERT_TRUE(tmux_.WaitForText("<C> - change cluster")) << PaneText();
 
   // C:'s root holds the tree, the log's header (88 bytes) and the listing being written.
   const std::vector<std::string> expected = ExpectedRows({100, 5000, 8192, 88}, cluster);
-  std::vector<std::string> rows = tmux_.Pane();
+  const auto table_drawn = [&](const std::vector<std::string>& shown) {
+    return shown[19] == TrimRight(expected[0]) && shown[20] == TrimRight(expected[1]) &&
+           shown[22] == TrimRight(expected[2]);
+  };
+  tmux_.WaitForRows(table_drawn);  // the rows are compared one by one below
+  std::vector<std::string> rows = tmux_.Rows();
   EXPECT_EQ(rows[19], TrimRight(expected[0]));
   EXPECT_EQ(rows[20], TrimRight(expected[1]));
   EXPECT_EQ(rows[22], TrimRight(expected[2]));
 
   tmux_.Keys("F2");
-  ASSERT_TRUE(tmux_.WaitForText("Type EXIT to return to TALLYGAP")) << tmux_.PaneText();
-  ASSERT_TRUE(tmux_.WaitForText("$")) << tmux_.PaneText();
+  ASSERT_TRUE(tmux_.WaitForText("Type EXIT to return to TALLYGAP")) << PaneText();
+  ASSERT_TRUE(AtPrompt()) << PaneText();  // the shell's own prompt, not the one before the run
   tmux_.Type("exit");
-  ASSERT_TRUE(tmux_.WaitForText("<C> - change cluster")) << tmux_.PaneText();
-  rows = tmux_.Pane();
+  ASSERT_TRUE(tmux_.WaitForText("<C> - change cluster")) << PaneText();
+  tmux_.WaitForRows(table_drawn);
+  rows = tmux_.Rows();
   EXPECT_EQ(rows[19], TrimRight(expected[0]));
   EXPECT_EQ(rows[22], TrimRight(expected[2]));
 
   tmux_.Keys("Escape");
-  ASSERT_TRUE(tmux_.WaitForText("NOTE: Results saved to file 'tallygap.log'")) << tmux_.PaneText();
-  ASSERT_TRUE(AtPrompt()) << tmux_.PaneText();
+  ASSERT_TRUE(tmux_.WaitForText("NOTE: Results saved to file 'tallygap.log'")) << PaneText();
+  ASSERT_TRUE(AtPrompt()) << PaneText();
   // The last screen stays in view on the normal screen.
-  const std::string pane = tmux_.PaneText();
+  const std::string pane = PaneText();
   EXPECT_NE(pane.find(TrimRight(expected[2])), std::string::npos) << pane;
   EXPECT_FALSE(fs::exists(root_ / "c" / "tempdir.tm~"));
 
@@ -285,11 +222,11 @@ TEST_F(MenuModeTmuxTest, PickCEvaluateShellAndLeave) {
 
 TEST_F(MenuModeTmuxTest, SigtermInTheMiddleOfAScreenRestoresTheTerminal) {
   tmux_.Type(binary_);
-  ASSERT_TRUE(tmux_.WaitForText("Select drive:\\directory...  C:")) << tmux_.PaneText();
+  ASSERT_TRUE(tmux_.WaitForText("Select drive:\\directory...  C:")) << PaneText();
   const pid_t program = ChildOf(tmux_.PanePid());
   ASSERT_GT(program, 0) << "no child of the shell";
   ASSERT_EQ(kill(program, SIGTERM), 0);
-  ASSERT_TRUE(AtPrompt()) << tmux_.PaneText();
+  ASSERT_TRUE(AtPrompt()) << PaneText();
   ExpectTerminalRestored();
 }
 
