@@ -8,14 +8,9 @@
 #include <string>
 
 #include "analysis/listing_parser.h"
+#include "run/scratch_files.h"
 
 namespace analysis {
-namespace {
-
-constexpr const char* kListing = "c:\\tempdir.tm~";
-
-}  // namespace
-
 void AddFile(run::WasteTotals& totals, float size, float clustersize) {
   if (size <= clustersize) {
     totals.shortwasted = totals.shortwasted + (clustersize - size);
@@ -63,7 +58,7 @@ void EvaluationPass(run::Run& run, const ProgressReport& progress) {
   run.totals.shortcount = 0;
   run.totals.longcount = 0;
   run.totals.longclusters = 0;
-  const auto lines = run.host.OpenLines(kListing);
+  const auto lines = run.host.OpenLines(run::kListing);
   if (settings.debugmode) settings.tracetext = "step9";
   EvaluateLines(*lines, settings, run.totals, progress);
 }

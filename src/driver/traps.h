@@ -11,9 +11,6 @@ namespace driver {
 using run::Outcome;
 using run::Run;
 
-/// The listing file, made by every listing command and deleted when the run ends.
-inline constexpr std::string_view kListing = "c:\\tempdir.tm~";
-
 Outcome filerr(Run& run, int number);
 Outcome logerr(Run& run, int number);
 Outcome errtrap(Run& run, int number);
