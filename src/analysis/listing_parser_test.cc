@@ -9,9 +9,9 @@
 #include <string>
 
 #include "analysis/number_reading.h"
-#include "analysis/text_line_reader.h"
 #include "host/dos_error.h"
 #include "host/memory_host.h"
+#include "host/text_line_reader.h"
 #include "support/samples.h"
 
 namespace analysis {
@@ -20,7 +20,7 @@ namespace {
 using test_support::Sample;
 
 ListingCheck Check(std::string_view text) {
-  TextLineReader lines(text);
+  host::TextLineReader lines(text);
   return CheckLines(lines);
 }
 
