@@ -1,5 +1,5 @@
 // Runs of the built program in Command Mode on real temporary trees, standard output captured
-// through a pipe and compared byte for byte.
+// through a pipe and compared byte for byte: each row once, as the screen finally shows it.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -45,6 +46,7 @@ class CommandModeBinary : public ::testing::Test {
                                     "TALLYGAP_DRIVE_E=" + (base_ / "e").string()};
     if (!system.empty()) env.push_back("TALLYGAP_SYSTEM=" + system);
     if (!comspec.empty()) env.push_back("TALLYGAP_COMSPEC=" + comspec);
+    env.insert(env.end(), extra_env_.begin(), extra_env_.end());
     std::vector<std::string> argv = {TALLYGAP_BINARY_DIR "/tallygap"};
     argv.insert(argv.end(), args.begin(), args.end());
     const Outcome outcome = test_support::RunChild({
@@ -63,10 +65,11 @@ class CommandModeBinary : public ::testing::Test {
 
   test_support::TempTree tree_{"e2e"};
   const fs::path base_ = tree_.root();
+  std::vector<std::string> extra_env_;  // more of the program's environment
 };
 
 std::string Heading(const std::string& target, const std::string& size_line) {
-  return "\n drive:[path][file] ........ " + target + "\n" + size_line + "\n\nProcessing... \r";
+  return "\n drive:[path][file] ........ " + target + "\n" + size_line + "\n\n";
 }
 
 const std::string kHeader =
@@ -135,10 +138,8 @@ TEST_F(CommandModeBinary, EndsWithAMessage) {
       {{"E:\\My Files", "/4096"}, "dos", "Invalid filespec - unacceptable character(s)\n"},
       {{"E:\\*.XYZ", "/4096"},
        "",
-       "\r" + std::string(50, ' ') +
-           "\n drive:[path][file] ........ E:\\*.XYZ\n"
-           " Selected Cluster Size ..... 4096 bytes\n\nProcessing... \r" +
-           std::string(75, ' ') + "\rNo file(s) found\n"},
+       "\n drive:[path][file] ........ E:\\*.XYZ\n"
+       " Selected Cluster Size ..... 4096 bytes\n\nNo file(s) found\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args[0] + " " + c.system);
@@ -168,6 +169,41 @@ TEST_F(CommandModeBinary, SignalDuringTheListingEndsTheRun) {
   EXPECT_EQ(run.signal, SIGTERM);
   EXPECT_EQ(run.out.find("File Type"), std::string::npos);
   EXPECT_TRUE(ScratchEmpty());
+}
+
+// A program the run starts is ended with it: a stand-in interpreter that hangs, and what it
+// started, are gone when a signal ends the run, and so are the scratch files.
+TEST_F(CommandModeBinary, SignalEndsAHangingStandInAndItsGroup) {
+  const fs::path comspec = base_ / "comspec.sh";
+  std::ofstream(comspec) << "#!/bin/sh\n"
+                            "sleep 60 &\n"
+                            "echo $! > \"$TALLYGAP_DRIVE_C/../sleeper\"\n"
+                            "(sleep 0.3; kill -$SIGNAL $(cat \"$TALLYGAP_DRIVE_C/../pid\")) &\n"
+                            "wait\n";
+  fs::permissions(comspec, fs::perms::owner_all);
+  for (const auto& [name, number] : {std::pair{"TERM", SIGTERM}, {"INT", SIGINT}, {"HUP", SIGHUP}}) {
+    SCOPED_TRACE(name);
+    extra_env_ = {std::string("SIGNAL=") + name};
+    const auto start = std::chrono::steady_clock::now();
+    const Outcome run = Run({"E:\\", "/4096"}, "", comspec.string());
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(run.signal, number);
+    EXPECT_LT(took, std::chrono::seconds(10)) << "the run waited for its child";
+    std::ifstream sleeper_file(base_ / "sleeper");
+    pid_t sleeper = 0;
+    ASSERT_TRUE(sleeper_file >> sleeper);
+    bool gone = false;
+    for (int i = 0; i < 100 && !gone; ++i) {
+      // Ended, or a zombie that only waits for its new parent to reap it.
+      std::ifstream stat("/proc/" + std::to_string(sleeper) + "/stat");
+      std::string pid, command, state;
+      gone = !(stat >> pid >> command >> state) || state == "Z";
+      if (!gone) usleep(20000);
+    }
+    EXPECT_TRUE(gone) << "the stand-in's own child outlived the run";
+    if (!gone) kill(sleeper, SIGKILL);
+    EXPECT_TRUE(ScratchEmpty());
+  }
 }
 
 // Without a size the cluster size comes from CHKDSK on the target's drive.

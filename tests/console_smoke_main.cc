@@ -20,7 +20,7 @@ namespace {
 
 std::string Codes(const std::string& key) {
   std::string text = "key:";
-  for (char c : key) text += " " + std::to_string(static_cast<unsigned char>(c));
+  for (char c : key) text.append(" ").append(std::to_string(static_cast<unsigned char>(c)));
   return text + std::string(40 - text.size(), ' ');
 }
 

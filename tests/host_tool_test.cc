@@ -31,7 +31,8 @@ class HostToolTest : public testing::Test {
   void SetUp() override { env_ = {"TALLYGAP_DRIVE_C=" + root_}; }
 
   // The tool with the words given, the test's TALLYGAP_ variables in place of any inherited.
-  ToolRun Run(const std::vector<std::string>& words) {
+  // With `terminal`, standard output is a raw pseudo-terminal, so its bytes arrive unchanged.
+  ToolRun Run(const std::vector<std::string>& words, bool terminal = false) {
     std::vector<std::string> environment;
     for (char** entry = environ; *entry != nullptr; ++entry) {
       if (std::string_view(*entry).rfind("TALLYGAP_", 0) != 0) environment.emplace_back(*entry);
@@ -39,7 +40,8 @@ class HostToolTest : public testing::Test {
     environment.insert(environment.end(), env_.begin(), env_.end());
     std::vector<std::string> argv = {TALLYGAP_BINARY_DIR "/tallygap-host"};
     argv.insert(argv.end(), words.begin(), words.end());
-    const ToolRun run = test_support::RunChild({.argv = argv, .environment = &environment});
+    const ToolRun run = test_support::RunChild(
+        {.argv = argv, .environment = &environment, .out_terminal = terminal});
     EXPECT_FALSE(run.timed_out);
     return run;
   }
@@ -75,7 +77,7 @@ TEST_F(HostToolTest, ChkdskReportsTheAllocationUnitOfTheDrivesFileSystem) {
   struct statvfs vfs {};
   ASSERT_EQ(statvfs(root_.c_str(), &vfs), 0);
   std::string unit = std::to_string(vfs.f_frsize);
-  if (unit.size() > 3) unit.insert(unit.size() - 3, ",");
+  if (unit.size() > 3) unit.insert(unit.size() - 3, 1, ',');
   const ToolRun run = Run({"CHKDSK", "C:", "/F"});
   const std::size_t at = run.out.find(" bytes in each allocation unit\r\n");
   ASSERT_NE(at, std::string::npos) << run.out;
@@ -114,7 +116,7 @@ TEST_F(HostToolTest, MessagesGoToStandardErrorAndTheRedirectFileIsMadeAnyway) {
     const ToolRun run = Run({c.line});
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err, c.message);
-    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.status, 1);
     EXPECT_EQ(Get("OLD.TXT"), "");
   }
   const ToolRun run = Run({"ver > c:\\nodir\\x.txt"});
@@ -199,7 +201,51 @@ TEST_F(HostToolTest, StandInInterpreterReceivesEveryLine) {
   const ToolRun run = Run({"dir", "c:\\*.txt", "/s", ">", "c:\\tempdir.tm~"});
   EXPECT_EQ(Get("tempdir.tm~"), "/C\ndir c:\\*.txt /s > c:\\tempdir.tm~\n");
   EXPECT_EQ(run.err, "File not found\n");
-  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.status, 1);
+}
+
+// The status tells a command that did its work from one that reported an error; a wrong use
+// of the tool itself is 2, with the usage on standard error.
+TEST_F(HostToolTest, UsageVersionAndExitStatus) {
+  struct Case {
+    std::vector<std::string> words;
+    int status;
+    const char* out_start;
+    const char* err_start;
+  };
+  const Case cases[] = {
+      {{}, 2, "", "Usage: tallygap-host 'COMMAND LINE'\n"},
+      {{"--help"}, 0, "Usage: tallygap-host 'COMMAND LINE'\n", ""},
+      {{"-h"}, 0, "Usage: tallygap-host 'COMMAND LINE'\n", ""},
+      {{"--version"}, 0, "tallygap-host " TALLYGAP_VERSION "\n", ""},
+      {{"VER"}, 0, "\r\nWindows 95 compatible", ""},
+      {{"DIR C:\\NOSUCH.TXT"}, 1, "\r\n Volume in drive C", "File not found\n"},
+      {{"DIR Q:\\"}, 1, "", "Invalid drive specification\n"},
+      {{"nosuchprogram"}, 1, "", "Bad command or file name\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.words.empty() ? "(no words)" : c.words[0]);
+    const ToolRun run = Run(c.words);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(run.out.substr(0, std::string(c.out_start).size()), c.out_start);
+    EXPECT_EQ(run.err.substr(0, std::string(c.err_start).size()), c.err_start);
+    if (*c.out_start == '\0') {
+      EXPECT_EQ(run.out, "");
+    }
+  }
+}
+
+// A terminal is shown the listing's code page 437 text in UTF-8 with plain line ends; a pipe
+// gets the bytes the program reads.
+TEST_F(HostToolTest, TerminalSeesUtf8AndPlainLineEnds) {
+  std::filesystem::create_directories(root_ + "/DATA");
+  std::ofstream(root_ + "/DATA/caf\xC3\xA9.txt") << "x";
+  const ToolRun pipe = Run({"DIR C:\\DATA /B"});
+  const ToolRun terminal = Run({"DIR C:\\DATA /B"}, true);
+  EXPECT_EQ(pipe.out, "caf\x82.txt\r\n");
+  EXPECT_EQ(terminal.out, "caf\xC3\xA9.txt\n");
+  EXPECT_EQ(pipe.status, 0);
+  EXPECT_EQ(terminal.status, 0);
 }
 
 }  // namespace

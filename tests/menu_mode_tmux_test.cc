@@ -230,4 +230,41 @@ TEST_F(MenuModeTmuxTest, SigtermInTheMiddleOfAScreenRestoresTheTerminal) {
   ExpectTerminalRestored();
 }
 
+// The results screen's shell gets the terminal as its foreground: Ctrl-C reaches what it runs,
+// not TALLYGAP. A SIGTERM to TALLYGAP ends the shell (which ignores it) and then the run.
+TEST_F(MenuModeTmuxTest, ShellOfTheResultsScreenOwnsTheTerminalAndEndsWithTheRun) {
+  tmux_.Type(binary_);
+  ASSERT_TRUE(tmux_.WaitForText("Select drive:\\directory...  C:")) << PaneText();
+  tmux_.Keys("Enter");
+  ASSERT_TRUE(tmux_.WaitForText("Select cluster size ......")) << PaneText();
+  tmux_.Keys("Enter");
+  ASSERT_TRUE(tmux_.WaitForText("<C> - change cluster")) << PaneText();
+  const pid_t program = ChildOf(tmux_.PanePid());
+  ASSERT_GT(program, 0);
+  tmux_.Keys("F2");
+  ASSERT_TRUE(tmux_.WaitForText("Type EXIT to return to TALLYGAP")) << PaneText();
+  ASSERT_TRUE(AtPrompt()) << PaneText();
+  tmux_.Type("sleep 30; echo slept");
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  tmux_.Keys("C-c");
+  tmux_.Type("echo still=here");
+  ASSERT_TRUE(tmux_.WaitForRows([](const std::vector<std::string>& pane) {
+    for (const std::string& row : pane) {
+      if (row == "still=here") return true;
+    }
+    return false;
+  })) << PaneText();
+  EXPECT_EQ(kill(program, 0), 0) << "Ctrl-C in the shell reached TALLYGAP";
+
+  ASSERT_EQ(kill(program, SIGTERM), 0);
+  bool ended = false;
+  for (int i = 0; i < 100 && !ended; ++i) {
+    ended = ChildOf(tmux_.PanePid()) == 0;
+    if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  ASSERT_TRUE(ended) << "the run outlived SIGTERM\n" << PaneText();
+  EXPECT_FALSE(fs::exists(root_ / "c" / "tempdir.tm~"));
+  ExpectTerminalRestored();
+}
+
 }  // namespace

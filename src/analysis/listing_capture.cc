@@ -25,6 +25,7 @@ void ListingCommand(run::Run& run, std::string_view switches) {
 
 Point CaptureStep(run::Run& run) {
   run::RunSettings& s = run.settings;
+  const std::uint64_t left_out_before = run.host.FoldersLeftOut();
   if (!s.nosubdirsasked && !s.wildcard) {
     if (s.debugmode) s.tracetext = "step5";
     run.trap = Trap::errtrap;
@@ -45,6 +46,7 @@ Point CaptureStep(run::Run& run) {
   if (s.debugmode) s.tracetext = "step6";
   ListingCommand(run, s.listnosubdirs && !s.wildcard ? s.dirflat : s.dirtree);
   CheckListing(run.host, s);
+  s.foldersleftout = run.host.FoldersLeftOut() - left_out_before;
   if (s.debugmode) s.tracetext = "step7";
   return s.cmdmode ? Point::evaluate : Point::sizecheck;
 }

@@ -14,6 +14,7 @@ namespace {
 
 constexpr std::size_t kNameWidth = 12;
 constexpr std::size_t kFirstDateColumn = 30;  // an entry's date "-" stands here or further right
+constexpr std::string_view kFolderLine = "Directory of ";
 
 bool IsDigit(char c) {
   return c >= '0' && c <= '9';
@@ -75,9 +76,7 @@ double ReadSizeText(std::string_view text) {
   const double first = ReadNumber(text);
   if (!(first > 0)) return first;
   std::string joined(WithoutLeadingBlanks(text));
-  for (std::size_t comma = joined.find(','); comma != std::string::npos; comma = joined.find(',')) {
-    joined.erase(comma, 1);
-  }
+  std::erase(joined, ',');
   return ReadNumber(joined);
 }
 
@@ -107,6 +106,25 @@ double ReadSize(std::string_view text) {
   return first_group_nonzero ? static_cast<double>(value) : 0.0;
 }
 
+/// The column of the date's first "-" on an entry line (leading blanks removed), 0 for any
+/// other line. The date is the first "-" after the name field, whatever that field holds, at
+/// column 30 or later, with a digit before it and "NN-NN" after it. The line that names a
+/// folder never counts, whatever its path holds.
+std::size_t DateColumn(std::string_view line) {
+  if (line.size() <= kNameWidth) return 0;
+  const char* field = line.data() + kNameWidth;
+  const void* dash = std::memchr(field, '-', line.size() - kNameWidth);
+  if (dash == nullptr) return 0;
+  const auto at = static_cast<std::size_t>(static_cast<const char*>(dash) - line.data());
+  if (at + 1 < kFirstDateColumn || at + 5 >= line.size()) return 0;
+  if (!IsDigit(line[at - 1]) || !IsDigit(line[at + 1]) || !IsDigit(line[at + 2]) ||
+      line[at + 3] != '-' || !IsDigit(line[at + 4]) || !IsDigit(line[at + 5])) {
+    return 0;
+  }
+  if (line.starts_with(kFolderLine)) return 0;
+  return at + 1;
+}
+
 }  // namespace
 
 ListingCheck CheckLines(host::LineReader& lines) {
@@ -116,10 +134,8 @@ ListingCheck CheckLines(host::LineReader& lines) {
   std::size_t datecolumn = 0;
   while (!lines.AtEnd()) {
     const std::string_view line = WithoutLeadingBlanks(lines.ReadLine());
-    const void* dash = std::memchr(line.data(), '-', line.size());
-    if (dash == nullptr) continue;
-    const auto column = static_cast<std::size_t>(static_cast<const char*>(dash) - line.data()) + 1;
-    if (column < kFirstDateColumn) continue;
+    const std::size_t column = DateColumn(line);
+    if (column == 0) continue;
     datecolumn = column;
     ++entries;
     if (ReadsAboveZero(line.substr(kNameWidth))) ++sized;
@@ -147,7 +163,7 @@ std::optional<float> ParseEntrySize(std::string_view line, int datecolumn) {
   if (!IsDay(field.substr(tail, 2))) return std::nullopt;
   if (field.size() < kNameWidth + 3) return std::nullopt;
   const std::string_view size_text = field.substr(kNameWidth, field.size() - kNameWidth - 3);
-  return static_cast<float>(ReadSize(size_text));
+  return StoreSingle(ReadSize(size_text));
 }
 
 }  // namespace analysis

@@ -11,14 +11,15 @@ namespace analysis {
 
 /// What the listing check finds.
 struct ListingCheck {
-  float datecolumn = 0;  // column of the first "-" on the last entry line, 0 for none
+  float datecolumn = 0;  // column of the date's first "-" on the last entry line, 0 for none
   float entrycount = 0;  // entry lines
   float sizedcount = 0;  // entry lines whose text from column 13 reads above 0
 };
 
-/// Discards three lines, then takes every line whose first "-" (leading blanks removed)
-/// stands at column 30 or later as an entry line. Raises 62 when the text has fewer than three
-/// lines.
+/// Discards three lines, then takes every line (leading blanks removed) that carries an entry's
+/// date as an entry line: the first "-" after the 12 columns of the name field stands at
+/// column 30 or later, after a digit and before "NN-NN". A " Directory of" line is never an
+/// entry line. Raises 62 when the text has fewer than three lines.
 ListingCheck CheckLines(host::LineReader& lines);
 
 /// The listing check of "c:\tempdir.tm~": its three results go into the settings fields of the

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "analysis/number_reading.h"
+#include "host/dir_layout.h"
 #include "host/dos_error.h"
 #include "host/memory_host.h"
 #include "host/text_line_reader.h"
@@ -50,14 +51,61 @@ TEST(CheckLines, RulesOfTheEntryLine) {
       "SKIPPED  TXT            10 05-31-94   6:22a\r\n"
       "SKIPPED  TXT            10 05-31-94   6:22a\r\n"
       " Volume Serial Number is 5B8F-88E6\r\n"             // "-" at 29
-      "MY-FILE  TXT         1,234 05-31-94   6:22a\r\n"   // first "-" in the name
+      "MY-FILE  TXT         1,234 05-31-94   6:22a\r\n"   // a "-" in the name field
       "   EMPTY    TXT             0 05-31-94   6:22a\r\n"  // blanks removed; reads "005"
       "DOS          <DIR>         12-15-25   5:07p\r\n"
+      "NEGATIVE TXT            -5 05-31-94   6:22a\r\n"   // the first "-" after the name: 25
+      " Directory of E:\\AAAAAAAA\\BBBBBBBB\\CC-D\r\n"     // "-" at 37, a folder's line
+      " Directory of E:\\AAAAAAAA\\BBBBBBBB\\12-31-99\r\n"  // even with a date in the path
+      "----------------------------------------\r\n"      // a rule: "-" at 13
+      "A SENTENCE WITH A DASH FURTHER ON - NOT A DATE\r\n"
+      "CUT      TXT            10 05-31\r\n"              // no year after the day
       "README   TXT         7,700  03-19-93 12:00a\r\n";  // the last entry sets the column
   const ListingCheck found = Check(listing);
   EXPECT_EQ(found.datecolumn, 31);
-  EXPECT_EQ(found.entrycount, 3);
-  EXPECT_EQ(found.sizedcount, 2);
+  EXPECT_EQ(found.entrycount, 4);
+  EXPECT_EQ(found.sizedcount, 3);
+}
+
+// Every entry line DIR writes counts, whatever its names hold and however wide its size, in
+// both layouts; no line naming a folder counts, wherever its path puts a "-".
+TEST(CheckLines, EveryEntryLineOfDirWhateverItsNames) {
+  static const struct {
+    const char* base;
+    const char* extension;
+    const char* long_name;
+    bool directory;
+    std::uint64_t size;
+  } kEntries[] = {
+      {"A-B-C-D", "-", "a-b-c-d.-", true, 0},
+      {"--------", "---", "--------.---", false, 100},
+      {"-", "T-T", "-.t-t", false, 1234},
+      {"MY-FILE", "TXT", "My-File.txt", false, 0},
+      {"12-31-99", "TXT", "12-31-99.txt", false, 99999999999ull},
+      {"BIG-----", "DAT", "big-----.dat", false, 123456789012345ull},  // exponent form
+  };
+  for (const auto personality : {host::Personality::kMsDos622, host::Personality::kWindows95}) {
+    const bool msdos = personality == host::Personality::kMsDos622;
+    SCOPED_TRACE(msdos ? "6.22" : "95");
+    std::string listing;
+    host::AppendHeader(listing, 'E', 0x12345678);
+    for (int shift = 0; shift < 8; ++shift) {
+      // The path's "-" (of a date, even) at column 30 and on.
+      const std::string folder = "E:\\" + std::string(10 + shift, 'B') + "\\12-31-99";
+      host::AppendDirectoryOf(listing, folder);
+      listing += "\r\n";
+      for (const auto& e : kEntries) {
+        host::AppendEntry(listing, personality,
+                          {e.base, e.extension, e.directory, e.size, {1999, 12, 31, 23, 59},
+                           e.long_name});
+      }
+      host::AppendFileCount(listing, personality, 5, 1);
+    }
+    const ListingCheck found = Check(listing);
+    EXPECT_EQ(found.datecolumn, msdos ? 30 : 31);
+    EXPECT_EQ(found.entrycount, 8 * 6);
+    EXPECT_EQ(found.sizedcount, 8 * 5);  // not the folder; the empty file reads its day
+  }
 }
 
 TEST(CheckLines, FewerThanThreeLinesRaiseInputPastEnd) {
@@ -151,6 +199,44 @@ TEST(ParseEntrySize, LinesOfAListing) {
   }
 }
 
+// A size that single precision cannot hold raises the overflow error, never infinity.
+TEST(ParseEntrySize, SizeBeyondSinglePrecisionRaisesOverflow) {
+  for (const std::string size : {"1E300", "9999999999999999999999999999999999999999", "1E39"}) {
+    SCOPED_TRACE(size);
+    const std::string line = "HUGE     DAT " + size + " 05-31-94   6:22a";
+    const int datecolumn = static_cast<int>(line.find(" 05-") + 4);
+    try {
+      ParseEntrySize(line, datecolumn);
+      FAIL() << "no error";
+    } catch (const host::DosError& e) {
+      EXPECT_EQ(e.number, host::kOverflow);
+    }
+  }
+  EXPECT_EQ(ParseEntrySize("HUGE     DAT        3.4E38 05-31-94   6:22a", 30), 3.4e38f);
+}
+
+// A foreign listing whose size field is a run of separators: the check and the parse read it
+// in time linear in its length, with the values of the rules.
+TEST(ParseEntrySize, SizeFieldOfManySeparators) {
+  const std::string commas(300000, ',');
+  static const struct {
+    const char* head;
+    const char* tail;
+    float size;
+  } kCases[] = {
+      {"BIG      TXT  1", "x", 1},      // the first group is the size; "x" ends the reading
+      {"BIG      TXT  1", "2", 12},     // every "," removed
+      {"BIG      TXT  0", "7x", 0},     // a first group of 0 is the size
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(std::string(c.head) + "..." + c.tail);
+    const std::string line = c.head + commas + c.tail + " 12-31-99  1:00p";
+    const ListingCheck found = Check("\r\n\r\n\r\n" + line);
+    ASSERT_EQ(found.entrycount, 1);
+    EXPECT_EQ(ParseEntrySize(line, static_cast<int>(found.datecolumn)), c.size);
+  }
+}
+
 // The parse taken step by step with the general number reading, as the reference for the
 // direct digit reading of the common shapes.
 std::optional<float> ParseByTheRules(std::string_view line, int datecolumn) {
@@ -162,10 +248,27 @@ std::optional<float> ParseByTheRules(std::string_view line, int datecolumn) {
   if (day < 1 || day > 31 || field.size() < 15) return std::nullopt;
   std::string text(field.substr(12, field.size() - 15));
   const double first = ReadNumber(text);
-  if (!(first > 0)) return static_cast<float>(first);
+  if (!(first > 0)) return StoreSingle(first);
   text.erase(0, std::min(text.find_first_not_of(' '), text.size()));
   std::erase(text, ',');
-  return static_cast<float>(ReadNumber(text));
+  return StoreSingle(ReadNumber(text));
+}
+
+/// What a parse gives: no entry, a size, or the overflow error.
+struct Parsed {
+  std::optional<float> size;
+  bool overflow = false;
+  bool operator==(const Parsed&) const = default;
+};
+
+template <typename Parse>
+Parsed Outcome(Parse parse) {
+  try {
+    return {parse(), false};
+  } catch (const host::DosError& e) {
+    EXPECT_EQ(e.number, host::kOverflow);
+    return {std::nullopt, true};
+  }
 }
 
 // Size fields of digits, "," and blanks mostly, now and then with characters that send the
@@ -186,8 +289,8 @@ TEST_F(AnySizeField, ParseAgreesWithTheGeneralReading) {
   for (int i = 0; i < 20000; ++i) {
     const std::string line = Next();
     SCOPED_TRACE("\"" + line + "\"");
-    const std::optional<float> expected = ParseByTheRules(line, 30);
-    ASSERT_EQ(ParseEntrySize(line, 30), expected);
+    const Parsed expected = Outcome([&] { return ParseByTheRules(line, 30); });
+    ASSERT_EQ(Outcome([&] { return ParseEntrySize(line, 30); }), expected);
   }
 }
 

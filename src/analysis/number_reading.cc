@@ -97,12 +97,16 @@ double ReadDecimal(Scan& scan) {
   }
   std::string mantissa;
   long integer_digits = 0;  // significant digits before the point
+  long fraction_zeros = 0;  // zeros after the point before the first significant digit
+  bool significant = false;
   bool point = false;
   for (char c = scan.Peek(); IsDigit(c) || (c == '.' && !point); c = scan.Peek()) {
     if (c == '.') {
       point = true;
     } else if (c != '0' || !mantissa.empty() || point) {
       if (!point) ++integer_digits;
+      if (c != '0') significant = true;
+      if (point && !significant) ++fraction_zeros;
       mantissa += c;
     }
     if (c == '.') mantissa += c;
@@ -119,7 +123,9 @@ double ReadDecimal(Scan& scan) {
   double value = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (error == std::errc::result_out_of_range) {
-    value = integer_digits + exponent > 0 ? std::numeric_limits<double>::infinity() : 0.0;
+    // The magnitude is that of the first significant digit: ".000005E3" is small, not large.
+    const long magnitude = integer_digits > 0 ? integer_digits : -fraction_zeros;
+    value = magnitude + exponent > 0 ? std::numeric_limits<double>::infinity() : 0.0;
   }
   return negative ? -value : value;
 }

@@ -8,25 +8,44 @@
 #include <string>
 
 #include "analysis/listing_parser.h"
+#include "analysis/number_reading.h"
+#include "run/errors.h"
 #include "run/scratch_files.h"
 
 namespace analysis {
+namespace {
+
+constexpr float kBeyond64Bits = 0x1p63f;
+
+/// A single-precision sum; one beyond single precision raises 6 (overflow).
+float Sum(float a, float b) {
+  return StoreSingle(static_cast<double>(a) + static_cast<double>(b));
+}
+
+float Product(float a, float b) {
+  return StoreSingle(static_cast<double>(a) * static_cast<double>(b));
+}
+
+}  // namespace
+
 void AddFile(run::WasteTotals& totals, float size, float clustersize) {
   if (size <= clustersize) {
-    totals.shortwasted = totals.shortwasted + (clustersize - size);
+    totals.shortwasted = Sum(totals.shortwasted, clustersize - size);
     ++totals.shortcount;
     return;
   }
   // The remainder is taken in 64 bits: FAT32 files reach 4 GiB - 1 bytes. A cluster size
   // under half a byte, which only a foreign disk report could claim, divides as one byte.
+  // A size beyond 64 bits (only a foreign listing holds one) cannot be divided: overflow.
+  if (size >= kBeyond64Bits) throw run::DosError(run::kOverflow);
   const std::int64_t cluster = std::max<std::int64_t>(std::llround(clustersize), 1);
   const std::int64_t remainder = std::llround(size) % cluster;
   if (remainder > 0) {
-    totals.longwasted = totals.longwasted + (clustersize - static_cast<float>(remainder));
+    totals.longwasted = Sum(totals.longwasted, clustersize - static_cast<float>(remainder));
   }
   ++totals.longcount;
-  totals.longclusters = totals.longclusters + std::floor(size / clustersize);
-  if (remainder > 0) totals.longclusters = totals.longclusters + 1.0f;
+  totals.longclusters = Sum(totals.longclusters, std::floor(size / clustersize));
+  if (remainder > 0) totals.longclusters = Sum(totals.longclusters, 1.0f);
 }
 
 void EvaluateLines(host::LineReader& lines, run::RunSettings& settings, run::WasteTotals& totals,
@@ -65,9 +84,11 @@ void EvaluationPass(run::Run& run, const ProgressReport& progress) {
 
 void FormTotals(run::WasteTotals& totals, float clustersize) {
   totals.allcount = totals.longcount + totals.shortcount;
-  totals.shortallocated = static_cast<float>(totals.shortcount) * clustersize;
-  totals.longallocated = totals.longclusters * clustersize;
-  totals.allallocated = totals.shortallocated + totals.longallocated;
+  totals.shortallocated = Product(static_cast<float>(totals.shortcount), clustersize);
+  totals.longallocated = Product(totals.longclusters, clustersize);
+  totals.allallocated = Sum(totals.shortallocated, totals.longallocated);
+  // The table adds the wasted sums of All files itself: that sum must be a single too.
+  Sum(totals.shortwasted, totals.longwasted);
 }
 
 void FormTotals(run::Run& run) {

@@ -18,6 +18,7 @@
 
 namespace analysis {
 namespace {
+using run::WasteTotals;
 
 struct Category {
   float shortwasted;
@@ -73,6 +74,53 @@ TEST(AddFile, SumsStaySinglePrecisionAndCountsGoPast32767) {
   EXPECT_EQ(totals.shortwasted, 16777216);
   EXPECT_EQ(totals.shortcount, 32768);
   EXPECT_EQ(totals.longcount, 32768);
+}
+
+// Values that single precision, or the 64-bit division, cannot hold raise the overflow error
+// instead of reaching the table as infinity.
+TEST(AddFile, SumsBeyondSinglePrecisionRaiseOverflow) {
+  static const struct {
+    float size, clustersize;
+    WasteTotals start;
+  } kCases[] = {
+      {300, 3.4e38f, {.shortwasted = 3.4e38f}},    // Short: the wasted sum
+      {1e30f, 4096, {.longclusters = 3.4e38f}},    // Long: the clusters
+      {9.3e18f, 4096, {}},                         // beyond the 64-bit remainder
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(std::to_string(c.size) + " in " + std::to_string(c.clustersize));
+    WasteTotals totals = c.start;
+    try {
+      AddFile(totals, c.size, c.clustersize);
+      FAIL() << "no error";
+    } catch (const host::DosError& e) {
+      EXPECT_EQ(e.number, host::kOverflow);
+    }
+  }
+  WasteTotals within;  // the largest size the remainder takes
+  AddFile(within, 9.2e18f, 4096);
+  EXPECT_EQ(within.longcount, 1);
+}
+
+TEST(FormTotals, AllocatedBytesBeyondSinglePrecisionRaiseOverflow) {
+  static const WasteTotals kCases[] = {
+      {.shortcount = 2},                                                // 2 x 3.4E38 short
+      {.longclusters = 2},                                              // 2 clusters of 3.4E38
+      {.shortcount = 1, .longclusters = 1},                             // the sum of both
+      {.shortwasted = 3.4e38f, .longwasted = 3.4e38f, .shortcount = 0},  // All files' waste
+  };
+  for (const WasteTotals& start : kCases) {
+    WasteTotals totals = start;
+    try {
+      FormTotals(totals, 3.4e38f);
+      FAIL() << "no error for " << start.shortcount << " " << start.longclusters;
+    } catch (const host::DosError& e) {
+      EXPECT_EQ(e.number, host::kOverflow);
+    }
+  }
+  WasteTotals one{.shortwasted = 3.4e38f - 300, .shortcount = 1};
+  FormTotals(one, 3.4e38f);
+  EXPECT_EQ(one.allallocated, 3.4e38f);
 }
 
 using test_support::Sample;

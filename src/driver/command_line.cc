@@ -84,12 +84,8 @@ std::vector<std::string> CheckCharacters(RunSettings& s, std::string_view text) 
 
 /// Every target begins with the drive, ":" and "\"; a trailing "\" is dropped.
 std::string NormalForm(std::string text) {
-  if (text.size() == 3 && text.back() != '\\') {
-    text.insert(2, "\\");
-  } else if (text.size() > 3) {
-    if (text[2] != '\\') text.insert(2, "\\");
-    if (text.back() == '\\') text.pop_back();
-  }
+  if (text.size() > 3 && text.back() == '\\') text.pop_back();
+  if (text.size() >= 3 && text[2] != '\\') text.insert(2, 1, '\\');
   return text;
 }
 
@@ -114,6 +110,12 @@ HelpRequest FindHelpRequest(std::string_view cmdtail) {
   if (StartsWith(cmdtail, "/?") || cmdtail == "/HELP") return HelpRequest::usage;
   if (StartsWith(cmdtail, "/ ?")) return HelpRequest::referencealone;
   return HelpRequest::none;
+}
+
+OptionRequest FindOptionRequest(std::string_view raw) {
+  if (raw == "--help" || raw == "-h") return OptionRequest::help;
+  if (raw == "--version") return OptionRequest::version;
+  return OptionRequest::none;
 }
 
 void TakeDebugSuffixAndQuotes(RunSettings& settings) {

@@ -117,10 +117,13 @@ Point CommandModePass(Run& run) {
 
 Point CommandResults(Run& run) {
   host::Console& console = run.host.console();
-  console.Locate(run.settings.resultrow, 1);
+  // The messages for folders the listing could not read stand below "Processing... ": the
+  // table follows them instead of being written over them.
+  console.Locate(run.settings.foldersleftout > 0 ? console.Row() : run.settings.resultrow, 1);
   for (const std::string& line : report::TableLines(run.totals)) console.Print(line, true);
   DeleteListing(run);
-  return EndRun(run, ExitStatus::kOrdinary);
+  // As du does: the table of what could be read, and a status that says folders were left out.
+  return EndRun(run, run.settings.foldersleftout > 0 ? ExitStatus::kRefused : ExitStatus::kOrdinary);
 }
 
 }  // namespace driver

@@ -9,6 +9,7 @@
 #include "driver/command_line.h"
 #include "driver/command_mode.h"
 #include "driver/traps.h"
+#include "host/cp437.h"
 #include "host/text.h"
 #include "menu/help_screens.h"
 #include "menu/menu_flow.h"
@@ -79,7 +80,13 @@ Point Carry(Run& run, const Outcome& outcome, int number) {
 Point StartUp(Run& run) {
   RunSettings& s = run.settings;
   host::Host& host = run.host;
-  const std::string tail = ReadTail(host.CommandTail());
+  const std::string raw = host.CommandTail();
+  switch (FindOptionRequest(raw)) {
+    case OptionRequest::help: return menu::WholeHelp(run);
+    case OptionRequest::version: return menu::Version(run);
+    case OptionRequest::none: break;
+  }
+  const std::string tail = ReadTail(raw);
   if (!TakeSystemPrefix(s, tail)) {
     if (const auto refusal = probes::SystemCheck(host, s); !refusal.empty()) {
       return Refuse(run, refusal);
@@ -142,19 +149,22 @@ int RunProgram(host::Host& host) {
     RunFlow(run);
   } catch (const host::HostFailure& failure) {
     console.Leave();
-    console.Report(failure.message);
+    host.Abandon();
+    console.Report(host::Utf8ToCp437(failure.message));
     return static_cast<int>(ExitStatus::kRefused);
   } catch (const host::Interrupted&) {
     console.Leave();
-    // A listing cut short is of no use to anyone; the scratch file goes with the run.
+    // A listing cut short is of no use to anyone; the scratch files go with the run.
     try {
       DeleteListing(run);
     } catch (const DosError&) {
     }
+    host.Abandon();
     throw;
   } catch (const std::exception& failure) {
     // Whatever else stops the run still gives the terminal back first.
     console.Leave();
+    host.Abandon();
     console.Report(failure.what());
     return static_cast<int>(ExitStatus::kUnhandled);
   }

@@ -62,8 +62,10 @@ class CommandModeRun : public ::testing::Test {
     host_.tail = tail;
     return RunProgram(host_);
   }
+  /// The heading's rows as a file holds them once the table has been printed over
+  /// "Processing... ".
   static std::string Heading(const std::string& target, const std::string& size_line) {
-    return "\n drive:[path][file] ........ " + target + "\n" + size_line + "\n\nProcessing... ";
+    return "\n drive:[path][file] ........ " + target + "\n" + size_line + "\n\n";
   }
 
   MemoryHost host_;
@@ -76,7 +78,7 @@ TEST_F(CommandModeRun, TargetWithGivenSize) {
   Dir("C:\\DATA", kTree, kListing622);
   EXPECT_EQ(RunTail("c:\\data /4096"), 0);
   EXPECT_EQ(host_.out,
-            Heading("C:\\DATA", " Selected Cluster Size ..... 4096 bytes") + "\r" + kHeader +
+            Heading("C:\\DATA", " Selected Cluster Size ..... 4096 bytes") + kHeader +
                 " Short files              8,192            8,099      98.9        2 \n"
                 " Long files              69,632            5,638       8.1        2 \n" +
                 kRule + " All files               77,824           13,737      17.7        4 \n");
@@ -90,12 +92,29 @@ TEST_F(CommandModeRun, TargetWithGivenSize) {
   EXPECT_FALSE(host_.text_mode);
 }
 
+// A listing that left out folders it could not read: its messages stay in view, the table of
+// what was read follows them, and the run ends with status 1, as du does.
+TEST_F(CommandModeRun, FoldersLeftOutEndWithStatusOne) {
+  Dir("C:\\DATA", kFlat, kListing622);
+  host_.OnCommand(std::string("dir C:\\DATA") + kTree,
+                  {kListing622, "Access denied - C:\\DATA\\SECRET",
+                   [](MemoryHost& host) { ++host.folders_left_out; }});
+  host_.terminal = true;  // the table would go back up over the messages by cursor-up
+  EXPECT_EQ(RunTail("c:\\data /4096"), 1);
+  EXPECT_EQ(host_.err, "Access denied - C:\\DATA\\SECRET\n");
+  EXPECT_EQ(host_.out,
+            Heading("C:\\DATA", " Selected Cluster Size ..... 4096 bytes") + "Processing... \r" + kHeader +
+                " Short files              8,192            8,099      98.9        2 \n"
+                " Long files              69,632            5,638       8.1        2 \n" +
+                kRule + " All files               77,824           13,737      17.7        4 \n");
+}
+
 // One sized entry makes the target a single file, listed without sub-directories.
 TEST_F(CommandModeRun, SingleFile) {
   Dir("C:\\COMMAND.COM", kFlat, kOneFile);
   EXPECT_EQ(RunTail("C:\\COMMAND.COM /4096"), 0);
   EXPECT_EQ(host_.out,
-            Heading("C:\\COMMAND.COM", " Selected Cluster Size ..... 4096 bytes") + "\r" + kHeader +
+            Heading("C:\\COMMAND.COM", " Selected Cluster Size ..... 4096 bytes") + kHeader +
                 " Short files                  0                0       0.0        0 \n"
                 " Long files              57,344            2,699       4.7        1 \n" +
                 kRule + " All files               57,344            2,699       4.7        1 \n");
@@ -110,7 +129,7 @@ TEST_F(CommandModeRun, NoSubdirectoriesDetectedSize) {
   EXPECT_EQ(RunTail("C:\\DATA //"), 0);
   EXPECT_EQ(host_.out,
             Heading("C:\\DATA (w/o subdir files)", " Actual Cluster Size ....... 1024 bytes") +
-                "\r" + kHeader +
+                kHeader +
                 " Short files              2,048            1,955      95.5        2 \n"
                 " Long files              65,536            1,542       2.4        2 \n" +
                 kRule + " All files               67,584            3,497       5.2        4 \n");
@@ -142,9 +161,10 @@ TEST_F(CommandModeRun, NoFilesFound) {
   Dir("C:\\*.XYZ", kFlat, kNoMatch, "File not found");
   Dir("C:\\*.XYZ", kTree, kNoMatch, "File not found");
   EXPECT_EQ(RunTail("C:\\*.XYZ /4096"), 1);
-  EXPECT_EQ(host_.out, "\r" + std::string(50, ' ') +
-                           Heading("C:\\*.XYZ", " Selected Cluster Size ..... 4096 bytes") + "\r" +
-                           std::string(75, ' ') + "\rNo file(s) found\n");
+  // The blanked message row is standard output's empty first row; the message itself went to
+  // standard error. "No file(s) found" replaces "Processing... ".
+  EXPECT_EQ(host_.out, Heading("C:\\*.XYZ", " Selected Cluster Size ..... 4096 bytes") +
+                           "No file(s) found\n");
   EXPECT_EQ(host_.deleted.back(), "C:\\TEMPDIR.TM~");
 }
 
@@ -181,12 +201,12 @@ TEST_F(CommandModeRun, AtSignWithAndWithoutDoubleSlash) {
   };
   const Case cases[] = {
       {"C:\\COMMAND.COM @ /4096", kTree,
-       "C:\\COMMAND.COM\n Selected Cluster Size ..... 4096 bytes\n\nProcessing... \r" + kHeader +
+       "C:\\COMMAND.COM\n Selected Cluster Size ..... 4096 bytes\n\n" + kHeader +
            " Short files              8,192            8,099      98.9        2 \n"
            " Long files              69,632            5,638       8.1        2 \n" +
            kRule + " All files               77,824           13,737      17.7        4 \n"},
       {"C:\\COMMAND.COM //4096 @", kFlat,
-       "C:\\COMMAND.COM\n Selected Cluster Size ..... 4096 bytes\n\nProcessing... \r" + kHeader +
+       "C:\\COMMAND.COM\n Selected Cluster Size ..... 4096 bytes\n\n" + kHeader +
            " Short files                  0                0       0.0        0 \n"
            " Long files              57,344            2,699       4.7        1 \n" +
            kRule + " All files               57,344            2,699       4.7        1 \n"},
@@ -216,7 +236,7 @@ TEST_F(CommandModeRun, BrokenListingEndsUnderErrtrap) {
   Dir("C:\\DATA", kTree, "x\r\n");
   EXPECT_EQ(RunTail("C:\\DATA /4096 D"), 1);
   EXPECT_EQ(host_.out, Heading("C:\\DATA", " Selected Cluster Size ..... 4096 bytes") +
-                           "\nNo file(s) found\nstep6; errtrap: Error No. 62 \n");
+                           "Processing... \nNo file(s) found\nstep6; errtrap: Error No. 62 \n");
   EXPECT_EQ(host_.deleted.back(), "C:\\TEMPDIR.TM~");
 }
 
@@ -224,7 +244,7 @@ TEST_F(CommandModeRun, SizeNotDetected) {
   Dir("C:\\DATA", kFlat, kListing622);
   Chkdsk("Invalid drive specification\r\n");
   EXPECT_EQ(RunTail("C:\\DATA"), 1);
-  EXPECT_EQ(host_.out, "\rCluster size not detected --- selected size required.\n");
+  EXPECT_EQ(host_.out, "Cluster size not detected --- selected size required.\n");
   EXPECT_EQ(host_.deleted.back(), "C:\\TEMPDIR.TM~");
 }
 
@@ -235,7 +255,7 @@ TEST_F(CommandModeRun, SizeNotDetectedAndTheListingStays) {
   Chkdsk("Invalid drive specification\r\n");
   host_.Fail(MemoryHost::Op::kDelete, "c:\\tempdir.tm~", 70);
   EXPECT_EQ(RunTail("C:\\DATA"), 1);
-  EXPECT_EQ(host_.out, "\rCluster size not detected --- selected size required.\n");
+  EXPECT_EQ(host_.out, "Cluster size not detected --- selected size required.\n");
   EXPECT_EQ(host_.err, "");
 }
 
@@ -318,6 +338,47 @@ TEST_F(CommandModeRun, HelpEndsBeforeThePreset) {
     EXPECT_EQ(RunTail(tail), 0);
     EXPECT_EQ(host_.commands, std::vector<std::string>{"ver > c:\\~tmp.tmp"});
     EXPECT_FALSE(host_.text_mode);
+  }
+}
+
+// --help, -h and --version answer at once, with nothing run and no key awaited; the same words
+// in another form keep their DOS meaning.
+TEST_F(CommandModeRun, LinuxOptionsAnswerWithoutAKeyWait) {
+  struct Case {
+    const char* tail;
+    const char* first_line;
+    const char* last_line;
+  };
+  const Case cases[] = {
+      {"--help", "", "    (Note: 1 Mbyte = 1,048,576 bytes)"},
+      {"-h", "", "    (Note: 1 Mbyte = 1,048,576 bytes)"},
+      {"--version", "tallygap " TALLYGAP_VERSION, "tallygap " TALLYGAP_VERSION},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tail);
+    host_.commands.clear();
+    host_.out.clear();
+    EXPECT_EQ(RunTail(c.tail), 0);
+    EXPECT_TRUE(host_.commands.empty());
+    ASSERT_FALSE(host_.out.empty());
+    EXPECT_EQ(host_.out.substr(0, host_.out.find('\n')), c.first_line);
+    const std::string body = host_.out.substr(0, host_.out.size() - 1);
+    EXPECT_EQ(body.substr(body.rfind('\n') + 1), c.last_line);
+    EXPECT_EQ(host_.out.find("Press <Esc>"), std::string::npos);
+  }
+  // The usage text is the one /? shows, followed by the whole table.
+  host_.out.clear();
+  RunTail("--help");
+  EXPECT_NE(host_.out.find("\nCommand Mode Syntax:\n"), std::string::npos);
+  EXPECT_NE(host_.out.find("  Alt+C - change screen colors\n\n     Partition (Mbytes)"),
+            std::string::npos);
+  EXPECT_NE(host_.out.find("    32768 to < 65536 "), std::string::npos);
+  // Upper case or with more words it is a Command Mode target, and refused as one.
+  for (const char* tail : {"--HELP", "--version x", "-H"}) {
+    SCOPED_TRACE(tail);
+    host_.out.clear();
+    EXPECT_EQ(RunTail(tail), 1);
+    EXPECT_EQ(host_.out, "Invalid filespec - no target drive:\n");
   }
 }
 

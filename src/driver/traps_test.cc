@@ -178,8 +178,7 @@ const TrapCase kCases[] = {
      .number = 247,
      .kind = kEnd,
      .exit = kRefused,
-     .out = "\r                                                                           \r"
-            "No file(s) found\n",
+     .out = "No file(s) found\n",
      .listing_deleted = true},
     {.name = "nofileerr debug",
      .trap = Trap::nofileerr,
@@ -189,8 +188,7 @@ const TrapCase kCases[] = {
      .number = 247,
      .kind = kEnd,
      .exit = kRefused,
-     .out = "\r                                                                           \r"
-            "No file(s) found\nstep7; dir finds no file; waswildcard = -1 \n",
+     .out = "No file(s) found\nstep7; dir finds no file; waswildcard = -1 \n",
      .listing_deleted = true},
     {.name = "no trap",
      .trap = Trap::none,
@@ -227,6 +225,7 @@ TEST(Traps, RulesInOrder) {
     if (c.kind == kUnhandled) {
       EXPECT_EQ(outcome.error, c.number);
     }
+    host.console().Leave();  // a file receives the rows held for it at the run's end
     if (c.trap != Trap::errtrap || c.cmdmode || c.kind != kResume) {
       EXPECT_EQ(host.out, c.out);
     }
@@ -280,8 +279,8 @@ TEST(Traps, RedoNotesOnTheMenuScreen) {
       SCOPED_TRACE(row);
       const std::string text = screen.Text(row);
       if (row == 16) {
-        EXPECT_EQ(text, " " + std::string(c.note) +
-                            std::string(78 - std::string(c.note).size(), ' ') + "X");
+        const std::string note(c.note);
+        EXPECT_EQ(text, std::string(" ").append(note).append(78 - note.size(), ' ').append("X"));
       } else {
         EXPECT_EQ(text, std::string(static_cast<std::size_t>(columns), ' ') +
                             std::string(static_cast<std::size_t>(80 - columns), 'X'));

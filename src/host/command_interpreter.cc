@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "host/child_group.h"
 #include "host/cp437.h"
 #include "host/dos_error.h"
 
@@ -22,6 +23,8 @@ namespace host {
 namespace {
 
 constexpr char kBadCommand[] = "Bad command or file name";
+constexpr int kPollMs = 50;
+constexpr int kDrainPollsWhenEnding = 20;
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
@@ -96,28 +99,7 @@ struct Child {
   bool capture_stdout = false;  // to the interpreter's output
   bool capture_stderr = false;  // to the messages, line by line
   bool cp437 = false;
-};
-
-// While a child runs, Ctrl+C and Ctrl+\ belong to it, as with system().
-class IgnoreTerminalSignals {
- public:
-  IgnoreTerminalSignals() {
-    struct sigaction ignore {};
-    ignore.sa_handler = SIG_IGN;
-    sigemptyset(&ignore.sa_mask);
-    sigaction(SIGINT, &ignore, &old_int_);
-    sigaction(SIGQUIT, &ignore, &old_quit_);
-  }
-  ~IgnoreTerminalSignals() {
-    sigaction(SIGINT, &old_int_, nullptr);
-    sigaction(SIGQUIT, &old_quit_, nullptr);
-  }
-  IgnoreTerminalSignals(const IgnoreTerminalSignals&) = delete;
-  IgnoreTerminalSignals& operator=(const IgnoreTerminalSignals&) = delete;
-
- private:
-  struct sigaction old_int_ {};
-  struct sigaction old_quit_ {};
+  bool terminal = false;  // uses the terminal itself: its group becomes the foreground
 };
 
 class Pipe {
@@ -147,16 +129,24 @@ class Pipe {
 
 // Only async-signal-safe calls between fork and exec.
 [[noreturn]] void ExecChild(const Child& child, char* const* argv, int out_pipe, int err_pipe,
-                            int status_pipe) {
+                            int status_pipe, const TerminalForeground& foreground) {
+  // A group of its own, so that a signal ending the run can end everything it started.
+  setpgid(0, 0);
+  if (child.terminal) foreground.GiveTo(getpid());
   struct sigaction standard {};
   standard.sa_handler = SIG_DFL;
   sigemptyset(&standard.sa_mask);
-  sigaction(SIGINT, &standard, nullptr);
-  sigaction(SIGQUIT, &standard, nullptr);
-  sigaction(SIGPIPE, &standard, nullptr);
+  for (int signal : {SIGINT, SIGQUIT, SIGPIPE, SIGTERM, SIGHUP, SIGTTOU, SIGTTIN, SIGTSTP}) {
+    sigaction(signal, &standard, nullptr);
+  }
   sigset_t none;
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);
+  if (!child.terminal) {
+    // Outside the foreground a read of the terminal would stop the program for good.
+    const int nothing = ::open("/dev/null", O_RDONLY);
+    if (nothing >= 0) ::dup2(nothing, STDIN_FILENO);
+  }
   if (child.stdout_fd >= 0) ::dup2(child.stdout_fd, STDOUT_FILENO);
   if (out_pipe >= 0) ::dup2(out_pipe, STDOUT_FILENO);
   if (err_pipe >= 0) ::dup2(err_pipe, STDERR_FILENO);
@@ -167,12 +157,19 @@ class Pipe {
 }
 
 // Reads the captured streams until the child has closed them.
-void Drain(int out_fd, int err_fd, CommandOutput& output, MessageLines& messages, bool cp437) {
+// A run that is ending stops reading a little after the group was told to end, in case
+// something outside the group still holds the streams open.
+void Drain(int out_fd, int err_fd, CommandOutput& output, MessageLines& messages, bool cp437,
+           ChildGroup& group) {
   pollfd fds[2] = {{out_fd, POLLIN, 0}, {err_fd, POLLIN, 0}};
   int open = (out_fd >= 0) + (err_fd >= 0);
   char chunk[65536];
+  int polls_since_ending = 0;
   while (open > 0) {
-    if (::poll(fds, 2, -1) < 0) {
+    group.Tick();
+    if (group.ending() && ++polls_since_ending > kDrainPollsWhenEnding) return;
+    const int ready = ::poll(fds, 2, kPollMs);
+    if (ready < 0) {
       if (errno == EINTR) continue;
       return;
     }
@@ -207,24 +204,27 @@ bool RunChild(const Child& child, CommandOutput& output) {
     return false;
   }
   MessageLines messages(output, child.cp437);
-  IgnoreTerminalSignals ignore;
+  ChildSignals signals;
+  const TerminalForeground foreground;
   const pid_t pid = ::fork();
   if (pid < 0) return false;
   if (pid == 0) {
     ExecChild(child, argv.data(), child.capture_stdout ? out.write_end() : -1,
-              child.capture_stderr ? err.write_end() : -1, status.write_end());
+              child.capture_stderr ? err.write_end() : -1, status.write_end(), foreground);
   }
+  // Set on both sides of the fork, so that neither depends on which runs first.
+  setpgid(pid, pid);
+  if (child.terminal) foreground.GiveTo(pid);
   status.CloseWrite();
   out.CloseWrite();
   err.CloseWrite();
+  ChildGroup group(pid);
   Drain(child.capture_stdout ? out.read_end() : -1, child.capture_stderr ? err.read_end() : -1,
-        output, messages, child.cp437);
+        output, messages, child.cp437, group);
   messages.Finish();
+  group.Wait();
   int exec_error = 0;
   const ssize_t got = ::read(status.read_end(), &exec_error, sizeof exec_error);
-  int wait_status = 0;
-  while (::waitpid(pid, &wait_status, 0) < 0 && errno == EINTR) {
-  }
   return got <= 0;
 }
 
@@ -326,12 +326,17 @@ void CommandInterpreter::Run(std::string_view line) {
   if (parsed.command.empty() && parsed.redirect.empty() && Trimmed(line).empty()) {
     return RunProgram({options_.shell}, nullptr);
   }
-  std::unique_ptr<FileWriter> file;
-  if (!parsed.redirect.empty()) {
-    file = parsed.append ? files_.Append(parsed.redirect) : files_.Create(parsed.redirect);
+  if (parsed.redirect.empty()) return Dispatch(parsed, nullptr);
+  std::unique_ptr<FileWriter> file = files_.Redirect(parsed.redirect, parsed.append);
+  try {
+    Dispatch(parsed, file.get());
+    file->Close();
+  } catch (const DosError&) {
+    // A file the command could not write in full (a full disk) is no output at all.
+    file.reset();
+    files_.Delete(parsed.redirect);
+    throw;
   }
-  Dispatch(parsed, file.get());
-  if (file) file->Close();
 }
 
 void CommandInterpreter::RunComspec(std::string_view line) {
@@ -345,9 +350,16 @@ void CommandInterpreter::RunComspec(std::string_view line) {
   }
   child.capture_stdout = child.capture_stderr = !interactive;
   child.cp437 = true;
+  child.terminal = interactive;
+  // The stand-in writes the file itself, through the name: a link planted there is removed
+  // first, and what stands there afterwards must be a plain file again.
+  const ParsedLine parsed = ParseLine(line);
+  const bool redirected = !parsed.redirect.empty() && !parsed.bad_redirect;
+  if (redirected) files_.PrepareRedirect(parsed.redirect, parsed.append);
   if (interactive) output_.Suspend();
   const bool started = !child.path.empty() && RunChild(child, output_);
   if (interactive) output_.Resume();
+  if (redirected) files_.AdoptRedirect(parsed.redirect);
   if (!started) output_.Message(kBadCommand);
 }
 
@@ -367,7 +379,7 @@ void CommandInterpreter::Dispatch(const ParsedLine& parsed, FileWriter* file) {
     if (argv.empty()) argv.push_back("editor");
   } else if (parsed.command.find_first_of("\\:") != std::string::npos) {
     const HostPath where = Resolve(drives_, parsed.command);
-    argv.push_back(where.drive_found ? where.path : std::string());
+    argv.push_back(where.drive_found && where.volume == nullptr ? where.path : std::string());
   } else {
     argv.push_back(Cp437ToUtf8(parsed.command));
   }
@@ -378,11 +390,13 @@ void CommandInterpreter::Dispatch(const ParsedLine& parsed, FileWriter* file) {
 void CommandInterpreter::RunBuiltIn(void (*command)(CommandContext&, std::string_view),
                                     const ParsedLine& parsed, FileWriter* file) {
   if (file == nullptr) {
-    CommandContext context{drives_, options_.personality, output_, options_.interrupted};
+    CommandContext context{drives_, options_.personality, output_, options_.interrupted,
+                           &folders_left_out_};
     return command(context, parsed.arguments);
   }
   RedirectedOutput redirected(*file, output_);
-  CommandContext context{drives_, options_.personality, redirected, options_.interrupted};
+  CommandContext context{drives_, options_.personality, redirected, options_.interrupted,
+                         &folders_left_out_};
   command(context, parsed.arguments);
 }
 
@@ -396,6 +410,7 @@ void CommandInterpreter::RunProgram(std::vector<std::string> argv, FileWriter* f
     child.stdout_fd = file->fd();
     child.capture_stderr = true;
   } else {
+    child.terminal = true;
     output_.Suspend();
   }
   const bool started = RunChild(child, output_);
@@ -426,7 +441,7 @@ std::string CommandInterpreter::FindProgram(const std::string& name) const {
 std::string CommandInterpreter::HostArgument(const std::string& word) const {
   if (IsDosPath(word)) {
     const HostPath where = Resolve(drives_, word);
-    if (where.drive_found) return where.path;
+    if (where.drive_found && where.volume == nullptr) return where.path;
   }
   return Cp437ToUtf8(word);
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <csignal>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -55,6 +56,8 @@ class CommandInterpreter {
   /// Runs one line and returns when it has finished. Raises the numbered error of the
   /// redirect file when it cannot be created, or cannot be written in full.
   void Run(std::string_view line);
+  /// The folders that the DIR commands run so far could not read and left out.
+  std::uint64_t FoldersLeftOut() const { return folders_left_out_; }
 
  private:
   void RunComspec(std::string_view line);
@@ -71,6 +74,7 @@ class CommandInterpreter {
   InterpreterOptions options_;
   InterpreterOutput& output_;
   RealFiles files_;
+  std::uint64_t folders_left_out_ = 0;
 };
 
 }  // namespace host

@@ -167,10 +167,11 @@ TEST_F(InterpreterTest, RedirectFileIsEmptiedWhenTheCommandFails) {
 }
 
 TEST_F(InterpreterTest, RedirectFileThatCannotBeWrittenRaisesItsError) {
-  ASSERT_EQ(symlink("/dev/full", (root_ + "/full.txt").c_str()), 0);
   EXPECT_EQ(RunError("ver > c:\\nodir\\out.txt"), kPathNotFound);
   EXPECT_EQ(RunError("ver > q:\\out.txt"), kPathNotFound);
-  EXPECT_EQ(RunError("ver > c:\\full.txt"), kDiskFull);
+  // A file cut short by a full disk is removed: no half listing is left to be read.
+  EXPECT_EQ(test_support::ErrorWithFileLimit(8, [&] { Run("ver > c:\\full.txt"); }), kDiskFull);
+  EXPECT_FALSE(Has("full.txt"));
   EXPECT_EQ(RunError("dir >"), 0);
   EXPECT_EQ(output_.messages, std::vector<std::string>{"Syntax error"});
 }
@@ -246,7 +247,9 @@ TEST_F(InterpreterTest, StandInInterpreterRunsEveryLine) {
                                               "/lines\necho 'File not found' >&2");
   Run("dir c:\\*.txt /s > c:\\tempdir.tm~");
   EXPECT_EQ(Get("lines"), "/C\ndir c:\\*.txt /s > c:\\tempdir.tm~\n");
-  EXPECT_FALSE(Has("tempdir.tm~"));
+  // Made empty before the stand-in runs, as a built-in command's file is.
+  EXPECT_TRUE(Has("tempdir.tm~"));
+  EXPECT_EQ(Get("tempdir.tm~"), "");
   EXPECT_EQ(output_.messages, std::vector<std::string>{"File not found"});
   EXPECT_EQ(output_.suspended, 0);
   Run("");

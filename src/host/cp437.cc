@@ -47,7 +47,7 @@ constexpr std::array<char32_t, 256> kGlyphs = {
 struct Reverse {
   std::array<std::pair<char32_t, unsigned char>, 256> pairs;
   Reverse() {
-    for (int i = 0; i < 256; ++i) pairs[i] = {kGlyphs[i], static_cast<unsigned char>(i)};
+    for (std::size_t i = 0; i < 256; ++i) pairs[i] = {kGlyphs[i], static_cast<unsigned char>(i)};
     std::sort(pairs.begin(), pairs.end());
   }
 };
@@ -62,20 +62,20 @@ const Reverse& ReverseTable() {
 long DecodeUtf8(std::string_view text, std::size_t& i) {
   const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
   const unsigned char b0 = byte(i);
-  int extra = 0;
+  std::size_t extra = 0;
   char32_t c = 0;
   if (b0 < 0x80) { ++i; return b0; }
   if ((b0 & 0xE0) == 0xC0) { extra = 1; c = b0 & 0x1F; }
   else if ((b0 & 0xF0) == 0xE0) { extra = 2; c = b0 & 0x0F; }
   else if ((b0 & 0xF8) == 0xF0) { extra = 3; c = b0 & 0x07; }
   else { ++i; return -1; }
-  for (int k = 1; k <= extra; ++k) {
+  for (std::size_t k = 1; k <= extra; ++k) {
     if (i + k >= text.size() || (byte(i + k) & 0xC0) != 0x80) { ++i; return -1; }
     c = (c << 6) | (byte(i + k) & 0x3F);
   }
   static constexpr char32_t kMin[] = {0, 0x80, 0x800, 0x10000};
   if (c < kMin[extra] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) { ++i; return -1; }
-  i += static_cast<std::size_t>(extra) + 1;
+  i += extra + 1;
   return static_cast<long>(c);
 }
 
@@ -164,6 +164,28 @@ std::string HostNameToCp437(std::string_view name, char stand_in) {
   out.reserve(name.size());
   AppendHostNameAsCp437(out, name, stand_in);
   return out;
+}
+
+}  // namespace host
+
+namespace host {
+
+std::string PrintableValue(std::string_view utf8, std::size_t limit) {
+  std::size_t characters = 0;
+  for (std::size_t i = 0; i < utf8.size(); ++characters) DecodeUtf8(utf8, i);
+  const std::size_t kept = characters <= limit ? characters : limit - std::min<std::size_t>(limit, 3);
+  std::string shown;
+  std::size_t i = 0;
+  for (std::size_t n = 0; n < kept; ++n) {
+    const long c = DecodeUtf8(utf8, i);
+    if (c < 0x20 || c == 0x7F || (c >= 0x80 && c < 0xA0)) {
+      shown += '?';
+    } else {
+      AppendUtf8(shown, static_cast<char32_t>(c));
+    }
+  }
+  if (kept < characters) shown += "...";
+  return shown;
 }
 
 }  // namespace host

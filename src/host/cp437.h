@@ -29,5 +29,9 @@ void AppendUtf8AsCp437(std::string& out, std::string_view text, char stand_in = 
 std::string HostNameToCp437(std::string_view name, char stand_in = '_');
 /// As HostNameToCp437, appended to out.
 void AppendHostNameAsCp437(std::string& out, std::string_view name, char stand_in = '_');
+/// A host value (an environment variable, a host path) fit for a one-line UTF-8 message:
+/// control characters (C0, DEL, C1) and invalid UTF-8 become "?", and a value longer than
+/// `limit` characters keeps its first limit - 3 and ends in "...".
+std::string PrintableValue(std::string_view utf8, std::size_t limit = 160);
 
 }  // namespace host

@@ -231,7 +231,7 @@ class CursesRenderer : public Renderer {
         const short pair = PairNumber(fg, bg);
         if (pair == 0) continue;
         const short colour = static_cast<short>(kCursesColor[fg & 7] + (fg >= 8 ? 8 : 0));
-        init_pair(pair, colour, kCursesColor[bg]);
+        init_pair(pair, colour, kCursesColor[static_cast<std::size_t>(bg)]);
       }
     }
   }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <csignal>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -30,6 +31,9 @@ struct CommandContext {
   CommandOutput& output;
   /// Set by the signal handlers; a long command stops early when it becomes non-zero.
   const volatile std::sig_atomic_t* interrupted = nullptr;
+  /// Counts the folders a DIR could not read and so left out of its listing (each one also
+  /// has its message).
+  std::uint64_t* folders_left_out = nullptr;
 };
 
 /// DIR with its arguments (the text after the command word, redirection already removed).

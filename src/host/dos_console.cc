@@ -62,15 +62,21 @@ DosConsole::DosConsole(std::unique_ptr<StreamSink> sink, std::unique_ptr<Rendere
                        const volatile std::sig_atomic_t* interrupt_flag)
     : sink_(std::move(sink)), renderer_(std::move(renderer)), interrupt_flag_(interrupt_flag) {}
 
-// A run that ends by an exception nobody caught still gives the terminal back.
+// A run that ends by an exception nobody caught still gives the terminal back, and the rows
+// held for a file reach it.
 DosConsole::~DosConsole() {
-  if (full_screen_) Leave();
+  if (full_screen_) {
+    Leave();
+  } else {
+    WriteHeld(true, true);
+  }
 }
 
 void DosConsole::Flush() { Draw(true); }
 
 void DosConsole::TextMode() {
   if (!renderer_) throw HostFailure{"TALLYGAP cannot show its full screen here."};
+  if (!full_screen_) WriteHeld(true, false);
   if (!full_screen_) renderer_->Enter();
   full_screen_ = true;
   left_ = false;
@@ -125,6 +131,8 @@ std::string DosConsole::InKey() {
     Draw(true);
     key = renderer_->PollKey(kKeyWaitMs);
   } else {
+    // Whoever reads a file or a pipe as it grows sees the question before the key is read.
+    WriteHeld(true, false);
     key = sink_->ReadKey();
   }
   CheckInterrupt();
@@ -140,6 +148,8 @@ void DosConsole::Beep() {
 }
 
 void DosConsole::Leave() {
+  // Text printed after an earlier Leave (a report) is held too, and goes out now.
+  if (!full_screen_) WriteHeld(true, true);
   if (left_) return;
   left_ = true;
   if (full_screen_) {
@@ -147,7 +157,7 @@ void DosConsole::Leave() {
     full_screen_ = false;
     // The stream goes on below the text just written.
     screen_.Locate(std::min(ShowLastScreen() + 1, kRows), 1);
-  } else if (screen_.column() != 1) {
+  } else if (screen_.column() != 1 && sink_->OutIsTerminal()) {
     // As the command interpreter would, end the last line, so the prompt starts on its own.
     sink_->WriteOut("\n");
     screen_.Print("", true);
@@ -179,9 +189,18 @@ void DosConsole::Draw(bool now) {
 }
 
 void DosConsole::StreamPrint(std::string_view text, bool line_end, bool to_error) {
+  const bool terminal = sink_->OutIsTerminal();
+  if (!terminal) {
+    held_.Print(text, line_end, !to_error);
+    if (!to_error) {
+      screen_.Print(text, line_end);
+      WriteHeld(false, false);
+      return;
+    }
+  }
   // A terminal wider than 80 columns would not wrap where the rows are counted, so the wrap
-  // is written out; a file or pipe keeps the text as it was printed.
-  const bool wrap = !to_error && sink_->OutIsTerminal();
+  // is written out; standard error keeps the text as it was printed.
+  const bool wrap = !to_error && terminal;
   std::string bytes;
   bytes.reserve(text.size() + 2);
   int column = screen_.column();
@@ -200,10 +219,23 @@ void DosConsole::StreamPrint(std::string_view text, bool line_end, bool to_error
   } else {
     sink_->WriteOut(bytes);
   }
+  if (!terminal) WriteHeld(false, false);
+}
+
+void DosConsole::WriteHeld(bool all, bool end) {
+  if (sink_->OutIsTerminal()) return;
+  // The screen scrolls when the held rows do, so the two keep one distance.
+  held_offset_ = held_.row() - screen_.row();
+  const std::string bytes = all ? held_.TakeAll(end) : held_.TakeAbove(held_offset_ + 1);
+  if (!bytes.empty()) sink_->WriteOut(bytes);
 }
 
 void DosConsole::StreamLocate(int row, int column) {
   const bool terminal = sink_->OutIsTerminal();
+  if (!terminal) {
+    held_.MoveTo(row + held_offset_, column);
+    return;
+  }
   const int current = screen_.row();
   std::string bytes;
   if (row < current) {

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "host/cp437.h"  // GlyphsToUtf8, used with the console
+#include "host/held_rows.h"
 #include "host/host.h"
 #include "host/screen_buffer.h"
 
@@ -86,6 +87,9 @@ class DosConsole : public Console {
   void Draw(bool now);
   void StreamPrint(std::string_view text, bool line_end, bool to_error);
   void StreamLocate(int row, int column);
+  /// Standard output that is no terminal: writes the held rows no cursor move reaches now,
+  /// or with `all` everything held (the cursor's row ended when `end`).
+  void WriteHeld(bool all, bool end);
   void CheckInterrupt() const;
   /// Writes the screen's text to the stream, rows 1 to the last non-blank; returns that row.
   int ShowLastScreen();
@@ -94,6 +98,8 @@ class DosConsole : public Console {
   std::unique_ptr<Renderer> renderer_;
   const volatile std::sig_atomic_t* interrupt_flag_;
   ScreenBuffer screen_;
+  HeldRows held_;
+  long held_offset_ = 0;  // held_'s row of the screen's row 1, less one
   bool full_screen_ = false;
   bool left_ = false;
 };

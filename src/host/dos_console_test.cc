@@ -36,14 +36,15 @@ TEST(StreamConsoleTest, RowsStopAt25AsTheScreenScrolls) {
 }
 
 // The Command Mode heading ends in "Processing... "; a command's message follows; the table
-// then goes to the heading's row, over the message.
+// then goes to the heading's row, over the message. A file gets that row once, as standard
+// output left it.
 TEST(StreamConsoleTest, ResultsOverTheProcessingLine) {
   struct Case {
     bool terminal;
     const char* out;
   } const cases[] = {
       {true, "\n drive ... C:\\\nProcessing... \x1b[1A\rShort files\nLong files\n"},
-      {false, "\n drive ... C:\\\nProcessing... \rShort files\nLong files\n"},
+      {false, "\n drive ... C:\\\nShort files.. \nLong files\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.terminal ? "terminal" : "file");
@@ -58,12 +59,89 @@ TEST(StreamConsoleTest, ResultsOverTheProcessingLine) {
     console.Locate(resultrow, 1);
     console.Print("Short files", true);
     console.Print("Long files", true);
+    console.Leave();
     EXPECT_EQ(host.out, c.out);
     EXPECT_EQ(host.err, "File not found\n");
     // Printing over a row replaces only the cells written, on the terminal as in the model.
     EXPECT_EQ(host.screen().Text(3, 1, 28), "Short files.. File not found");
     EXPECT_EQ(console.Row(), 5);
   }
+}
+
+// A file or a pipe cannot move a cursor: it gets each row once, as the screen finally shows
+// the text standard output put there.
+TEST(StreamConsoleTest, FileHoldsEachRowOnceInItsLastForm) {
+  struct Case {
+    const char* name;
+    void (*print)(Console&);
+    const char* out;
+  } const cases[] = {
+      {"a longer row over a shorter one",
+       [](Console& c) {
+         c.Print("Processing... ", false);
+         c.Locate(1, 1);
+         c.Print(" File Type      Bytes", true);
+       },
+       " File Type      Bytes\n"},
+      {"blanks erase; the text over them is the row",
+       [](Console& c) {
+         c.Print("Processing... ", false);
+         c.Locate(1, 1);
+         c.Print(std::string(75, ' '), false);
+         c.Locate(1, 1);
+         c.Print("No file(s) found", true);
+       },
+       "No file(s) found\n"},
+      {"a blanked message row is an empty row of standard output",
+       [](Console& c) {
+         c.Message("File not found");
+         c.Locate(1, 1);
+         c.Print(std::string(50, ' '), false);
+         c.Print("", true);
+         c.Print("next", true);
+       },
+       "\nnext\n"},
+      {"a message alone is no row of standard output",
+       [](Console& c) {
+         c.Print("a", true);
+         c.Message("File not found");
+         c.Print("b", true);
+       },
+       "a\nb\n"},
+      {"rows passed on the way down are empty lines",
+       [](Console& c) {
+         c.Print("abc", false);
+         c.Locate(3, 5);
+         c.Print("x", true);
+       },
+       "abc\n\n    x\n"},
+      {"an unfinished last row is ended", [](Console& c) { c.Print("Press <Esc>", false); },
+       "Press <Esc>\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MemoryHost host;
+    c.print(host.console());
+    EXPECT_EQ(host.out, "");  // still within reach of the cursor
+    host.console().Leave();
+    EXPECT_EQ(host.out, c.out);
+  }
+}
+
+// Rows that scroll off the screen are final and are written at once; a key wait shows what
+// has been printed so far, and the text after it follows on.
+TEST(StreamConsoleTest, FileGetsRowsOnceNoCursorReachesThem) {
+  MemoryHost host;
+  Console& console = host.console();
+  for (int i = 1; i <= 30; ++i) console.Print(std::to_string(i), true);
+  EXPECT_EQ(host.out, "1\n2\n3\n4\n5\n6\n");
+  console.Print("Press a key", false);
+  console.InKey();
+  const std::string shown = host.out;
+  EXPECT_EQ(shown.substr(shown.size() - 14), "30\nPress a key");
+  console.Print(" now", true);
+  console.Leave();
+  EXPECT_EQ(host.out, shown + " now\n");
 }
 
 TEST(StreamConsoleTest, LocateSequences) {
@@ -74,13 +152,10 @@ TEST(StreamConsoleTest, LocateSequences) {
     const char* out;
   } const cases[] = {
       {"earlier row on a terminal", true, 2, 1, "\x1b[3A\r"},
-      {"earlier row in a file", false, 2, 1, "\r"},
       {"same row", true, 5, 1, "\r"},
-      {"same row in a file", false, 5, 1, "\r"},
       {"later row", true, 7, 1, "\n\n"},
-      {"later row in a file", false, 7, 1, "\n\n"},
       {"another column on a terminal", true, 4, 4, "\x1b[1A\r\x1b[3C"},
-      {"another column in a file", false, 5, 4, "\r   "},
+      {"a file is written nothing", false, 2, 4, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -101,6 +176,7 @@ TEST(StreamConsoleTest, TextIsUtf8WithEveryByteItsGlyph) {
   MemoryHost host;
   host.console().Print("\xB0\xB2\xC4\xF3 a\x1b[2J\x07", true);
   host.console().Message("\x81");
+  host.console().Leave();
   EXPECT_EQ(host.out, "\u2591\u2593\u2500\u2264 a\u2190[2J\u2022\n");
   EXPECT_EQ(host.err, "\u00FC\n");
 }
@@ -112,6 +188,7 @@ TEST(StreamConsoleTest, WrapIsWrittenOutOnlyOnATerminal) {
     host.terminal = terminal;
     host.console().Print(std::string(80, 'a') + "b", true);
     host.console().Print(std::string(80, 'c'), true);
+    host.console().Leave();
     const std::string wrap = terminal ? "\r\n" : "";
     EXPECT_EQ(host.out, std::string(80, 'a') + wrap + "b\n" + std::string(80, 'c') + "\n");
   }

@@ -3,6 +3,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -167,11 +168,58 @@ void Scan(std::string_view text, bool preset, bool& target_seen, DirArguments& r
 
 // ---- The listing
 
+constexpr int kReadFolder = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+constexpr int kPassFolder = O_PATH | O_DIRECTORY | O_CLOEXEC;
+// Longer host paths are opened one component at a time, as the system takes at most 4096
+// bytes in one path.
+constexpr std::size_t kLongPath = 4000;
+
+void CloseKeepingErrno(int fd) {
+  const int saved = errno;
+  close(fd);
+  errno = saved;
+}
+
+// A folder (or, with kPassFolder, anything) named by an absolute host path of any length;
+// the folders on the way need only be passable.
+int OpenPath(const std::string& path, int flags) {
+  if (path.size() < kLongPath) return open(path.c_str(), flags);
+  int fd = open("/", kPassFolder);
+  std::size_t start = 0;
+  while (fd >= 0 && start < path.size()) {
+    std::size_t end = path.find('/', start);
+    if (end == std::string::npos) end = path.size();
+    const std::string component = path.substr(start, end - start);
+    start = end + 1;
+    if (component.empty()) continue;
+    const bool last = path.find_first_not_of('/', end) == std::string::npos;
+    const int next = openat(fd, component.c_str(), last ? flags : kPassFolder);
+    CloseKeepingErrno(fd);
+    fd = next;
+  }
+  return fd;
+}
+
+bool StatPath(const std::string& path, struct stat& info) {
+  const int fd = OpenPath(path, O_PATH | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool known = fstat(fd, &info) == 0;
+  close(fd);
+  return known;
+}
+
+// A folder to look into: readable if it may be, else only passable.
+int OpenFolderAt(int at, const char* name) {
+  const int fd = openat(at, name, kReadFolder);
+  return fd >= 0 ? fd : openat(at, name, kPassFolder);
+}
+
 // "C:\DATA\LONGNA~1": the short names of a host folder's components below the drive's root.
+// A folder that can be passed but not read shows the short name its component has alone.
 std::string DisplayPath(char drive, const std::string& root, std::string_view host_path) {
   std::string dos = {drive, ':', '\\'};
   host_path.remove_prefix(std::min(root.size(), host_path.size()));
-  int fd = open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  int fd = OpenFolderAt(AT_FDCWD, root.c_str());
   NameList names;
   std::vector<ShortName> short_names;
   ShortNamer namer;
@@ -191,8 +239,7 @@ std::string DisplayPath(char drive, const std::string& root, std::string_view ho
     }
     if (dos.back() != '\\') dos += '\\';
     dos.append(shown.view());
-    const int next =
-        fd >= 0 ? openat(fd, component.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
+    const int next = fd >= 0 ? OpenFolderAt(fd, component.c_str()) : -1;
     if (fd >= 0) close(fd);
     fd = next;
   }
@@ -200,7 +247,7 @@ std::string DisplayPath(char drive, const std::string& root, std::string_view ho
   return dos;
 }
 
-// An open descriptor, closed however the walk leaves its level (a failed write raises).
+// An open descriptor, closed however the run leaves it (a failed write raises).
 class Descriptor {
  public:
   explicit Descriptor(int fd) : fd_(fd) {}
@@ -219,14 +266,28 @@ bool IsPrintableAscii(std::string_view text) {
   return std::all_of(text.begin(), text.end(), [](char c) { return c >= 0x20 && c < 0x7F; });
 }
 
+// How many folders the walk keeps open at once: a few dozen, and never more than a quarter of
+// what the process may open, so that a deep tree is walked whatever the limit.
+std::size_t DescriptorBudget() {
+  rlimit limit{};
+  std::size_t budget = 64;
+  if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
+    budget = std::min<std::size_t>(budget, static_cast<std::size_t>(limit.rlim_cur / 4));
+  return std::max<std::size_t>(budget, 2);
+}
+
 class Lister {
  public:
   Lister(CommandContext& context, const DirSwitches& switches)
       : context_(context),
         switches_(switches),
-        dos_(context.personality == Personality::kMsDos622) {
+        dos_(context.personality == Personality::kMsDos622),
+        budget_(DescriptorBudget()) {
     out_.reserve(kChunk + 4096);
   }
+  ~Lister() { CloseFrom(0); }
+  Lister(const Lister&) = delete;
+  Lister& operator=(const Lister&) = delete;
 
   void Run(std::string_view target);
 
@@ -239,13 +300,22 @@ class Lister {
     std::uint64_t size;
     std::int64_t mtime;
   };
-  // What one directory of the walk holds; one per depth, reused from directory to directory.
+  // What one folder of the walk holds; one per depth, reused from folder to folder.
   struct Level {
     NameList names;
     std::vector<ShortName> short_names;
     std::vector<Entry> entries;
     std::vector<std::uint32_t> below;
-    ino_t inode = 0;  // of the folder, to notice a folder mounted inside itself
+  };
+  // A folder on the way from the start of the walk to the one being listed. Only the deepest
+  // few keep their descriptor; the others are opened again when the walk comes back to them.
+  struct Frame {
+    int fd;                    // -1 while closed
+    std::size_t path_length;   // of path_ before this folder's name
+    std::uint32_t name_index;  // its name among its parent's names
+    ino_t inode;               // to notice a folder mounted inside itself, and a moved one
+    std::int64_t mtime;
+    std::size_t next;  // the next of level.below to walk into
   };
 
   Level& LevelAt(std::size_t depth);
@@ -253,10 +323,18 @@ class Lister {
   bool Chooses(const Level& level, std::size_t i) const;
   bool Passes(unsigned attributes) const;
   void Describe(int fd, const char* name, const struct stat& info, Entry& entry) const;
-  void Walk(int fd, std::size_t depth, bool at_root);
-  void WalkBelow(int fd, std::size_t depth, const Level& level);
-  bool IsAncestor(ino_t inode, std::size_t depth) const;
-  void EmitBlock(int fd, Level& level, bool dots);
+  void Walk(int fd, const struct stat& start, bool at_root);
+  bool List(std::size_t depth, bool at_root);
+  void Descend(std::size_t depth, std::uint32_t i);
+  int OpenChild(std::size_t depth, const char* name);
+  void Pop();
+  bool EnsureOpen(std::size_t depth);
+  void KeepWithinBudget();
+  void CloseFrom(std::size_t depth);
+  void CloseBelow(std::size_t depth);
+  bool IsAncestor(ino_t inode) const;
+  void LeftOut(std::string_view dos_path, int error);
+  void EmitBlock(std::size_t depth, Level& level, bool dots);
   void EmitEntry(const ShortName& short_name, std::string_view host_name, const Entry& entry);
   void Sort(Level& level) const;
   void Flush();
@@ -265,13 +343,17 @@ class Lister {
   CommandContext& context_;
   const DirSwitches& switches_;
   const bool dos_;
+  std::size_t budget_;
   Select select_ = Select::kAll;
   std::unique_ptr<DosPattern> pattern_;
   std::string one_name_;
-  std::string path_;  // the DOS path of the directory being listed
+  std::string start_path_;  // the host path of the folder the walk starts in
+  std::string path_;        // the DOS path of the folder being listed
   dev_t device_ = 0;
   std::uint64_t free_bytes_ = 0;
   std::vector<std::unique_ptr<Level>> levels_;
+  std::vector<Frame> frames_;
+  std::size_t lowest_open_ = 0;  // frames from here to the deepest hold a descriptor
   ShortNamer namer_;
   LocalClock clock_;
   std::string out_;
@@ -331,20 +413,41 @@ void Lister::Describe(int fd, const char* name, const struct stat& info, Entry& 
   entry.mtime = target.st_mtim.tv_sec;
 }
 
-void Lister::Walk(int fd, std::size_t depth, bool at_root) {
-  Level& level = LevelAt(depth);
-  struct stat self {};
-  level.inode = fstat(fd, &self) == 0 ? self.st_ino : 0;
-  if (!ReadDirectory(fd, level.names)) {
-    if (depth == 0) unreadable_ = true;
+// Depth first without recursion: frames_ is the way from the start folder down to the folder
+// being listed, each folder's block comes before those of its sub-folders.
+void Lister::Walk(int fd, const struct stat& start, bool at_root) {
+  frames_.push_back(Frame{fd, path_.size(), 0, start.st_ino, start.st_mtim.tv_sec, 0});
+  lowest_open_ = 0;
+  if (!List(0, at_root)) {
+    unreadable_ = true;
     return;
   }
-  namer_.Assign(level.names, level.short_names);
+  while (!frames_.empty() && !stopped_) {
+    const std::size_t depth = frames_.size() - 1;
+    Frame& top = frames_[depth];
+    const Level& level = *levels_[depth];
+    if (top.next == level.below.size()) {
+      Pop();
+      continue;
+    }
+    Descend(depth, level.below[top.next++]);
+  }
+}
+
+// Reads the folder of frames_[depth] (open) and writes its block. False when it cannot be
+// read, with errno set.
+bool Lister::List(std::size_t depth, bool at_root) {
+  Level& level = LevelAt(depth);
+  const int fd = frames_[depth].fd;
   level.entries.clear();
   level.below.clear();
+  if (Interrupted()) return true;
+  if (!ReadDirectory(fd, level.names)) return false;
+  namer_.Assign(level.names, level.short_names);
   const bool walk_hidden = (switches_.excluded & kAttributeHidden) == 0;
+  int blind = 0;  // why entries could not be looked at
   for (std::size_t i = 0; i < level.names.size(); ++i) {
-    if (Interrupted()) return;
+    if (Interrupted()) return true;
     const std::string_view name = level.names.Name(i);
     const bool hidden = name[0] == '.';
     const bool chosen = Chooses(level, i);
@@ -353,7 +456,10 @@ void Lister::Walk(int fd, std::size_t depth, bool at_root) {
                       (walk_hidden || !hidden);
     if (!chosen && !walk) continue;
     struct stat info {};
-    if (fstatat(fd, name.data(), &info, AT_SYMLINK_NOFOLLOW) != 0) continue;  // gone meanwhile
+    if (fstatat(fd, name.data(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+      if (errno != ENOENT) blind = errno;  // else gone meanwhile
+      continue;
+    }
     if (walk && S_ISDIR(info.st_mode)) level.below.push_back(static_cast<std::uint32_t>(i));
     if (!chosen) continue;
     Entry entry{static_cast<std::uint32_t>(i), 0, 0, 0};
@@ -365,35 +471,143 @@ void Lister::Walk(int fd, std::size_t depth, bool at_root) {
       !at_root &&
       (select_ == Select::kAll || (select_ == Select::kPattern && pattern_->MatchesEverything())) &&
       Passes(kAttributeDirectory);
-  if (!level.entries.empty() || dots || !switches_.subdirectories) EmitBlock(fd, level, dots);
-  WalkBelow(fd, depth, level);
+  if (!level.entries.empty() || dots || !switches_.subdirectories)
+    EmitBlock(depth, level, dots);
+  if (blind != 0) LeftOut(path_, blind);
+  return true;
+}
+
+void Lister::Descend(std::size_t depth, std::uint32_t i) {
+  if (!EnsureOpen(depth)) return;
+  const Level& level = *levels_[depth];
+  const std::string_view name = level.names.Name(i);
+  const int child = OpenChild(depth, name.data());
+  const std::size_t length = path_.size();
+  if (path_.back() != '\\') path_ += '\\';
+  path_.append(level.short_names[i].view());
+  if (child < 0) {
+    if (errno != ENOENT && errno != ENOTDIR) LeftOut(path_, errno);  // else gone meanwhile
+    path_.resize(length);
+    return;
+  }
+  struct stat info {};
+  if (fstat(child, &info) != 0 || info.st_dev != device_ || IsAncestor(info.st_ino)) {
+    close(child);
+    path_.resize(length);
+    return;
+  }
+  frames_.push_back(Frame{child, length, i, info.st_ino, info.st_mtim.tv_sec, 0});
+  KeepWithinBudget();
+  if (!List(depth + 1, false)) {
+    LeftOut(path_, errno);
+    levels_[depth + 1]->below.clear();
+  }
+}
+
+// Opens a sub-folder of frames_[depth]; when the process has no descriptor left, the walk
+// gives back every one but that folder's and tries once more with a smaller budget.
+int Lister::OpenChild(std::size_t depth, const char* name) {
+  const int flags = kReadFolder | O_NOFOLLOW;
+  int fd = openat(frames_[depth].fd, name, flags);
+  if (fd < 0 && (errno == EMFILE || errno == ENFILE) && lowest_open_ < depth) {
+    budget_ = std::max<std::size_t>(2, (depth + 1 - lowest_open_) / 2);
+    CloseBelow(depth);
+    fd = openat(frames_[depth].fd, name, flags);
+  }
+  return fd;
+}
+
+// Leaves the deepest folder. Its parent, when closed, is opened again through ".." while the
+// child is still open, so the way up a deep chain costs one open per level.
+void Lister::Pop() {
+  const Frame done = frames_.back();
+  frames_.pop_back();
+  path_.resize(done.path_length);
+  if (!frames_.empty() && frames_.back().fd < 0 && done.fd >= 0) {
+    Frame& parent = frames_.back();
+    const int up = openat(done.fd, "..", kReadFolder);
+    struct stat info {};
+    if (up >= 0 && fstat(up, &info) == 0 && info.st_ino == parent.inode &&
+        info.st_dev == device_) {
+      parent.fd = up;
+      lowest_open_ = frames_.size() - 1;
+    } else if (up >= 0) {
+      close(up);
+    }
+  }
+  if (done.fd >= 0) close(done.fd);
+  lowest_open_ = std::min(lowest_open_, frames_.size());
+  if (!frames_.empty() && frames_.back().fd < 0) lowest_open_ = frames_.size();
+}
+
+// Gives frames_[depth] its descriptor again, opening the folders from the nearest open one
+// (or the start folder by its path) and checking that each is still the folder it was. A
+// folder moved meanwhile is said, and the walk goes on without what is left below it.
+bool Lister::EnsureOpen(std::size_t depth) {
+  if (frames_[depth].fd >= 0) return true;
+  std::size_t from = std::min(lowest_open_, depth);
+  while (from > 0 && frames_[from - 1].fd < 0) --from;
+  for (std::size_t j = from; j <= depth; ++j) {
+    Frame& frame = frames_[j];
+    const int fd = j == 0 ? OpenPath(start_path_, kReadFolder)
+                          : openat(frames_[j - 1].fd,
+                                   levels_[j - 1]->names.Name(frame.name_index).data(),
+                                   kReadFolder | O_NOFOLLOW);
+    struct stat info {};
+    if (fd < 0 || fstat(fd, &info) != 0 || info.st_ino != frame.inode || info.st_dev != device_) {
+      const int error = fd < 0 ? errno : ENOENT;
+      if (fd >= 0) close(fd);
+      CloseFrom(from);
+      LeftOut(path_, error);
+      frames_[depth].next = levels_[depth]->below.size();
+      return false;
+    }
+    frame.fd = fd;
+    lowest_open_ = std::min(lowest_open_, j);
+  }
+  KeepWithinBudget();
+  return true;
+}
+
+void Lister::KeepWithinBudget() {
+  while (frames_.size() - lowest_open_ > budget_) {
+    Frame& frame = frames_[lowest_open_++];
+    if (frame.fd >= 0) close(frame.fd);
+    frame.fd = -1;
+  }
+}
+
+void Lister::CloseFrom(std::size_t depth) {
+  for (std::size_t j = depth; j < frames_.size(); ++j) {
+    if (frames_[j].fd >= 0) close(frames_[j].fd);
+    frames_[j].fd = -1;
+  }
+  lowest_open_ = frames_.size();
+}
+
+void Lister::CloseBelow(std::size_t depth) {
+  for (std::size_t j = 0; j < depth; ++j) {
+    if (frames_[j].fd >= 0) close(frames_[j].fd);
+    frames_[j].fd = -1;
+  }
+  lowest_open_ = depth;
 }
 
 // A folder bound onto one of its own sub-folders would otherwise be walked without end.
-bool Lister::IsAncestor(ino_t inode, std::size_t depth) const {
-  for (std::size_t i = 0; i <= depth; ++i) {
-    if (levels_[i]->inode == inode) return true;
-  }
-  return false;
+bool Lister::IsAncestor(ino_t inode) const {
+  return std::any_of(frames_.begin(), frames_.end(),
+                     [&](const Frame& frame) { return frame.inode == inode; });
 }
 
-void Lister::WalkBelow(int fd, std::size_t depth, const Level& level) {
-  for (const std::uint32_t i : level.below) {
-    if (stopped_) return;
-    const std::string_view name = level.names.Name(i);
-    const Descriptor child(
-        openat(fd, name.data(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (child.get() < 0) continue;  // unreadable or gone: the walk goes on
-    struct stat info {};
-    if (fstat(child.get(), &info) == 0 && info.st_dev == device_ &&
-        !IsAncestor(info.st_ino, depth)) {
-      const std::size_t length = path_.size();
-      if (path_.back() != '\\') path_ += '\\';
-      path_.append(level.short_names[i].view());
-      Walk(child.get(), depth + 1, false);
-      path_.resize(length);
-    }
-  }
+// A folder the walk could not read: said where DIR's messages go, and counted, so that the
+// program knows its figures leave folders out.
+void Lister::LeftOut(std::string_view dos_path, int error) {
+  Flush();
+  const bool refused = error == EACCES || error == EPERM;
+  std::string message = refused ? "Access denied - " : "Error reading folder - ";
+  message.append(dos_path);
+  context_.output.Message(message);
+  if (context_.folders_left_out != nullptr) ++*context_.folders_left_out;
 }
 
 void Lister::Sort(Level& level) const {
@@ -423,7 +637,7 @@ void Lister::Sort(Level& level) const {
   std::stable_sort(level.entries.begin(), level.entries.end(), compare);
 }
 
-void Lister::EmitBlock(int fd, Level& level, bool dots) {
+void Lister::EmitBlock(std::size_t depth, Level& level, bool dots) {
   if (!switches_.bare) {
     if (switches_.subdirectories) out_.append("\r\n");
     AppendDirectoryOf(out_, path_);
@@ -435,16 +649,19 @@ void Lister::EmitBlock(int fd, Level& level, bool dots) {
   std::uint64_t directories = 0;
   std::uint64_t bytes = 0;
   if (dots) {
-    struct stat here {};
-    struct stat up {};
-    fstat(fd, &here);
-    if (fstatat(fd, "..", &up, 0) != 0) up = here;
+    const std::int64_t here = frames_[depth].mtime;
+    std::int64_t up = here;
+    struct stat parent {};
+    if (depth > 0)
+      up = frames_[depth - 1].mtime;
+    else if (fstatat(frames_[0].fd, "..", &parent, 0) == 0)
+      up = parent.st_mtim.tv_sec;
     ShortName dot;
     dot.text[0] = dot.text[1] = '.';
     dot.size = dot.base_size = 1;
-    EmitEntry(dot, ".", Entry{0, kAttributeDirectory, 0, here.st_mtim.tv_sec});
+    EmitEntry(dot, ".", Entry{0, kAttributeDirectory, 0, here});
     dot.size = dot.base_size = 2;
-    EmitEntry(dot, "..", Entry{0, kAttributeDirectory, 0, up.st_mtim.tv_sec});
+    EmitEntry(dot, "..", Entry{0, kAttributeDirectory, 0, up});
     directories += 2;
   }
   if (!switches_.order.empty()) Sort(level);
@@ -530,7 +747,7 @@ HostPath Lister::Locate(std::string_view target) {
   }
   HostPath where = Resolve(context_.drives, target);
   struct stat info {};
-  if (where.found && stat(where.path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return where;
+  if (where.found && StatPath(where.path, info) && S_ISDIR(info.st_mode)) return where;
   // "C:\DATA\" names a folder, like "C:\DATA\*.*": a file or a missing name there is a path
   // that is not found.
   if (last.empty() && cut > after_drive) {
@@ -554,26 +771,26 @@ void Lister::Run(std::string_view target) {
   HostPath where = Locate(target);
   if (!where.drive_found) return Fail(kInvalidDriveMessage);
   struct stat folder {};
-  if (where.found && (stat(where.path.c_str(), &folder) != 0 || !S_ISDIR(folder.st_mode)))
+  if (where.found && (!StatPath(where.path, folder) || !S_ISDIR(folder.st_mode)))
     where.found = false;
   const std::string& root = context_.drives.Root(where.drive);
   const std::string& volume_path = where.found ? where.path : root;
   struct statvfs volume {};
   struct stat volume_info {};
-  const bool known =
-      statvfs(volume_path.c_str(), &volume) == 0 && stat(volume_path.c_str(), &volume_info) == 0;
+  bool known = false;
+  if (const Descriptor volume_fd(OpenPath(volume_path, O_PATH | O_CLOEXEC)); volume_fd.get() >= 0)
+    known = fstatvfs(volume_fd.get(), &volume) == 0 && fstat(volume_fd.get(), &volume_info) == 0;
   if (!switches_.bare)
     AppendHeader(out_, where.drive, known ? VolumeSerial(volume, volume_info.st_dev) : 0);
   if (!where.found) return Fail("Path not found");
   free_bytes_ = known ? static_cast<std::uint64_t>(volume.f_bavail) * volume.f_frsize : 0;
-  {
-    const Descriptor fd(open(where.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (fd.get() < 0)
-      return Fail(errno == EACCES || errno == EPERM ? "Access denied" : "Path not found");
-    device_ = folder.st_dev;
-    path_ = DisplayPath(where.drive, root, where.path);
-    Walk(fd.get(), 0, where.path.size() <= root.size());
-  }
+  const int fd = OpenPath(where.path, kReadFolder);
+  if (fd < 0) return Fail(errno == EACCES || errno == EPERM ? "Access denied" : "Path not found");
+  device_ = folder.st_dev;
+  start_path_ = where.path;
+  path_ = DisplayPath(where.drive, root, where.path);
+  Walk(fd, folder, where.path.size() <= root.size());
+  CloseFrom(0);
   if (unreadable_) return Fail("Access denied");
   if (stopped_) return Flush();
   if (switches_.subdirectories && blocks_ > 0 && !switches_.bare) {

@@ -6,6 +6,7 @@
 #include <sched.h>
 #include <stdlib.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -396,6 +397,9 @@ TEST_F(DirTest, GoesOnPastADirectoryItCannotRead) {
       RunInChild("C:\\/a /s", [] { return setgid(65534) == 0 && setuid(65534) == 0; });
   ASSERT_EQ(status, 0);
   const std::vector<std::string> lines = Lines(out);
+  // Each folder it could not read (or whose entries it could not look at) is said once.
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "MESSAGE Access denied - C:\\LOCKED"), 1) << out;
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "MESSAGE Access denied - C:\\BLIND"), 1) << out;
   EXPECT_NE(std::find(lines.begin(), lines.end(), "LOCKED       <DIR>         01-01-00  12:00a"),
             lines.end())
       << out;
@@ -406,7 +410,35 @@ TEST_F(DirTest, GoesOnPastADirectoryItCannotRead) {
   const auto blind = std::find(lines.begin(), lines.end(), " Directory of C:\\BLIND");
   ASSERT_NE(blind, lines.end());
   EXPECT_EQ(blind[4], "        2 file(s)              0 bytes");
-  EXPECT_EQ(lines[lines.size() - 3], "Total files listed:");
+  EXPECT_EQ(lines[lines.size() - 5], "Total files listed:");
+}
+
+// A deep tree with a sub-folder beside the way down at every level, so the walk comes back
+// up through folders whose descriptors it gave back: with only 64 descriptors allowed the
+// listing is the one an ordinary limit gives, every folder listed.
+TEST_F(DirTest, WalksAnyDepthWithinAFewDescriptors) {
+  std::string way;
+  constexpr int kDepth = 300;
+  for (int level = 0; level < kDepth; ++level) {
+    way += way.empty() ? "d" : "/d";
+    Folder(way);
+    Folder(way + "/side");
+    File(way + "/side/f", level);
+  }
+  const std::string whole = RunInChild("C:\\/s", [] { return true; }).second;
+  const auto [status, limited] = RunInChild("C:\\/s", [] {
+    const rlimit few{64, 64};
+    return setrlimit(RLIMIT_NOFILE, &few) == 0;
+  });
+  ASSERT_EQ(status, 0);
+  const std::vector<std::string> lines = Lines(whole);
+  EXPECT_EQ(Lines(limited), lines);  // the free space left out: other tests write meanwhile
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                          [](const std::string& line) { return line.starts_with(" Directory of"); }),
+            2 * kDepth + 1);
+  EXPECT_EQ(lines[lines.size() - 3], "Total files listed:") << whole.substr(whole.size() - 400);
+  // 6.22 counts folders among the files: 300 files, 1,200 dots and 600 sub-folders.
+  EXPECT_EQ(lines[lines.size() - 2].substr(0, 9), "    2,100");
 }
 
 TEST_F(DirTest, NeverWalksIntoAFolderMountedInsideItself) {

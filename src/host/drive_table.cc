@@ -6,10 +6,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdint>
+
 #include <cstdlib>
 #include <vector>
 
 #include "host/cp437.h"
+#include "host/fat_paths.h"
 #include "host/host.h"
 #include "host/short_names.h"
 
@@ -27,6 +31,33 @@ bool IsFolder(const std::string& path) {
   return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
+// A regular file or a block device: a disk image, a card or a stick.
+bool IsVolumeFile(const std::string& path) {
+  struct stat info {};
+  return stat(path.c_str(), &info) == 0 && (S_ISREG(info.st_mode) || S_ISBLK(info.st_mode));
+}
+
+// TALLYGAP_PARTITION_x: the slot (1-4) of the MBR partition table; unset, the first FAT one.
+int PartitionOf(char letter) {
+  const std::string variable = std::string("TALLYGAP_PARTITION_") + letter;
+  const char* value = std::getenv(variable.c_str());
+  if (value == nullptr || *value == '\0') return 0;
+  const std::string text = value;
+  if (text.size() != 1 || text[0] < '1' || text[0] > '4')
+    throw HostFailure{variable + " must be 1, 2, 3 or 4: " + text};
+  return text[0] - '0';
+}
+
+std::shared_ptr<const FatVolume> MappedVolume(char letter, const std::string& variable,
+                                              const std::string& value) {
+  try {
+    return FatVolume::Open(value, PartitionOf(letter));
+  } catch (const FatVolumeError& error) {
+    throw HostFailure{variable + " names a file that holds no readable FAT volume: " + value +
+                      " (" + error.reason + ")"};
+  }
+}
+
 // An absolute form of a folder that exists, so that nothing depends on the working directory.
 std::string Absolute(const std::string& path) {
   char* real = realpath(path.c_str(), nullptr);
@@ -37,6 +68,9 @@ std::string Absolute(const std::string& path) {
 }
 
 std::string MappedFolder(const std::string& variable, const std::string& value) {
+  if (!IsFolder(value) && IsVolumeFile(value))
+    throw HostFailure{variable + " must name a folder, not a disk image: " + value +
+                      " (drive C: holds the scratch files and the log)"};
   if (!IsFolder(value))
     throw HostFailure{variable + " names a folder that does not exist: " + value};
   return Absolute(value);
@@ -67,6 +101,10 @@ char LowerAscii(char c) {
   return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
+char UpperAscii(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
 bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
@@ -84,6 +122,37 @@ std::string AsShortName(std::string_view component) {
   return upper;
 }
 
+constexpr std::size_t kMostLettersTried = 10;
+
+// In a folder that can be passed but not read the names cannot be compared, only tried: the
+// component in lower case, and for up to 10 letters every mix of cases.
+bool TryCases(int fd, const std::string& typed, std::string& found) {
+  std::vector<std::size_t> letters;
+  for (std::size_t i = 0; i < typed.size(); ++i) {
+    if (LowerAscii(typed[i]) != UpperAscii(typed[i])) letters.push_back(i);
+  }
+  std::string name = typed;
+  for (const std::size_t i : letters) name[i] = LowerAscii(name[i]);
+  struct stat info {};
+  const auto exists = [&] { return fstatat(fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0; };
+  if (exists()) {
+    found = name;
+    return true;
+  }
+  if (letters.size() > kMostLettersTried) return false;
+  for (std::uint32_t mix = 1; mix < (1u << letters.size()); ++mix) {
+    for (std::size_t bit = 0; bit < letters.size(); ++bit) {
+      const char c = typed[letters[bit]];
+      name[letters[bit]] = (mix >> bit) & 1u ? UpperAscii(c) : LowerAscii(c);
+    }
+    if (exists()) {
+      found = name;
+      return true;
+    }
+  }
+  return false;
+}
+
 // The host name in the directory at fd that a DOS component names: the exact name, else the
 // first name equal but for case, else the entry whose short name it is.
 bool FindEntry(int fd, std::string_view component, std::string& found) {
@@ -95,7 +164,7 @@ bool FindEntry(int fd, std::string_view component, std::string& found) {
     return true;
   }
   NameList names;
-  if (!ReadDirectory(fd, names)) return false;
+  if (!ReadDirectory(fd, names)) return (errno == EACCES || errno == EBADF) && TryCases(fd, typed, found);
   for (std::size_t i = 0; i < names.size(); ++i) {
     if (EqualsIgnoringCase(names.Name(i), typed)) {
       found = names.Name(i);
@@ -128,7 +197,9 @@ DriveTable DriveTable::FromEnvironment() {
   for (char letter = 'A'; letter <= 'Z'; ++letter) {
     const std::string variable = std::string("TALLYGAP_DRIVE_") + letter;
     const char* value = std::getenv(variable.c_str());
-    if (value != nullptr && *value != '\0')
+    if (value != nullptr && *value != '\0' && letter != 'C' && IsVolumeFile(value))
+      table.MapVolume(letter, Absolute(value), MappedVolume(letter, variable, value));
+    else if (value != nullptr && *value != '\0')
       table.Map(letter, MappedFolder(variable, value));
     else if (letter == 'C')
       table.Map('C', HomeFolder());
@@ -140,7 +211,22 @@ DriveTable DriveTable::FromEnvironment() {
 
 void DriveTable::Map(char letter, std::string host_directory) {
   const int index = Index(letter);
-  if (index >= 0) roots_[static_cast<std::size_t>(index)] = std::move(host_directory);
+  if (index < 0) return;
+  roots_[static_cast<std::size_t>(index)] = std::move(host_directory);
+  volumes_[static_cast<std::size_t>(index)].reset();
+}
+
+void DriveTable::MapVolume(char letter, std::string image,
+                           std::shared_ptr<const FatVolume> volume) {
+  const int index = Index(letter);
+  if (index < 0) return;
+  roots_[static_cast<std::size_t>(index)] = std::move(image);
+  volumes_[static_cast<std::size_t>(index)] = std::move(volume);
+}
+
+const FatVolume* DriveTable::Volume(char letter) const {
+  const int index = Index(letter);
+  return index >= 0 ? volumes_[static_cast<std::size_t>(index)].get() : nullptr;
 }
 
 bool DriveTable::Has(char letter) const {
@@ -192,8 +278,12 @@ HostPath Resolve(const DriveTable& drives, std::string_view dos_path) {
   }
   result.drive_found = drives.Has(result.drive);
   if (!result.drive_found) return result;
-  result.path = drives.Root(result.drive);
   const std::vector<std::string_view> parts = PathComponents(dos_path);
+  if (const FatVolume* volume = drives.Volume(result.drive)) {
+    ResolveOnVolume(*volume, parts, result);
+    return result;
+  }
+  result.path = drives.Root(result.drive);
   int fd = OpenDirectory(AT_FDCWD, result.path.c_str());
   bool present = fd >= 0;
   result.found = present && parts.empty();

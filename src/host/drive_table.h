@@ -2,28 +2,39 @@
 #pragma once
 
 #include <array>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "host/fat_volume.h"
 
 namespace host {
 
 class DriveTable {
  public:
-  /// From TALLYGAP_DRIVE_A ... TALLYGAP_DRIVE_Z; C: defaults to $HOME and D: to "/". Throws
-  /// HostFailure for a mapping to a folder that does not exist.
+  /// From TALLYGAP_DRIVE_A ... TALLYGAP_DRIVE_Z; C: defaults to $HOME and D: to "/". A
+  /// variable naming a regular file or a block device maps a FAT volume (TALLYGAP_PARTITION_x
+  /// choosing the partition of a partitioned disk). Throws HostFailure for a mapping to a
+  /// folder that does not exist, to a file that holds no FAT volume, and for C: on a volume.
   static DriveTable FromEnvironment();
 
   void Map(char letter, std::string host_directory);
+  /// Maps a drive onto a FAT volume; `image` is the file or device that holds it.
+  void MapVolume(char letter, std::string image, std::shared_ptr<const FatVolume> volume);
   bool Has(char letter) const;
-  /// The host directory of a mapped drive (letter in either case).
+  /// The host directory of a mapped drive (letter in either case); for a FAT volume drive the
+  /// file or device that holds it.
   const std::string& Root(char letter) const;
+  /// The FAT volume of a volume drive; null for a folder drive or an absent one.
+  const FatVolume* Volume(char letter) const;
   /// The last mapped letter, 'D' at the least.
   char LastLetter() const;
   char current() const { return 'C'; }
 
  private:
   std::array<std::string, 26> roots_;
+  std::array<std::shared_ptr<const FatVolume>, 26> volumes_;
 };
 
 /// The one-line CONFIG.SYS the layer answers with when C: has none: "LASTDRIVE=" and the last
@@ -37,6 +48,11 @@ struct HostPath {
   std::string path;          // host path (UTF-8); components that do not exist are kept as typed
   bool found = false;        // every component exists
   bool parent_found = false; // every component but the last exists (and is a directory)
+  /// On a FAT volume drive: the volume, and `path` is the path below its root in short names
+  /// ("\SUB\LONGNA~1", code page 437; missing components kept as typed), `entry` the entry
+  /// found (the root's stand-in for the root).
+  const FatVolume* volume = nullptr;
+  FatEntry entry;
 };
 
 /// The components of a path (the drive letter already removed) split at any of `separators`,

@@ -28,7 +28,8 @@ class LineReader {
   /// True when no line is left.
   virtual bool AtEnd() = 0;
   /// The next line without its line end. Raises 62 past the end of the file, 57 on a read
-  /// failure. The view stays valid until the next call.
+  /// failure. The view stays valid until the next call. Throws Interrupted once SIGINT,
+  /// SIGTERM or SIGHUP has arrived, so every loop over the lines of a file notices it.
   virtual std::string_view ReadLine() = 0;
   /// The file's length in bytes.
   virtual std::int64_t Length() = 0;
@@ -109,6 +110,12 @@ class Host {
   /// True when the path names an existing file.
   virtual bool Exists(std::string_view path) = 0;
   virtual DateTime Now() = 0;
+  /// How many folders the commands run so far (DIR) could not read and so left out of their
+  /// listings; each also had its message. It only grows.
+  virtual std::uint64_t FoldersLeftOut() = 0;
+  /// The run ends before its own deletions (a signal, a refusal, a failure): removes the
+  /// scratch files the host made for it that are still there.
+  virtual void Abandon() {}
 };
 
 /// A condition under which the host cannot go on (a terminal under 80 x 25, a drive mapped to

@@ -156,8 +156,9 @@ std::string DecodeCursesKey(bool function_key, std::uint32_t code, bool after_es
       case curses_key::kEnter: return keys::kEnter;
       default: break;
     }
-    const int n = static_cast<int>(code) - curses_key::kF0;
-    return n >= 1 && n <= 10 ? FunctionKey(n) : std::string();
+    // Compared before the subtraction, so that no code can overflow it.
+    if (code <= curses_key::kF0 || code > curses_key::kF0 + 10) return {};
+    return FunctionKey(static_cast<int>(code) - curses_key::kF0);
   }
   if (code == 27) return keys::kEsc;
   if (after_escape) return Alt(code);

@@ -30,6 +30,8 @@ TEST(KeyDecoderTest, CursesCodes) {
       {"keypad Enter", true, curses_key::kEnter, false, keys::kEnter},
       {"KEY_BACKSPACE", true, curses_key::kBackspace, false, keys::kBackspace},
       {"resize is no key", true, curses_key::kResize, false, ""},
+      {"a code far past the function keys", true, 0x80000106, false, ""},
+      {"a code just below F1", true, curses_key::kF0, false, ""},
       {"Enter as CR", false, '\r', false, keys::kEnter},
       {"Enter as LF", false, '\n', false, keys::kEnter},
       {"DEL is Backspace", false, 127, false, keys::kBackspace},

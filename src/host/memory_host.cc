@@ -92,6 +92,8 @@ struct MemoryHost::Impl {
     bool AtEnd() override { return lines_.AtEnd(); }
 
     std::string_view ReadLine() override {
+      if (++impl_.lines_read == impl_.interrupt_line) impl_.interrupt = impl_.interrupt_signal;
+      if (impl_.interrupt != 0) throw Interrupted{impl_.interrupt};
       impl_.Check(Op::kReadLine, path_);
       return lines_.ReadLine();
     }
@@ -129,6 +131,9 @@ struct MemoryHost::Impl {
   std::vector<Fault> faults;
   int empty_polls = 0;
   volatile std::sig_atomic_t interrupt = 0;
+  std::int64_t lines_read = 0;
+  std::int64_t interrupt_line = 0;
+  int interrupt_signal = 0;
   std::unique_ptr<DosConsole> console;
 };
 
@@ -159,6 +164,11 @@ void MemoryHost::Fail(Op op, std::string_view path, int error, int times) {
 }
 
 void MemoryHost::Interrupt(int signal) { impl_->interrupt = signal; }
+
+void MemoryHost::InterruptAtLine(std::int64_t line, int signal) {
+  impl_->interrupt_line = impl_->lines_read + line;
+  impl_->interrupt_signal = signal;
+}
 
 const ScreenBuffer& MemoryHost::screen() const { return impl_->console->screen(); }
 

@@ -38,6 +38,7 @@ class MemoryHost : public Host {
   std::string tail;         // the command tail
   DateTime now;             // the clock
   bool terminal = false;    // standard output is a terminal (rows reached by cursor-up)
+  std::uint64_t folders_left_out = 0;  // what FoldersLeftOut() answers; a script may raise it
 
   /// What running exactly this command line does. An unscripted line creates or empties its
   /// redirect file and writes "Bad command or file name".
@@ -49,9 +50,11 @@ class MemoryHost : public Host {
   /// `times` < 0 every such operation does. For kRun the path is the whole command line, and
   /// the command fails before it does anything.
   void Fail(Op op, std::string_view path, int error, int times = 1);
-  /// From now on the key read throws Interrupted{signal}, as after a real SIGINT, SIGTERM or
-  /// SIGHUP.
+  /// From now on the key read and the line read throw Interrupted{signal}, as after a real
+  /// SIGINT, SIGTERM or SIGHUP.
   void Interrupt(int signal);
+  /// The signal arrives as the `line`th line from now (1 the next) is read, of any file.
+  void InterruptAtLine(std::int64_t line, int signal);
 
   // ---- what the run did
   std::string out;                    // standard output, as the terminal would receive it
@@ -77,6 +80,7 @@ class MemoryHost : public Host {
   std::unique_ptr<TextWriter> Append(std::string_view path) override;
   void Delete(std::string_view path) override;
   bool Exists(std::string_view path) override;
+  std::uint64_t FoldersLeftOut() override { return folders_left_out; }
   DateTime Now() override;
 
  private:

@@ -12,6 +12,8 @@
 #include <cstring>
 
 #include "host/dos_error.h"
+#include "host/own_files.h"
+#include "host/signals.h"
 
 namespace host {
 
@@ -23,7 +25,8 @@ int DosErrorFromErrno(int error_number, bool parent_missing) {
     case EPERM:
     case EROFS: return kPermissionDenied;
     case ENOSPC:
-    case EDQUOT: return kDiskFull;
+    case EDQUOT:
+    case EFBIG: return kDiskFull;
     case EIO: return kDeviceIoError;
     case EMFILE:
     case ENFILE: return kTooManyFiles;
@@ -39,6 +42,8 @@ namespace {
 constexpr std::size_t kReadBuffer = std::size_t{1} << 20;
 constexpr std::size_t kWriteBuffer = std::size_t{1} << 16;
 constexpr char kEndOfFileMark = 26;
+constexpr mode_t kSharedMode = 0666;   // the log, as any new DOS file: less the umask
+constexpr mode_t kPrivateMode = 0600;  // a command's output may hold the whole environment
 
 [[noreturn]] void RaiseErrno(bool parent_missing = false) {
   throw DosError(DosErrorFromErrno(errno, parent_missing));
@@ -65,9 +70,12 @@ class FileLineReader : public LineReader {
     return !ReadMore();
   }
 
+  // A signal ends the reading at the next line, or within the next megabyte of a long one, so
+  // every loop over lines ends soon after it.
   std::string_view ReadLine() override {
     spare_.reset();
     for (;;) {
+      if (const int signal = PendingSignal()) throw Interrupted{signal};
       const char* start = data_.get() + begin_;
       const void* found = std::memchr(start, '\n', end_ - begin_);
       if (found != nullptr) {
@@ -180,7 +188,8 @@ bool NamesConfigSys(std::string_view path, char current) {
 // descriptor then blocks as usual.
 int OpenFile(const HostPath& where, int flags) {
   for (;;) {
-    const int fd = ::open(where.path.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
+    const int fd =
+        ::open(where.path.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, kSharedMode);
     if (fd >= 0) {
       const int status = fcntl(fd, F_GETFL);
       if (status != -1) fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
@@ -279,10 +288,36 @@ HostPath RealFiles::ResolveOnDrive(std::string_view path) const {
   return where;
 }
 
+namespace {
+
+// The bytes of a file on a FAT volume drive; a missing one cannot be created there.
+std::string ReadVolumeFile(const HostPath& where, bool create_missing) {
+  if (!where.found && create_missing && where.parent_found) throw DosError(kPermissionDenied);
+  if (!where.found) throw DosError(where.parent_found ? kFileNotFound : kPathNotFound);
+  if (where.entry.IsDirectory()) throw DosError(kPathFileAccessError);
+  std::string bytes;
+  if (!where.volume->ReadFile(where.entry, bytes)) throw DosError(kDeviceIoError);
+  return bytes;
+}
+
+}  // namespace
+
+// Nothing is ever written to a FAT volume drive: it is a write-protected disk.
+HostPath RealFiles::ResolveForWriting(std::string_view path) const {
+  HostPath where = ResolveOnDrive(path);
+  if (where.volume != nullptr) throw DosError(kPermissionDenied);
+  return where;
+}
+
 std::unique_ptr<LineReader> RealFiles::OpenLines(std::string_view path) const {
   const HostPath where = ResolveOnDrive(path);
+  if (where.volume != nullptr)
+    return std::make_unique<TextLineReader>(ReadVolumeFile(where, false));
   if (!where.found && NamesConfigSys(path, drives_.current())) {
     return std::make_unique<TextLineReader>(ConfigSysAnswer(drives_));
+  }
+  if (const int own = own_files::Reopen(where.path); own >= 0) {
+    return std::make_unique<FileLineReader>(own);
   }
   const int fd = OpenFile(where, O_RDONLY);
   RefuseDirectory(fd);
@@ -290,7 +325,23 @@ std::unique_ptr<LineReader> RealFiles::OpenLines(std::string_view path) const {
 }
 
 std::string RealFiles::ReadBytes(std::string_view path) const {
-  const int fd = OpenFile(ResolveOnDrive(path), O_RDONLY | O_CREAT);
+  const HostPath where = ResolveOnDrive(path);
+  if (where.volume != nullptr) return ReadVolumeFile(where, true);
+  int fd = own_files::Reopen(where.path);
+  if (fd < 0) {
+    try {
+      fd = OpenFile(where, O_RDONLY);
+    } catch (const DosError& error) {
+      if (error.number != kFileNotFound) throw;
+      // A missing file is created empty; a dangling link stays as it is and reads as empty,
+      // so its target is never created.
+      const int created = ::open(where.path.c_str(),
+                                 O_RDONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kSharedMode);
+      if (created < 0 && errno != EEXIST) RaiseErrno(!where.parent_found);
+      if (created >= 0) ::close(created);
+      return {};
+    }
+  }
   RefuseDirectory(fd);
   std::string bytes;
   char chunk[65536];
@@ -312,24 +363,90 @@ std::string RealFiles::ReadBytes(std::string_view path) const {
 
 std::unique_ptr<FileWriter> RealFiles::Create(std::string_view path) const {
   return std::make_unique<FileWriter>(
-      OpenFile(ResolveOnDrive(path), O_WRONLY | O_CREAT | O_TRUNC));
+      OpenForWriting(ResolveForWriting(path), path, WriteOpen::kFresh, kSharedMode));
 }
 
 std::unique_ptr<FileWriter> RealFiles::Append(std::string_view path) const {
-  auto writer = std::make_unique<FileWriter>(OpenFile(ResolveOnDrive(path), O_RDWR | O_CREAT));
+  auto writer = std::make_unique<FileWriter>(
+      OpenForWriting(ResolveForWriting(path), path, WriteOpen::kAppend, kSharedMode));
   SeekPastText(writer->fd());
   return writer;
 }
 
-void RealFiles::Delete(std::string_view path) const {
+int RealFiles::OpenRedirect(const HostPath& where, std::string_view path, bool append) const {
+  const int fd = OpenForWriting(where, path, append ? WriteOpen::kAppend : WriteOpen::kFresh,
+                                kPrivateMode);
+  // A file kept from before is made private too.
+  if (fchmod(fd, kPrivateMode) != 0) {
+    const int error = errno;
+    ::close(fd);
+    throw DosError(DosErrorFromErrno(error));
+  }
+  own_files::Add(where.path, fd);
+  return fd;
+}
+
+std::unique_ptr<FileWriter> RealFiles::Redirect(std::string_view path, bool append) const {
+  auto writer = std::make_unique<FileWriter>(OpenRedirect(ResolveForWriting(path), path, append));
+  if (append) SeekPastText(writer->fd());
+  return writer;
+}
+
+void RealFiles::PrepareRedirect(std::string_view path, bool append) const {
+  const HostPath where = ResolveForWriting(path);
+  const int fd = OpenRedirect(where, path, append);
+  if (append) {
+    try {
+      SeekPastText(fd);
+    } catch (const DosError&) {
+      ::close(fd);
+      throw;
+    }
+  }
+  ::close(fd);
+}
+
+void RealFiles::AdoptRedirect(std::string_view path) const {
   const HostPath where = ResolveOnDrive(path);
+  const int fd =
+      ::open(where.path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) {
+    struct stat st {};
+    if (errno == ELOOP && ::lstat(where.path.c_str(), &st) == 0) {
+      throw HostFailure{NotAPlainFile(path, where.path, st.st_mode)};
+    }
+    // Gone: the stand-in removed it; reading it then finds it missing.
+    own_files::Remove(where.path);
+    return;
+  }
+  try {
+    RequirePlainFile(fd, where, path);
+  } catch (...) {
+    ::close(fd);
+    throw;
+  }
+  own_files::Add(where.path, fd);
+  ::close(fd);
+}
+
+void RealFiles::Delete(std::string_view path) const {
+  const HostPath where = ResolveForWriting(path);
+  if (own_files::Remove(where.path)) return;
+  struct stat st {};
+  if (::lstat(where.path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode) &&
+      !S_ISDIR(st.st_mode)) {
+    throw DosError(kPathFileAccessError);
+  }
   if (::unlink(where.path.c_str()) != 0) RaiseErrno(!where.parent_found);
 }
 
 bool RealFiles::Exists(std::string_view path) const {
   const HostPath where = Resolve(drives_, path);
+  if (where.volume != nullptr) return where.found && !where.entry.IsDirectory();
+  if (!where.drive_found) return false;
+  if (own_files::Has(where.path)) return true;
   struct stat st {};
-  return where.drive_found && ::stat(where.path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+  return ::stat(where.path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
 }  // namespace host

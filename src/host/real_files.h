@@ -45,16 +45,32 @@ class RealFiles {
   std::unique_ptr<LineReader> OpenLines(std::string_view path) const;
   /// Creates a missing file empty.
   std::string ReadBytes(std::string_view path) const;
+  /// Whatever stands at the name is replaced by a new file (a link is never written
+  /// through; a folder, pipe, socket or device is refused with HostFailure).
   std::unique_ptr<FileWriter> Create(std::string_view path) const;
-  /// Writing starts at the end, or at the first character 26 within the last 128 bytes.
+  /// Writing starts at the end, or at the first character 26 within the last 128 bytes. A
+  /// link or a file of several links at the name is replaced by a new file.
   std::unique_ptr<FileWriter> Append(std::string_view path) const;
-  /// Raises 53 for a missing file.
+  /// A command's redirected output: created (or appended to) as above, readable by the user
+  /// alone, and kept among the process's own files until it is deleted.
+  std::unique_ptr<FileWriter> Redirect(std::string_view path, bool append) const;
+  /// Before a stand-in interpreter writes the file itself: the name made afresh and kept
+  /// among the own files, as Redirect does.
+  void PrepareRedirect(std::string_view path, bool append) const;
+  /// After the stand-in wrote it: refuses (HostFailure) a name that is no longer a plain
+  /// file of one link, and keeps the file now at the name.
+  void AdoptRedirect(std::string_view path) const;
+  /// Raises 53 for a missing file. A named pipe, socket or device is not removed (75). An
+  /// own file is removed only while its name is still that file.
   void Delete(std::string_view path) const;
-  /// True for an existing file (anything but a directory).
+  /// True for an existing file (anything but a directory), and for an own file.
   bool Exists(std::string_view path) const;
 
  private:
   HostPath ResolveOnDrive(std::string_view path) const;
+  /// Raises 70 on a FAT volume drive, which is read-only.
+  HostPath ResolveForWriting(std::string_view path) const;
+  int OpenRedirect(const HostPath& where, std::string_view path, bool append) const;
 
   const DriveTable& drives_;
 };

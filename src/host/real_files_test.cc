@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "host/dos_error.h"
+#include "host/signals.h"
 #include "support/temp_tree.h"
 
 namespace host {
@@ -27,7 +28,7 @@ TEST(DosErrorFromErrnoTest, MapsHostErrorsOntoPlatformNumbers) {
   } kCases[] = {
       {ENOENT, false, 53},       {ENOENT, true, 76},  {ENOTDIR, true, 76}, {ENOTDIR, false, 75},
       {EACCES, false, 70},       {EPERM, false, 70},  {EROFS, false, 70},  {ENOSPC, false, 61},
-      {EDQUOT, false, 61},       {EIO, false, 57},    {EMFILE, false, 67}, {ENFILE, false, 67},
+      {EDQUOT, false, 61},       {EFBIG, false, 61},  {EIO, false, 57},    {EMFILE, false, 67}, {ENFILE, false, 67},
       {ENAMETOOLONG, false, 64}, {EINVAL, false, 64}, {EILSEQ, false, 64}, {EISDIR, false, 75},
       {EBUSY, false, 75},
   };
@@ -72,7 +73,7 @@ TEST_F(RealFilesTest, PathsThatLeadNowhereGiveTheirNumbers) {
   }
   EXPECT_EQ(ErrorOf([&] { files_.Create("c:\\nodir\\x.txt"); }), 76);
   EXPECT_EQ(ErrorOf([&] { files_.ReadBytes("q:\\x.txt"); }), 76);
-  EXPECT_EQ(ErrorOf([&] { files_.Append("c:\\sub"); }), 75);
+  EXPECT_THROW(files_.Append("c:\\sub"), HostFailure);
 }
 
 // Lines around the buffer's edges and a line several times longer than the buffer.
@@ -98,6 +99,26 @@ TEST_F(RealFilesTest, LinesOfAnyLengthReadWhole) {
   }
   EXPECT_EQ(count, lines.size());
   EXPECT_EQ(ErrorOf([&] { reader->ReadLine(); }), kInputPastEnd);
+}
+
+// A signal that has arrived ends the reading at the next line, so no loop over lines outlasts
+// it. In a child process: the signal's mark stays for the rest of the process.
+TEST_F(RealFilesTest, SignalEndsTheLineReading) {
+  Put("LINES.TXT", "one\r\ntwo\r\n");
+  EXPECT_EXIT(
+      {
+        InstallSignalHandlers();
+        auto reader = files_.OpenLines("c:\\lines.txt");
+        reader->ReadLine();
+        raise(SIGTERM);
+        try {
+          reader->ReadLine();
+        } catch (const Interrupted& interrupted) {
+          _exit(interrupted.signal == SIGTERM ? 0 : 2);
+        }
+        _exit(1);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 // Asking whether a line is left must not overwrite the line just read, also when it ended
@@ -130,12 +151,16 @@ TEST_F(RealFilesTest, MissingConfigSysOnCAnswersWithTheLastDrive) {
 }
 
 TEST_F(RealFilesTest, FullDiskIsError61WhenTheBufferGoesOut) {
-  ASSERT_EQ(symlink("/dev/full", (root_ + "/FULL.LOG").c_str()), 0);
-  auto small = files_.Append("c:\\full.log");
-  small->Write("entry\r\n");
-  EXPECT_EQ(ErrorOf([&] { small->Close(); }), kDiskFull);
-  auto big = files_.Create("c:\\full.log");
-  EXPECT_EQ(ErrorOf([&] { big->Write(std::string(1 << 20, 'x')); }), kDiskFull);
+  EXPECT_EQ(test_support::ErrorWithFileLimit(4, [&] {
+              auto small = files_.Append("c:\\full.log");
+              small->Write("entry\r\n");
+              small->Close();
+            }),
+            kDiskFull);
+  EXPECT_EQ(test_support::ErrorWithFileLimit(4096, [&] {
+              files_.Create("c:\\full.log")->Write(std::string(1 << 20, 'x'));
+            }),
+            kDiskFull);
 }
 
 // Runs the operations as an unprivileged user in a child process; its exit status is the
@@ -175,7 +200,7 @@ TEST_F(RealFilesTest, RefusedPermissionIsError70) {
 }
 
 // A pipe where a scratch file or the log should be (nothing at its other end) must not hold
-// the run: opening it to write is refused, opening it to read finds it empty. Each operation
+// the run: opening it to write is refused by name, opening it to read finds it empty. Each operation
 // runs in a child that an alarm ends should it hang.
 TEST_F(RealFilesTest, APipeInPlaceOfAFileNeverBlocks) {
   ASSERT_EQ(mkfifo((root_ + "/TEMPDIR.TM~").c_str(), 0600), 0);
@@ -184,7 +209,6 @@ TEST_F(RealFilesTest, APipeInPlaceOfAFileNeverBlocks) {
     int outcome;  // the child's exit status: the error number, 0 for an empty file, else 99
     std::function<bool(RealFiles&)> empty;
   } kCases[] = {
-      {"Create", 75, [](RealFiles& f) { return f.Create("c:\\tempdir.tm~") == nullptr; }},
       {"OpenLines", 0, [](RealFiles& f) { return f.OpenLines("c:\\tempdir.tm~")->AtEnd(); }},
       {"ReadBytes", 0, [](RealFiles& f) { return f.ReadBytes("c:\\tempdir.tm~").empty(); }},
   };
@@ -202,6 +226,101 @@ TEST_F(RealFilesTest, APipeInPlaceOfAFileNeverBlocks) {
     ASSERT_TRUE(WIFEXITED(status)) << "the operation hung";
     EXPECT_EQ(WEXITSTATUS(status), c.outcome);
   }
+  EXPECT_THROW(files_.Create("c:\\tempdir.tm~"), HostFailure);
+}
+
+}  // namespace
+}  // namespace host
+
+namespace host {
+namespace {
+
+// Links and special files planted at the name of a file the run writes: a link is replaced
+// and never written through, a dangling link never creates its target, and what is not a
+// plain file or a link is refused by name and left where it is.
+TEST_F(RealFilesTest, PlantedNamesAreNeverWrittenThrough) {
+  enum class Plant { kSymlink, kDangling, kHardLink, kFolder, kPipe };
+  static const struct {
+    const char* name;
+    Plant plant;
+  } kPlants[] = {{"symlink", Plant::kSymlink},    {"dangling", Plant::kDangling},
+                 {"hard link", Plant::kHardLink}, {"folder", Plant::kFolder},
+                 {"pipe", Plant::kPipe}};
+  static const struct {
+    const char* name;
+    std::function<void(RealFiles&)> write;
+  } kWrites[] = {
+      {"Create", [](RealFiles& f) { f.Create("c:\\tallygap.log")->Write("ours"); }},
+      {"Append", [](RealFiles& f) { f.Append("c:\\tallygap.log")->Write("ours"); }},
+      {"Redirect", [](RealFiles& f) { f.Redirect("c:\\tallygap.log", false)->Write("ours"); }},
+  };
+  const std::string name = root_ + "/tallygap.log";
+  const std::string victim = root_ + "/victim";
+  for (const auto& plant : kPlants) {
+    for (const auto& write : kWrites) {
+      SCOPED_TRACE(std::string(plant.name) + ", " + write.name);
+      std::filesystem::remove_all(name);
+      std::filesystem::remove(victim);
+      if (plant.plant != Plant::kDangling) Put("victim", "precious");
+      switch (plant.plant) {
+        case Plant::kSymlink:
+        case Plant::kDangling: ASSERT_EQ(symlink(victim.c_str(), name.c_str()), 0); break;
+        case Plant::kHardLink: ASSERT_EQ(link(victim.c_str(), name.c_str()), 0); break;
+        case Plant::kFolder: ASSERT_TRUE(std::filesystem::create_directory(name)); break;
+        case Plant::kPipe: ASSERT_EQ(mkfifo(name.c_str(), 0600), 0); break;
+      }
+      if (plant.plant == Plant::kFolder || plant.plant == Plant::kPipe) {
+        try {
+          write.write(files_);
+          ADD_FAILURE() << "no refusal";
+        } catch (const HostFailure& failure) {
+          EXPECT_NE(failure.message.find("c:\\tallygap.log"), std::string::npos);
+          EXPECT_NE(failure.message.find(plant.plant == Plant::kFolder ? "a folder" : "a named pipe"),
+                    std::string::npos);
+        }
+        EXPECT_TRUE(std::filesystem::exists(std::filesystem::symlink_status(name)));
+        continue;
+      }
+      write.write(files_);
+      EXPECT_EQ(tree_.Get("tallygap.log"), "ours");
+      EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(name)));
+      if (plant.plant == Plant::kDangling) {
+        EXPECT_FALSE(std::filesystem::exists(victim));
+      } else {
+        EXPECT_EQ(tree_.Get("victim"), "precious");
+      }
+    }
+  }
+  ASSERT_EQ(symlink((root_ + "/nothing").c_str(), (root_ + "/~tmp.tmp").c_str()), 0);
+  EXPECT_EQ(files_.ReadBytes("c:\\~tmp.tmp"), "");
+  EXPECT_FALSE(std::filesystem::exists(root_ + "/nothing"));
+}
+
+// A command's output is the user's alone, and what the run reads back is what it wrote, even
+// after another run replaced the name; deleting it never removes the other run's file.
+TEST_F(RealFilesTest, RedirectFilesArePrivateAndStayTheRunsOwn) {
+  Put("tmp.tm~", "old");
+  chmod((root_ + "/tmp.tm~").c_str(), 0644);
+  auto writer = files_.Redirect("c:\\tmp.tm~", false);
+  writer->Write("PATH=/secret\r\n");
+  writer->Close();
+  struct stat st {};
+  ASSERT_EQ(stat((root_ + "/tmp.tm~").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+  ASSERT_EQ(unlink((root_ + "/tmp.tm~").c_str()), 0);
+  Put("tmp.tm~", "another run's listing");
+  EXPECT_EQ(files_.OpenLines("c:\\tmp.tm~")->ReadLine(), "PATH=/secret");
+  EXPECT_EQ(files_.ReadBytes("c:\\tmp.tm~"), "PATH=/secret\r\n");
+  EXPECT_TRUE(files_.Exists("c:\\tmp.tm~"));
+  files_.Delete("c:\\tmp.tm~");
+  EXPECT_EQ(tree_.Get("tmp.tm~"), "another run's listing");
+  EXPECT_EQ(files_.OpenLines("c:\\tmp.tm~")->ReadLine(), "another run's listing");
+
+  // A name that still is the run's own file goes.
+  files_.Redirect("c:\\tmp.tm~", false)->Close();
+  files_.Delete("c:\\tmp.tm~");
+  EXPECT_FALSE(std::filesystem::exists(root_ + "/tmp.tm~"));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "host/cp437.h"
 #include "host/dos_console.h"
+#include "host/own_files.h"
 #include "host/signals.h"
 
 namespace host {
@@ -98,6 +99,8 @@ std::unique_ptr<TextWriter> RealHost::Append(std::string_view path) {
 void RealHost::Delete(std::string_view path) { files_.Delete(path); }
 
 bool RealHost::Exists(std::string_view path) { return files_.Exists(path); }
+
+void RealHost::Abandon() { own_files::RemoveAll(); }
 
 DateTime LocalDateTime(long long seconds, long nanoseconds) {
   const time_t now = static_cast<time_t>(seconds + (nanoseconds >= 500'000'000L ? 1 : 0));

@@ -43,6 +43,8 @@ class RealHost : public Host {
   void Delete(std::string_view path) override;
   bool Exists(std::string_view path) override;
   DateTime Now() override;
+  std::uint64_t FoldersLeftOut() override { return interpreter_.FoldersLeftOut(); }
+  void Abandon() override;
 
  private:
   std::string tail_;

@@ -83,7 +83,7 @@ void ScreenBuffer::ScrollUp() {
 }
 
 void ScreenBuffer::Touch(int row) {
-  row_dirty_[row - 1] = true;
+  row_dirty_[static_cast<std::size_t>(row - 1)] = true;
   dirty_ = true;
 }
 

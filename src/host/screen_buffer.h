@@ -40,11 +40,13 @@ class ScreenBuffer {
 
   /// True when a cell changed since the last MarkClean().
   bool dirty() const { return dirty_; }
-  bool RowDirty(int row) const { return row_dirty_[row - 1]; }
+  bool RowDirty(int row) const { return row_dirty_[static_cast<std::size_t>(row - 1)]; }
   void MarkClean();
 
  private:
-  static int Index(int row, int column) { return (row - 1) * kColumns + (column - 1); }
+  static std::size_t Index(int row, int column) {
+    return static_cast<std::size_t>((row - 1) * kColumns + (column - 1));
+  }
   void Put(unsigned char ch);
   void NewLine();
   void ScrollUp();

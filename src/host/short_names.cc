@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 
 #include "host/cp437.h"
 
@@ -90,37 +91,37 @@ Basis MakeBasis(std::string_view host_name) {
   return basis;
 }
 
-ShortName Compose(const Basis& basis, std::string_view base) {
+ShortName Compose(std::string_view base, std::string_view extension) {
   ShortName name;
   std::copy(base.begin(), base.end(), name.text.begin());
   name.base_size = static_cast<std::uint8_t>(base.size());
   name.size = name.base_size;
-  if (basis.extension_size > 0) {
+  if (!extension.empty()) {
     name.text[name.size++] = '.';
-    for (std::uint8_t i = 0; i < basis.extension_size; ++i)
-      name.text[name.size++] = basis.extension[i];
+    for (const char c : extension) name.text[name.size++] = c;
   }
   return name;
 }
 
 ShortName Plain(const Basis& basis) {
-  return Compose(basis, std::string_view(basis.primary.data(), basis.primary_size));
+  return Compose(std::string_view(basis.primary.data(), basis.primary_size),
+                 std::string_view(basis.extension.data(), basis.extension_size));
 }
 
-// The base cut short enough for "~" and the number to fit in 8 characters.
-ShortName WithTail(const Basis& basis, std::uint32_t number) {
+// The basis's base cut short enough for "~" and the number to fit in 8 characters.
+ShortName WithTail(const ShortName& basis, std::uint32_t number) {
   char digits[12];
   int count = 0;
   for (std::uint32_t n = number; n > 0 || count == 0; n /= 10)
     digits[count++] = static_cast<char>('0' + n % 10);
   std::array<char, 8> base{};
   const std::size_t keep =
-      std::min<std::size_t>(basis.primary_size, static_cast<std::size_t>(7 - count));
-  std::copy_n(basis.primary.begin(), keep, base.begin());
+      std::min<std::size_t>(basis.base_size, static_cast<std::size_t>(7 - count));
+  std::copy_n(basis.text.begin(), keep, base.begin());
   std::size_t size = keep;
   base[size++] = '~';
   while (count > 0) base[size++] = digits[--count];
-  return Compose(basis, std::string_view(base.data(), size));
+  return Compose(std::string_view(base.data(), size), basis.extension());
 }
 
 std::array<char, 16> NameKey(const ShortName& name) {
@@ -131,12 +132,13 @@ std::array<char, 16> NameKey(const ShortName& name) {
 
 // Names that share the first six characters of the base and the extension share a counter,
 // so a directory of many similar long names costs no repeated search from ~1.
-std::array<char, 16> StemKey(const Basis& basis) {
+std::array<char, 16> StemKey(const ShortName& basis) {
   std::array<char, 16> key{};
-  const std::size_t keep = std::min<std::size_t>(basis.primary_size, 6);
-  std::copy_n(basis.primary.begin(), keep, key.begin());
+  const std::size_t keep = std::min<std::size_t>(basis.base_size, 6);
+  std::copy_n(basis.text.begin(), keep, key.begin());
   key[6] = '.';
-  std::copy_n(basis.extension.begin(), basis.extension_size, key.begin() + 7);
+  const std::string_view extension = basis.extension();
+  std::copy(extension.begin(), extension.end(), key.begin() + 7);
   key[15] = 1;
   return key;
 }
@@ -152,9 +154,11 @@ std::uint64_t Hash(const std::array<char, 16>& key) {
 
 constexpr std::uint32_t kLastTail = 9'999'999;
 
-// What an entry still needs after the first pass of ShortNamer::Assign.
+// What an entry still needs while ShortNamer::Assign works.
+constexpr unsigned char kSettled = 0;
 constexpr unsigned char kNeedsTail = 1;
 constexpr unsigned char kOtherCase = 2;  // a valid 8.3 name written in other case
+constexpr unsigned char kExact = 3;      // a valid 8.3 name written as its short name
 
 }  // namespace
 
@@ -209,18 +213,70 @@ char UpperCp437(char c) {
   }
 }
 
-ShortName ShortNameOf(std::string_view host_name) {
-  const Basis basis = MakeBasis(host_name);
-  return basis.lossy ? WithTail(basis, 1) : Plain(basis);
+std::optional<ShortName> ValidAsciiShortName(std::string_view host_name) {
+  if (host_name.empty() || host_name.size() > 12) return std::nullopt;
+  ShortName name;
+  std::size_t dot = host_name.size();
+  for (std::size_t i = 0; i < host_name.size(); ++i) {
+    const char c = host_name[i];
+    if (c == '.') {
+      if (dot != host_name.size()) return std::nullopt;
+      dot = i;
+    } else if (c >= 'a' && c <= 'z') {
+      name.text[i] = static_cast<char>(c - 'a' + 'A');
+      continue;
+    } else if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || IsPlainSpecial(c))) {
+      return std::nullopt;
+    }
+    name.text[i] = c;
+  }
+  const std::size_t extension = dot == host_name.size() ? 0 : host_name.size() - dot - 1;
+  if (dot == 0 || dot > 8 || extension > 3 || (dot < host_name.size() && extension == 0))
+    return std::nullopt;
+  name.size = static_cast<std::uint8_t>(host_name.size());
+  name.base_size = static_cast<std::uint8_t>(dot);
+  return name;
 }
 
-void ShortNamer::Reset(std::size_t expected) {
+ShortName BasisName(std::string_view host_name, bool& lossy) {
+  const Basis basis = MakeBasis(host_name);
+  lossy = basis.lossy;
+  return Plain(basis);
+}
+
+ShortName ShortNameOf(std::string_view host_name) {
+  if (const auto valid = ValidAsciiShortName(host_name)) return *valid;
+  bool lossy = false;
+  const ShortName basis = BasisName(host_name, lossy);
+  return lossy ? WithTail(basis, 1) : basis;
+}
+
+namespace {
+
+std::size_t CapacityFor(std::size_t entries) {
   std::size_t capacity = 16;
-  while (capacity < 2 * expected + 16) capacity *= 2;
+  while (capacity < 2 * entries + 16) capacity *= 2;
+  return capacity;
+}
+
+}  // namespace
+
+void ShortNamer::Reset(std::size_t entries) {
+  const std::size_t capacity = CapacityFor(entries);
   if (slots_.size() >= capacity && slots_.size() <= 8 * capacity) {
-    for (Slot& slot : slots_) slot.used = false;
+    for (Slot& slot : slots_) slot.key[0] = '\0';
   } else {
     slots_.assign(capacity, Slot{});
+  }
+}
+
+void ShortNamer::Reserve(std::size_t entries) {
+  const std::size_t capacity = CapacityFor(entries);
+  if (slots_.size() >= capacity) return;
+  std::vector<Slot> old(capacity, Slot{});
+  old.swap(slots_);
+  for (const Slot& slot : old) {
+    if (Used(slot)) Find(slot.key) = slot;
   }
 }
 
@@ -228,55 +284,69 @@ ShortNamer::Slot& ShortNamer::Find(const std::array<char, 16>& key) {
   const std::size_t mask = slots_.size() - 1;
   for (std::size_t i = Hash(key) & mask;; i = (i + 1) & mask) {
     Slot& slot = slots_[i];
-    if (!slot.used || slot.key == key) return slot;
+    if (!Used(slot) || slot.key == key) return slot;
   }
 }
 
 void ShortNamer::Assign(const NameList& names, std::vector<ShortName>& out) {
   const std::size_t count = names.size();
-  Reset(2 * count);
   out.resize(count);
   pending_.assign(count, 0);
+  // Every name's basis is made once and kept in out[i] until the name is settled.
+  std::size_t tails = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::string_view name = names.Name(i);
+    bool lossy = false;
+    if (const auto valid = ValidAsciiShortName(name))
+      out[i] = *valid;
+    else
+      out[i] = BasisName(name, lossy);
+    if (lossy) {
+      pending_[i] = kNeedsTail;
+      ++tails;
+    } else {
+      pending_[i] = out[i].view() == name ? kExact : kOtherCase;
+    }
+  }
+  // Every entry takes one name; each that needs a tail may add the counter of its stem.
+  Reset(count + tails);
   // Valid 8.3 names claim their names first, so a generated name never takes the name of a
   // later entry; a name written exactly as its short name goes before one that differs in
   // case, so the name DIR shows reaches that entry, as an exact match wins when resolving.
-  const auto claim = [&](std::size_t i, const ShortName& name) {
-    Slot& slot = Find(NameKey(name));
-    if (slot.used) return false;
-    slot = {NameKey(name), 0, true};
-    out[i] = name;
-    return true;
+  const auto claim = [&](std::size_t i) {
+    const std::array<char, 16> key = NameKey(out[i]);
+    Slot& slot = Find(key);
+    if (Used(slot)) {
+      ++tails;
+      return kNeedsTail;
+    }
+    slot = {key, 0};
+    return kSettled;
   };
   for (std::size_t i = 0; i < count; ++i) {
-    const Basis basis = MakeBasis(names.Name(i));
-    if (basis.lossy)
-      pending_[i] = kNeedsTail;
-    else if (Plain(basis).view() != names.Name(i))
-      pending_[i] = kOtherCase;
-    else if (!claim(i, Plain(basis)))
-      pending_[i] = kNeedsTail;
+    if (pending_[i] == kExact) pending_[i] = claim(i);
   }
   for (std::size_t i = 0; i < count; ++i) {
-    if (pending_[i] == kOtherCase)
-      pending_[i] = claim(i, Plain(MakeBasis(names.Name(i)))) ? 0 : kNeedsTail;
+    if (pending_[i] == kOtherCase) pending_[i] = claim(i);
   }
+  Reserve(count + tails);
   for (std::size_t i = 0; i < count; ++i) {
-    if (!pending_[i]) continue;
-    const Basis basis = MakeBasis(names.Name(i));
+    if (pending_[i] != kNeedsTail) continue;
+    const ShortName basis = out[i];
     const std::array<char, 16> stem_key = StemKey(basis);
     std::uint32_t number = 1;
-    if (Slot& stem = Find(stem_key); stem.used) number = stem.value;
+    if (Slot& stem = Find(stem_key); Used(stem)) number = stem.value;
     ShortName name = WithTail(basis, number);
     for (;;) {
       Slot& slot = Find(NameKey(name));
-      if (!slot.used) {
-        slot = {NameKey(name), 0, true};
+      if (!Used(slot)) {
+        slot = {NameKey(name), 0};
         break;
       }
       if (number == kLastTail) break;
       name = WithTail(basis, ++number);
     }
-    Find(stem_key) = {stem_key, number + 1, true};
+    Find(stem_key) = {stem_key, number + 1};
     out[i] = name;
   }
 }

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -61,12 +62,17 @@ class ShortNamer {
   void Assign(const NameList& names, std::vector<ShortName>& out);
 
  private:
+  // A key is a name or a stem (never empty, so its first byte is never 0): an unused slot
+  // has 0 there.
   struct Slot {
     std::array<char, 16> key;
     std::uint32_t value;
-    bool used;
   };
-  void Reset(std::size_t expected);
+  static bool Used(const Slot& slot) { return slot.key[0] != '\0'; }
+  /// An empty table with room for `entries` at a load of at most one half.
+  void Reset(std::size_t entries);
+  /// Grows the table, keeping its entries, to hold `entries` at that load.
+  void Reserve(std::size_t entries);
   Slot& Find(const std::array<char, 16>& key);
   std::vector<Slot> slots_;
   std::vector<unsigned char> pending_;
@@ -75,6 +81,13 @@ class ShortNamer {
 /// The short name of one host name (UTF-8) on its own, as the first entry of a directory
 /// would get it.
 ShortName ShortNameOf(std::string_view host_name);
+
+/// The two ways to a name's basis, the short name before any "~N" tail. The quick one takes
+/// only names that are valid 8.3 names in ASCII (their short name is the name upper-cased)
+/// and gives nothing for any other; the general one takes every name and says whether
+/// anything was lost on the way (then the name needs a tail). Both give the same basis.
+std::optional<ShortName> ValidAsciiShortName(std::string_view host_name);
+ShortName BasisName(std::string_view host_name, bool& lossy);
 
 /// A DOS path component (code page 437) upper-cased as short names are: letters a-z and the
 /// accented letters of code page 437 that have capitals.

@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -66,6 +68,36 @@ TEST(ShortNameOf, SplitsBaseAndExtension) {
   EXPECT_EQ(ShortNameOf("readme").extension(), "");
 }
 
+TEST(ShortNameOf, QuickPathGivesTheBasisOfTheGeneralRules) {
+  // Every ASCII name the general rules keep whole (nothing lost) must take the quick path,
+  // with the same basis; every other name must be left to the general rules.
+  static const char* const kNames[] = {
+      "a", "A", "readme", "README.TXT", "Readme.Txt", "abcdefgh", "abcdefgh.txt", "12345678.123",
+      "x~1", "x~1.t~t", "!#$%&'()", "-@^_`{}~.{}~", "a.b", "A.B", "a-b_c.d", "",
+      "abcdefghi", "abcdefgh.abcd", "1234567.1234", ".a", ".bashrc", "a.", "a..b", "a.b.c",
+      "..a", "a b", "a\tb", "a+b", "a,b", "a;b", "a=b", "[x]", "a*b", "a?b", "a\"b", "a<b",
+      "a|b", "a:b", "a\\b", "a/b", "\x7f", "\x01", "a.b ", " a", "caf\xc3\xa9", "\xff.txt",
+      "abcdefgh.", "a.abc.", "ABCDEFGHIJKL",
+  };
+  for (const char* host_name : kNames) {
+    SCOPED_TRACE(host_name);
+    bool lossy = false;
+    const ShortName general = BasisName(host_name, lossy);
+    const std::optional<ShortName> quick = ValidAsciiShortName(host_name);
+    const std::string_view name = host_name;
+    const bool ascii = std::all_of(name.begin(), name.end(),
+                                   [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (ascii) {
+      EXPECT_EQ(quick.has_value(), !lossy);
+    }
+    if (!quick) continue;
+    EXPECT_FALSE(lossy);
+    EXPECT_EQ(quick->view(), general.view());
+    EXPECT_EQ(quick->base(), general.base());
+    EXPECT_EQ(quick->extension(), general.extension());
+  }
+}
+
 TEST(ShortNamer, KeepsValidNamesAndNumbersTheOthersInDirectoryOrder) {
   // The real LONGFI~1.TXT keeps its name although a long name comes first; of names that
   // differ only in case the one written in upper case keeps the plain name, else the first.
@@ -85,6 +117,19 @@ TEST(ShortNamer, ShortensTheBaseWhenTheNumberGrows) {
   EXPECT_EQ(got[8], "LONGNA~9.TXT");
   EXPECT_EQ(got[9], "LONGN~10.TXT");
   EXPECT_EQ(got[10], "LONGN~11.TXT");
+}
+
+TEST(ShortNamer, NumbersManyNamesThatDifferOnlyInCase) {
+  // Each lower-case twin loses its plain name to the upper-case one written after it, so the
+  // table must make room for their tails after the plain names are taken.
+  NameList names;
+  for (int i = 0; i < 300; ++i) names.Add("f" + std::to_string(i) + ".txt", 0);
+  for (int i = 0; i < 300; ++i) names.Add("F" + std::to_string(i) + ".TXT", 0);
+  const std::vector<std::string> got = Assigned(names);
+  for (int i = 0; i < 300; ++i) {
+    EXPECT_EQ(got[i], "F" + std::to_string(i) + "~1.TXT");
+    EXPECT_EQ(got[300 + i], "F" + std::to_string(i) + ".TXT");
+  }
 }
 
 TEST(ShortNamer, StaysUniqueInAHugeDirectory) {

@@ -5,6 +5,9 @@
 
 #include <array>
 #include <atomic>
+#include <cstdlib>
+
+#include "host/own_files.h"
 
 namespace host {
 namespace {
@@ -17,6 +20,7 @@ constexpr std::array kEndSignals = {SIGINT, SIGTERM, SIGHUP};
 constexpr std::array kCrashSignals = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL};
 std::array<struct sigaction, kCrashSignals.size()> previous_crash_actions{};
 bool crash_handlers_installed = false;
+constexpr std::size_t kAlternateStack = 64 * 1024;
 
 extern "C" void OnEndSignal(int signal) { pending_signal = signal; }
 
@@ -32,6 +36,7 @@ extern "C" void OnCrashSignal(int signal) {
     }
     if (restore->has_modes) tcsetattr(restore->fd, TCSANOW, &restore->modes);
   }
+  own_files::RemoveAll();
   // The handler that was there before (a sanitizer's, or the default) sees the crash: a
   // fault happens again on return, a raised signal is raised again.
   for (std::size_t i = 0; i < kCrashSignals.size(); ++i) {
@@ -50,10 +55,15 @@ void InstallSignalHandlers() {
   for (int signal : kEndSignals) sigaction(signal, &end, nullptr);
 
   if (crash_handlers_installed) return;
+  // A stack overflow still reaches the handler: it runs on a stack of its own.
+  stack_t alternate{};
+  alternate.ss_size = kAlternateStack;
+  alternate.ss_sp = std::malloc(alternate.ss_size);
+  const bool on_stack = alternate.ss_sp != nullptr && sigaltstack(&alternate, nullptr) == 0;
   struct sigaction crash{};
   crash.sa_handler = OnCrashSignal;
   sigemptyset(&crash.sa_mask);
-  crash.sa_flags = SA_RESETHAND;
+  crash.sa_flags = static_cast<int>(SA_RESETHAND | (on_stack ? SA_ONSTACK : 0));
   for (std::size_t i = 0; i < kCrashSignals.size(); ++i) {
     sigaction(kCrashSignals[i], &crash, &previous_crash_actions[i]);
   }

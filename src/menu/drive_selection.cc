@@ -109,7 +109,7 @@ DriveChoice DriveList(run::Run& run) {
     }
     PrintAt(run, 15, kTargetColumn,
             s.driveposition == kDefineDirectory ? std::string("Define Directory")
-                                                : Letter(s.driveposition) + std::string(14, ' '));
+                                                : Letter(s.driveposition).append(14, ' '));
     PrintAt(run, 18, 1, kListKeyHelp);
   }
   if (s.driveposition == kDefineDirectory) {

@@ -79,6 +79,18 @@ Point HelpWithKeyWait(Run& run) {
   return ReferenceAlone(run);
 }
 
+Point WholeHelp(Run& run) {
+  host::Console& console = run.host.console();
+  // The prompt and the empty line above it ask for a key that is not awaited here.
+  for (std::size_t i = 0; i + 2 < kUsage.size(); ++i) console.Print(kUsage[i], true);
+  return ReferenceAlone(run);
+}
+
+Point Version(Run& run) {
+  run.host.console().Print("tallygap " TALLYGAP_VERSION, true);
+  return Point::end;
+}
+
 Point ReferenceAlone(Run& run) {
   host::Console& console = run.host.console();
   console.Print("", true);

@@ -81,7 +81,7 @@ Point Shell(Run& run) {
 
 Point BackToMenu(Run& run, int first_row) {
   BlankRow(run, 13);
-  for (int row = first_row; row <= 23; ++row) BlankRow(run, row);
+  for (int row = first_row; row <= 24; ++row) BlankRow(run, row);
   BlankRow(run, 25, 79);
   run.host.console().Locate(first_row, 1);
   return first_row == 16 ? Point::selectcluster : Point::selectdrive;
@@ -89,10 +89,16 @@ Point BackToMenu(Run& run, int first_row) {
 
 }  // namespace
 
+std::string LeftOutNote(std::uint64_t folders) {
+  return " Note: " + std::to_string(folders) + (folders == 1 ? " folder" : " folders") +
+         " could not be read; the totals leave out what they hold.";
+}
+
 Point ShowResults(Run& run) {
   run::RunSettings& s = run.settings;
   host::Console& console = run.host.console();
   report::DrawScreenTable(console, s, run.totals, !s.redraw);
+  if (s.foldersleftout > 0) PrintAt(run, 24, 1, LeftOutNote(s.foldersleftout));
   DrawCommandLine(run);
   report::WriteEntry(run);
   s.redraw = false;

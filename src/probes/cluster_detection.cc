@@ -1,6 +1,7 @@
 // The cluster-size detection.
 #include "probes/cluster_detection.h"
 
+#include <cmath>
 #include <memory>
 #include <string>
 
@@ -25,6 +26,10 @@ float ReportLineNumber(std::string_view line) {
   return analysis::StoreSingle(analysis::ReadNumber(digits));
 }
 
+bool CanBeAllocationUnit(float size) {
+  return std::isfinite(size) && size >= 1 && size == std::floor(size);
+}
+
 float DetectClusterSize(run::Run& run) {
   using run::Attempt;
   host::Host& host = run.host;
@@ -45,6 +50,7 @@ float DetectClusterSize(run::Run& run) {
   reader.reset();
   float size = 0;
   Attempt(run, [&] { size = ReportLineNumber(line); });
+  if (!CanBeAllocationUnit(size)) size = 0;
   Attempt(run, [&] { host.Delete(run::kDiskReport); });
   run.settings.actualcluster = size;
   return size;

@@ -55,6 +55,14 @@ TEST_F(ClusterDetectionTest, Reports) {
       {"no unit line: the last line's number", "Volume X\r\n   512 bytes\r\n", 512},
       {"no unit line, last line a word", "     4,096 bytes free\r\nInvalid drive\r\n", 0},
       {"empty report", "", 0},
+      // Figures that no allocation unit can be count as not found.
+      {"negative unit", "  -4,096 bytes in each allocation unit\r\n", 0},
+      {"fraction of a byte", "  .5 bytes in each allocation unit\r\n", 0},
+      {"below single precision", "  1E-45 bytes in each allocation unit\r\n", 0},
+      {"whole with a fraction", "  4096.5 bytes in each allocation unit\r\n", 0},
+      {"beyond single precision", "  1E300 bytes in each allocation unit\r\n", 0},
+      {"no unit line, a fraction last", "Volume X\r\n   0.25 bytes\r\n", 0},
+      {"one byte", "  1 bytes in each allocation unit\r\n", 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -58,6 +58,8 @@ std::string LogEntry(const run::Run& run) {
   entry += Line(size);
   if (s.allsubdirs) entry += Line("All sub-dirs mode...");
   if (s.nosubdirs) entry += Line("No sub-dirs mode...");
+  if (s.foldersleftout > 0)
+    entry += Line("Folders left out (unreadable) " + std::to_string(s.foldersleftout));
   entry += Line("");
   for (const std::string& line : LogTableLines(run.totals)) entry += Line(line);
   return entry;

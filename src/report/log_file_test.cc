@@ -56,6 +56,7 @@ TEST_F(LogFileTest, EntryLinesFollowTheTargetSizeAndMode) {
     float clustersize, actualcluster;
     bool allsubdirs, nosubdirs;
     std::string head;
+    std::uint64_t foldersleftout = 0;
   };
   const std::string fifty(50, 'X');
   const Case kCases[] = {
@@ -73,6 +74,10 @@ TEST_F(LogFileTest, EntryLinesFollowTheTargetSizeAndMode) {
       {"51 characters cut to 48 and ..", fifty + "Y", 2048, 2048, false, false,
        "Drive:\\path\\directory ... " + fifty.substr(0, 48) +
            "..\r\nCluster size (bytes) .... 2048 (actual size)\r\n\r\n"},
+      {"folders left out", "C:", 4096, 4096, false, false,
+       "Drive:\\path\\directory ... C:\r\nCluster size (bytes) .... 4096 (actual size)\r\n"
+       "Folders left out (unreadable) 3\r\n\r\n",
+       3},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -81,6 +86,7 @@ TEST_F(LogFileTest, EntryLinesFollowTheTargetSizeAndMode) {
     run_.settings.actualcluster = c.actualcluster;
     run_.settings.allsubdirs = c.allsubdirs;
     run_.settings.nosubdirs = c.nosubdirs;
+    run_.settings.foldersleftout = c.foldersleftout;
     EXPECT_EQ(LogEntry(run_), c.head + Table());
   }
 }

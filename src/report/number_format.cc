@@ -28,7 +28,8 @@ Decimal Exact(float magnitude) {
                                     std::chars_format::scientific, 120);
   const std::string_view all(text, static_cast<std::size_t>(result.ptr - text));
   const std::size_t e = all.find('e');
-  d.digits = std::string(1, all[0]) + std::string(all.substr(2, e - 2));
+  d.digits.assign(1, all[0]);
+  d.digits.append(all.substr(2, e - 2));
   d.point = std::atoi(std::string(all.substr(e + 1)).c_str()) + 1;
   d.digits.erase(d.digits.find_last_not_of('0') + 1);
   return d;
@@ -44,7 +45,7 @@ Decimal RoundAt(Decimal d, int keep) {
     std::size_t i = d.digits.size();
     while (i > 0 && d.digits[i - 1] == '9') d.digits[--i] = '0';
     if (i == 0) {
-      d.digits.insert(0, "1");
+      d.digits.insert(0, 1, '1');
       ++d.point;
     } else {
       ++d.digits[i - 1];
@@ -63,7 +64,7 @@ char DigitAt(const Decimal& d, int index) {
 /// "1.5E-08": the digits of a value already rounded, first digit before the point.
 std::string ExponentForm(const Decimal& d) {
   std::string text(1, d.digits[0]);
-  if (d.digits.size() > 1) text += "." + d.digits.substr(1);
+  if (d.digits.size() > 1) text.append(".").append(d.digits, 1);
   const int power = d.point - 1;
   const int size = std::abs(power);
   text += power < 0 ? "E-" : "E+";
@@ -126,7 +127,8 @@ std::string GroupDigits(const std::string& digits) {
 std::string PlainInteger(std::int64_t value) {
   const std::uint64_t magnitude =
       value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
-  return (value < 0 ? "-" : " ") + std::to_string(magnitude) + " ";
+  std::string text(1, value < 0 ? '-' : ' ');
+  return text.append(std::to_string(magnitude)).append(" ");
 }
 
 std::string PlainReal(float value) {

@@ -1,6 +1,7 @@
 // The run settings: the one record of the whole run, read and written by every step.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace run {
@@ -49,6 +50,7 @@ struct RunSettings {
   float actualcluster = 0;     // the size detected on the target's drive, 0 for none
   int resultrow = 0;           // Command Mode: row of the "Processing... " line
   float listinglength = 0;     // bytes in the listing, read by the size test
+  std::uint64_t foldersleftout = 0;  // folders the captured listing could not read
   float bytesread = 0;         // progress: bytes of the listing consumed so far
   float barlength = 0;         // progress: filled cells of the bar
 

@@ -4,7 +4,9 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <stdlib.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -23,6 +25,23 @@ std::vector<char*> Pointers(const std::vector<std::string>& words) {
   return pointers;
 }
 
+/// A pseudo-terminal in raw mode: the side to read in `fds[0]`, the child's in `fds[1]`.
+bool OpenTerminal(int fds[2]) {
+  fds[0] = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (fds[0] < 0) return false;
+  if (grantpt(fds[0]) == 0 && unlockpt(fds[0]) == 0) {
+    fds[1] = open(ptsname(fds[0]), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    termios raw{};
+    if (fds[1] >= 0 && tcgetattr(fds[1], &raw) == 0) {
+      cfmakeraw(&raw);
+      if (tcsetattr(fds[1], TCSANOW, &raw) == 0) return true;
+    }
+    if (fds[1] >= 0) close(fds[1]);
+  }
+  close(fds[0]);
+  return false;
+}
+
 }  // namespace
 
 ChildResult RunChild(const ChildOptions& options) {
@@ -33,7 +52,7 @@ ChildResult RunChild(const ChildOptions& options) {
   if (options.environment != nullptr) envp = Pointers(*options.environment);
   int out[2];
   int err[2];
-  if (pipe2(out, O_CLOEXEC) != 0) return result;
+  if (!(options.out_terminal ? OpenTerminal(out) : pipe2(out, O_CLOEXEC) == 0)) return result;
   if (pipe2(err, O_CLOEXEC) != 0) {
     close(out[0]);
     close(out[1]);

@@ -14,6 +14,8 @@ struct ChildOptions {
   const std::vector<std::string>* environment = nullptr;
   /// When set, standard output goes to this existing file instead of being caught.
   std::string out_file{};
+  /// Standard output is a raw pseudo-terminal, so its bytes arrive unchanged.
+  bool out_terminal = false;
   /// When set, the child writes its process id there before the program starts.
   std::string pid_file{};
   int time_limit_seconds = 60;

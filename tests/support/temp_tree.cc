@@ -2,7 +2,12 @@
 #include "support/temp_tree.h"
 
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
 #include <time.h>
 
 #include <filesystem>
@@ -78,6 +83,23 @@ int ErrorOf(const std::function<void()>& operation) {
     return error.number;
   }
   return 0;
+}
+
+int ErrorWithFileLimit(std::size_t max_bytes, const std::function<void()>& operation) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{max_bytes, max_bytes};
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(255);
+    try {
+      _exit(ErrorOf(operation) & 0xFF);
+    } catch (...) {
+      _exit(255);
+    }
+  }
+  int status = 0;
+  if (pid < 0 || waitpid(pid, &status, 0) != pid) return 255;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 255;
 }
 
 }  // namespace test_support

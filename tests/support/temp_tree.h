@@ -51,4 +51,9 @@ class ScopedEnvironment {
 /// The number of the DosError that the operation raises; 0 when it raises none.
 int ErrorOf(const std::function<void()>& operation);
 
+/// ErrorOf in a child process whose files cannot grow beyond `max_bytes`, so that writing
+/// fails as on a full disk; 255 when the operation raised something else or the child did
+/// not end by itself.
+int ErrorWithFileLimit(std::size_t max_bytes, const std::function<void()>& operation);
+
 }  // namespace test_support

@@ -1,0 +1,270 @@
+// The built program in Command Mode on trees at the limits of the walk: deep chains, few
+// descriptors, host paths longer than the system takes whole, and folders it cannot read.
+// The expected totals are computed from the sizes of the files each tree holds.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <dirent.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr std::uint64_t kCluster = 4096;
+
+std::string ReadAll(int fd) {
+  std::string text;
+  char buffer[4096];
+  for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;)
+    text.append(buffer, static_cast<std::size_t>(n));
+  return text;
+}
+
+// Removes what is below the folder open at fd, however deep, without long paths.
+void EmptyFolder(int fd) {
+  std::vector<std::string> names;
+  const int own = dup(fd);
+  if (DIR* dir = fdopendir(own)) {
+    while (const dirent* entry = readdir(dir)) {
+      const std::string name = entry->d_name;
+      if (name != "." && name != "..") names.push_back(name);
+    }
+    closedir(dir);
+  }
+  for (const std::string& name : names) {
+    if (unlinkat(fd, name.c_str(), 0) == 0) continue;
+    fchmodat(fd, name.c_str(), 0700, 0);
+    const int child = openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
+    if (child < 0) continue;
+    EmptyFolder(child);
+    close(child);
+    unlinkat(fd, name.c_str(), AT_REMOVEDIR);
+  }
+}
+
+// The tree a case is built in: drive E: at `e`, C: (the scratch files) at `c`. Folders and
+// files are made relative to descriptors, so a tree may be deeper than any one path.
+class Tree {
+ public:
+  Tree() {
+    char pattern[] = "/tmp/tallygap-limits-XXXXXX";
+    if (mkdtemp(pattern) != nullptr) base_ = pattern;
+    chmod(base_.c_str(), 0755);
+    mkdir((base_ + "/c").c_str(), 0777);
+    chmod((base_ + "/c").c_str(), 0777);  // written by a run that gave up root
+    mkdir((base_ + "/e").c_str(), 0755);
+    fd_ = open((base_ + "/e").c_str(), O_RDONLY | O_DIRECTORY);
+  }
+  ~Tree() {
+    const int base = open(base_.c_str(), O_RDONLY | O_DIRECTORY);
+    EmptyFolder(base);
+    close(base);
+    close(fd_);
+    rmdir(base_.c_str());
+  }
+  Tree(const Tree&) = delete;
+  Tree& operator=(const Tree&) = delete;
+
+  const std::string& base() const { return base_; }
+  int root() const { return fd_; }
+
+  // A folder in the folder open at `at`, opened.
+  static int Folder(int at, const char* name, mode_t mode = 0755) {
+    mkdirat(at, name, 0755);
+    const int fd = openat(at, name, O_RDONLY | O_DIRECTORY);
+    if (mode != 0755) fchmod(fd, mode);
+    return fd;
+  }
+  // A file of `size` bytes, counted into the expected totals when `counted`.
+  void File(int at, const char* name, std::uint64_t size, bool counted = true) {
+    const int fd = openat(at, name, O_CREAT | O_WRONLY | O_TRUNC, 0644);
+    ftruncate(fd, static_cast<off_t>(size));
+    close(fd);
+    if (!counted) return;
+    ++files;
+    const std::uint64_t clusters = (size + kCluster - 1) / kCluster * kCluster;
+    allocated += clusters;
+    wasted += clusters - size;
+  }
+
+  std::uint64_t files = 0;
+  std::uint64_t allocated = 0;
+  std::uint64_t wasted = 0;
+
+ private:
+  std::string base_;
+  int fd_ = -1;
+};
+
+struct Outcome {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+// Runs the built program on `target` with the descriptor limit given (0: as it is), as the
+// user nobody when `unprivileged`.
+Outcome RunProgram(const Tree& tree, const std::string& target, rlim_t descriptors,
+                   bool unprivileged) {
+  const std::string program = TALLYGAP_BINARY_DIR "/tallygap";
+  const std::string err_path = tree.base() + "/stderr";
+  const std::vector<std::string> env = {"PATH=/usr/bin:/bin", "TZ=UTC",
+                                        "TALLYGAP_DRIVE_C=" + tree.base() + "/c",
+                                        "TALLYGAP_DRIVE_E=" + tree.base() + "/e"};
+  int pipe_fds[2];
+  if (pipe(pipe_fds) != 0) return {};
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(pipe_fds[1], 1);
+    const int err_fd = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    dup2(err_fd, 2);
+    close(pipe_fds[0]);
+    if (descriptors != 0) {
+      const rlimit limit{descriptors, descriptors};
+      if (setrlimit(RLIMIT_NOFILE, &limit) != 0) _exit(126);
+    }
+    if (unprivileged && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(126);
+    std::vector<char*> argv = {const_cast<char*>(program.c_str()),
+                               const_cast<char*>(target.c_str()), const_cast<char*>("/4096")};
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (const std::string& entry : env) envp.push_back(const_cast<char*>(entry.c_str()));
+    envp.push_back(nullptr);
+    execve(program.c_str(), argv.data(), envp.data());
+    _exit(127);
+  }
+  close(pipe_fds[1]);
+  Outcome outcome;
+  outcome.out = ReadAll(pipe_fds[0]);
+  close(pipe_fds[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  const int err = open(err_path.c_str(), O_RDONLY);
+  outcome.err = ReadAll(err);
+  close(err);
+  return outcome;
+}
+
+std::string Grouped(std::uint64_t value) {
+  std::string digits = std::to_string(value);
+  for (int i = static_cast<int>(digits.size()) - 3; i > 0; i -= 3)
+    digits.insert(static_cast<std::size_t>(i), ",");
+  return digits;
+}
+
+// The table's last line: " All files" with the allocated and wasted bytes and the file count.
+std::string AllFilesFigures(const std::string& out) {
+  const std::size_t at = out.rfind(" All files");
+  if (at == std::string::npos) return "(no table)";
+  std::string figures;
+  std::size_t column = 0;
+  std::string word;
+  for (std::size_t i = at + 10; i <= out.size(); ++i) {
+    const char c = i < out.size() ? out[i] : '\n';
+    if (c != ' ' && c != '\n') {
+      word += c;
+      continue;
+    }
+    if (!word.empty() && column++ != 2) figures += (figures.empty() ? "" : " ") + word;
+    word.clear();
+    if (c == '\n') break;
+  }
+  return figures;  // allocated, wasted and count, the percentage left out
+}
+
+// A chain of folders "d", `depth` deep; `every` levels (from the first) a file of the level's
+// number plus one bytes. Files from level `counted_from` on count.
+void Chain(Tree& tree, int depth, int every, int counted_from = 0) {
+  int fd = dup(tree.root());
+  for (int level = 0; level < depth; ++level) {
+    const int next = Tree::Folder(fd, "d");
+    close(fd);
+    fd = next;
+    if (level % every == 0)
+      tree.File(fd, "f", static_cast<std::uint64_t>(level + 1), level >= counted_from);
+  }
+  close(fd);
+}
+
+std::string DeepTarget(int levels) {
+  std::string target = "E:";
+  for (int level = 0; level < levels; ++level) target += "\\D";
+  return target;
+}
+
+struct Case {
+  const char* name;
+  std::function<void(Tree&)> build;
+  std::string target;
+  rlim_t descriptors;  // 0: the limit the tests run with
+  bool unprivileged;   // run as nobody, so that permissions refuse
+  int status;
+  std::vector<std::string> messages;  // on standard error, sorted
+};
+
+class WalkLimits : public ::testing::TestWithParam<Case> {};
+
+TEST_P(WalkLimits, CountsEveryFileItCanReadAndSaysTheRest) {
+  const Case& c = GetParam();
+  if (c.unprivileged && geteuid() != 0) GTEST_SKIP() << "refusing permissions needs root";
+  Tree tree;
+  c.build(tree);
+  const Outcome outcome = RunProgram(tree, c.target, c.descriptors, c.unprivileged);
+  EXPECT_EQ(outcome.status, c.status) << outcome.out << outcome.err;
+  EXPECT_EQ(AllFilesFigures(outcome.out), Grouped(tree.allocated) + " " +
+                                              Grouped(tree.wasted) + " " + Grouped(tree.files))
+      << outcome.out;
+  std::vector<std::string> messages;
+  for (std::size_t start = 0, end; (end = outcome.err.find('\n', start)) != std::string::npos;
+       start = end + 1)
+    messages.push_back(outcome.err.substr(start, end - start));
+  std::sort(messages.begin(), messages.end());  // folders come in directory order
+  EXPECT_EQ(messages, c.messages);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Trees, WalkLimits,
+    ::testing::Values(
+        Case{"ChainOf15000Folders", [](Tree& tree) { Chain(tree, 15000, 1000); }, "E:\\", 20000,
+             false, 0, {}},
+        Case{"ChainOf300FoldersWith64Descriptors", [](Tree& tree) { Chain(tree, 300, 10); },
+             "E:\\", 64, false, 0, {}},
+        Case{"TargetBeyond4096BytesOfHostPath",
+             [](Tree& tree) { Chain(tree, 2600, 100, 2100); }, DeepTarget(2100), 0, false, 0,
+             {}},
+        Case{"UnreadableFoldersAreSaidAndLeftOut",
+             [](Tree& tree) {
+               tree.File(tree.root(), "top.txt", 5000);
+               const int secret = Tree::Folder(tree.root(), "secret");
+               tree.File(secret, "hidden.txt", 70, false);
+               fchmod(secret, 0700);
+               close(secret);
+               const int blind = Tree::Folder(tree.root(), "blind");
+               tree.File(blind, "unseen.txt", 80, false);
+               fchmod(blind, 0744);
+               close(blind);
+             },
+             "E:\\", 0, true, 1,
+             {"Access denied - E:\\BLIND", "Access denied - E:\\SECRET"}},
+        Case{"ReadableTargetBelowAFolderThatCanOnlyBePassed",
+             [](Tree& tree) {
+               const int locked = Tree::Folder(tree.root(), "Locked");
+               const int data = Tree::Folder(locked, "Data");
+               tree.File(data, "a.txt", 9000);
+               fchmod(locked, 0711);
+               close(data);
+               close(locked);
+             },
+             "E:\\LOCKED\\DATA", 0, true, 0, {}}),
+    [](const ::testing::TestParamInfo<Case>& param) { return param.param.name; });
+
+}  // namespace
