@@ -9,13 +9,13 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 
 #include "host/child_group.h"
 #include "host/cp437.h"
 #include "host/dos_error.h"
+#include "host/text.h"
 
 extern char** environ;
 
@@ -27,25 +27,6 @@ constexpr int kPollMs = 50;
 constexpr int kDrainPollsWhenEnding = 20;
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-
-std::string Trimmed(std::string_view text) {
-  const std::size_t begin = text.find_first_not_of(" \t");
-  if (begin == std::string_view::npos) return {};
-  const std::size_t end = text.find_last_not_of(" \t");
-  return std::string(text.substr(begin, end + 1 - begin));
-}
-
-std::string Upper(std::string_view text) {
-  std::string upper(text);
-  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return upper;
-}
-
-std::string Lower(std::string_view text) {
-  std::string lower(text);
-  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return lower;
-}
 
 std::string Variable(const char* name, const char* fallback) {
   const char* value = std::getenv(name);
@@ -59,7 +40,7 @@ bool IsExecutableFile(const std::string& path) {
 
 bool IsDosPath(const std::string& word) {
   return (!word.empty() && word[0] == '\\') ||
-         (word.size() >= 3 && std::isalpha(static_cast<unsigned char>(word[0])) &&
+         (word.size() >= 3 && IsAsciiLetter(word[0]) &&
           word[1] == ':' && word[2] == '\\');
 }
 
@@ -245,7 +226,7 @@ class RedirectedOutput : public CommandOutput {
 
 InterpreterOptions InterpreterOptions::FromEnvironment() {
   InterpreterOptions options;
-  if (Upper(Variable("TALLYGAP_SYSTEM", "")) == "DOS") {
+  if (UpperCase(Variable("TALLYGAP_SYSTEM", "")) == "DOS") {
     options.personality = Personality::kMsDos622;
   }
   options.comspec = Variable("TALLYGAP_COMSPEC", "");
@@ -289,7 +270,7 @@ ParsedLine ParseLine(std::string_view line) {
   if (begin == std::string::npos) begin = rest.size();
   const std::size_t end = std::min(rest.find_first_of(" \t/\"", begin), rest.size());
   parsed.command = rest.substr(begin, end - begin);
-  parsed.arguments = Trimmed(std::string_view(rest).substr(end));
+  parsed.arguments = TrimBlanks(std::string_view(rest).substr(end));
   return parsed;
 }
 
@@ -323,7 +304,7 @@ void CommandInterpreter::Run(std::string_view line) {
   if (!options_.comspec.empty()) return RunComspec(line);
   const ParsedLine parsed = ParseLine(line);
   if (parsed.bad_redirect) return output_.Message("Syntax error");
-  if (parsed.command.empty() && parsed.redirect.empty() && Trimmed(line).empty()) {
+  if (parsed.command.empty() && parsed.redirect.empty() && TrimBlanks(line).empty()) {
     return RunProgram({options_.shell}, nullptr);
   }
   if (parsed.redirect.empty()) return Dispatch(parsed, nullptr);
@@ -343,8 +324,8 @@ void CommandInterpreter::RunComspec(std::string_view line) {
   Child child;
   child.path = FindProgram(options_.comspec);
   child.argv = {options_.comspec};
-  const bool interactive = Trimmed(line).empty() || ParseLine(line).redirect.empty();
-  if (!Trimmed(line).empty()) {
+  const bool interactive = TrimBlanks(line).empty() || ParseLine(line).redirect.empty();
+  if (!TrimBlanks(line).empty()) {
     child.argv.push_back("/C");
     child.argv.emplace_back(line);
   }
@@ -364,7 +345,7 @@ void CommandInterpreter::RunComspec(std::string_view line) {
 }
 
 void CommandInterpreter::Dispatch(const ParsedLine& parsed, FileWriter* file) {
-  const std::string command = Upper(parsed.command);
+  const std::string command = UpperCase(parsed.command);
   if (command == "DIR") return RunBuiltIn(Dir, parsed, file);
   if (command == "VER") return RunBuiltIn(Ver, parsed, file);
   if (command == "SET") return RunBuiltIn(Set, parsed, file);
@@ -424,7 +405,7 @@ std::string CommandInterpreter::FindProgram(const std::string& name) const {
   if (name.empty()) return {};
   if (name.find('/') != std::string::npos) return IsExecutableFile(name) ? name : std::string();
   const std::string path = Variable("PATH", "/usr/local/bin:/usr/bin:/bin");
-  for (const std::string& typed : {name, Lower(name)}) {
+  for (const std::string& typed : {name, LowerCase(name)}) {
     std::size_t begin = 0;
     for (;;) {
       const std::size_t end = std::min(path.find(':', begin), path.size());

@@ -49,10 +49,6 @@ bool IsSeparator(char c) {
   return c == ' ' || c == '\t' || c == ',' || c == ';' || c == '=';
 }
 
-char UpperAscii(char c) {
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
 unsigned AttributeBit(char letter) {
   switch (letter) {
     case 'D': return kAttributeDirectory;

@@ -16,6 +16,7 @@
 #include "host/fat_paths.h"
 #include "host/host.h"
 #include "host/short_names.h"
+#include "host/text.h"
 
 namespace host {
 namespace {
@@ -95,14 +96,6 @@ std::string HomeFolder() {
 void AppendComponent(std::string& path, std::string_view name) {
   if (path.empty() || path.back() != '/') path += '/';
   path += name;
-}
-
-char LowerAscii(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-char UpperAscii(char c) {
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
 bool EqualsIgnoringCase(std::string_view a, std::string_view b) {

@@ -7,13 +7,13 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <cstring>
 
 #include "host/dos_error.h"
 #include "host/own_files.h"
 #include "host/signals.h"
+#include "host/text.h"
 
 namespace host {
 
@@ -172,7 +172,7 @@ class TextLineReader : public LineReader {
 // is the current drive.
 bool NamesConfigSys(std::string_view path, char current) {
   std::string upper(path);
-  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  for (char& c : upper) c = UpperAscii(c);
   const std::string drive = std::string(1, current) + ":";
   if (upper.rfind(drive, 0) == 0) {
     upper.erase(0, 2);
