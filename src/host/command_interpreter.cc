@@ -16,6 +16,7 @@
 #include "host/cp437.h"
 #include "host/dos_error.h"
 #include "host/text.h"
+#include "host/text_line_reader.h"
 
 extern char** environ;
 
@@ -63,7 +64,7 @@ class MessageLines {
 
  private:
   void Emit(std::string_view line) {
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    line = WithoutCr(line);
     output_.Message(cp437_ ? std::string(line) : Utf8ToCp437(line));
   }
   CommandOutput& output_;

@@ -14,6 +14,7 @@
 #include "host/own_files.h"
 #include "host/signals.h"
 #include "host/text.h"
+#include "host/text_line_reader.h"
 
 namespace host {
 
@@ -98,11 +99,6 @@ class FileLineReader : public LineReader {
   }
 
  private:
-  static std::string_view WithoutCr(std::string_view line) {
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    return line;
-  }
-
   // Moves the unread bytes to the front and reads more after them; false at the end of the
   // file.
   bool Fill() {
@@ -145,27 +141,6 @@ class FileLineReader : public LineReader {
   std::size_t begin_ = 0;
   std::size_t end_ = 0;
   bool at_eof_ = false;
-};
-
-// A file that exists only as text, such as the answer for a missing CONFIG.SYS.
-class TextLineReader : public LineReader {
- public:
-  explicit TextLineReader(std::string text) : text_(std::move(text)) {}
-  bool AtEnd() override { return at_ >= text_.size(); }
-  std::string_view ReadLine() override {
-    if (AtEnd()) throw DosError(kInputPastEnd);
-    std::size_t end = text_.find('\n', at_);
-    if (end == std::string::npos) end = text_.size();
-    std::string_view line(text_.data() + at_, end - at_);
-    at_ = end + 1;
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    return line;
-  }
-  std::int64_t Length() override { return static_cast<std::int64_t>(text_.size()); }
-
- private:
-  std::string text_;
-  std::size_t at_ = 0;
 };
 
 // "c:\config.sys", "\CONFIG.SYS" and "config.sys" all name CONFIG.SYS in C:'s root while C:
@@ -312,9 +287,9 @@ HostPath RealFiles::ResolveForWriting(std::string_view path) const {
 std::unique_ptr<LineReader> RealFiles::OpenLines(std::string_view path) const {
   const HostPath where = ResolveOnDrive(path);
   if (where.volume != nullptr)
-    return std::make_unique<TextLineReader>(ReadVolumeFile(where, false));
+    return std::make_unique<TextLineReader>(TextLineReader::Held{ReadVolumeFile(where, false)});
   if (!where.found && NamesConfigSys(path, drives_.current())) {
-    return std::make_unique<TextLineReader>(ConfigSysAnswer(drives_));
+    return std::make_unique<TextLineReader>(TextLineReader::Held{ConfigSysAnswer(drives_)});
   }
   if (const int own = own_files::Reopen(where.path); own >= 0) {
     return std::make_unique<FileLineReader>(own);

@@ -14,8 +14,7 @@ TextLine NextLine(std::string_view text, std::size_t& position) {
   std::size_t length =
       found ? static_cast<std::size_t>(static_cast<const char*>(found) - start) : left;
   position += found ? length + 1 : length;
-  if (length > 0 && start[length - 1] == '\r') --length;
-  return {{start, length}, found != nullptr};
+  return {WithoutCr({start, length}), found != nullptr};
 }
 
 std::string_view TextLineReader::ReadLine() {

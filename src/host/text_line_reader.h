@@ -11,6 +11,12 @@
 
 namespace host {
 
+/// A line without the CR of its CR LF end.
+inline std::string_view WithoutCr(std::string_view line) {
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  return line;
+}
+
 struct TextLine {
   std::string_view text;  // without its line end
   bool ended = false;     // an LF ended it (not the end of the text)
