@@ -18,6 +18,7 @@
 #include "host/dos_commands.h"
 #include "host/drive_table.h"
 #include "host/short_names.h"
+#include "host/unique_fd.h"
 #include "host/volume_serial.h"
 #include "host/wildcard.h"
 
@@ -197,11 +198,8 @@ int OpenPath(const std::string& path, int flags) {
 }
 
 bool StatPath(const std::string& path, struct stat& info) {
-  const int fd = OpenPath(path, O_PATH | O_CLOEXEC);
-  if (fd < 0) return false;
-  const bool known = fstat(fd, &info) == 0;
-  close(fd);
-  return known;
+  const UniqueFd fd(OpenPath(path, O_PATH | O_CLOEXEC));
+  return fd && fstat(fd.get(), &info) == 0;
 }
 
 // A folder to look into: readable if it may be, else only passable.
@@ -215,7 +213,7 @@ int OpenFolderAt(int at, const char* name) {
 std::string DisplayPath(char drive, const std::string& root, std::string_view host_path) {
   std::string dos = {drive, ':', '\\'};
   host_path.remove_prefix(std::min(root.size(), host_path.size()));
-  int fd = OpenFolderAt(AT_FDCWD, root.c_str());
+  UniqueFd fd(OpenFolderAt(AT_FDCWD, root.c_str()));
   NameList names;
   std::vector<ShortName> short_names;
   ShortNamer namer;
@@ -227,7 +225,7 @@ std::string DisplayPath(char drive, const std::string& root, std::string_view ho
     start = end + 1;
     if (component.empty()) continue;
     ShortName shown = ShortNameOf(component);
-    if (fd >= 0 && ReadDirectory(fd, names)) {
+    if (fd && ReadDirectory(fd.get(), names)) {
       namer.Assign(names, short_names);
       for (std::size_t i = 0; i < names.size(); ++i) {
         if (names.Name(i) == component) shown = short_names[i];
@@ -235,28 +233,10 @@ std::string DisplayPath(char drive, const std::string& root, std::string_view ho
     }
     if (dos.back() != '\\') dos += '\\';
     dos.append(shown.view());
-    const int next = fd >= 0 ? OpenFolderAt(fd, component.c_str()) : -1;
-    if (fd >= 0) close(fd);
-    fd = next;
+    fd = UniqueFd(fd ? OpenFolderAt(fd.get(), component.c_str()) : -1);
   }
-  if (fd >= 0) close(fd);
   return dos;
 }
-
-// An open descriptor, closed however the run leaves it (a failed write raises).
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  ~Descriptor() {
-    if (fd_ >= 0) close(fd_);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 bool IsPrintableAscii(std::string_view text) {
   return std::all_of(text.begin(), text.end(), [](char c) { return c >= 0x20 && c < 0x7F; });
@@ -774,7 +754,7 @@ void Lister::Run(std::string_view target) {
   struct statvfs volume {};
   struct stat volume_info {};
   bool known = false;
-  if (const Descriptor volume_fd(OpenPath(volume_path, O_PATH | O_CLOEXEC)); volume_fd.get() >= 0)
+  if (const UniqueFd volume_fd(OpenPath(volume_path, O_PATH | O_CLOEXEC)); volume_fd.get() >= 0)
     known = fstatvfs(volume_fd.get(), &volume) == 0 && fstat(volume_fd.get(), &volume_info) == 0;
   if (!switches_.bare)
     AppendHeader(out_, where.drive, known ? VolumeSerial(volume, volume_info.st_dev) : 0);

@@ -17,6 +17,7 @@
 #include "host/host.h"
 #include "host/short_names.h"
 #include "host/text.h"
+#include "host/unique_fd.h"
 
 namespace host {
 namespace {
@@ -277,14 +278,14 @@ HostPath Resolve(const DriveTable& drives, std::string_view dos_path) {
     return result;
   }
   result.path = drives.Root(result.drive);
-  int fd = OpenDirectory(AT_FDCWD, result.path.c_str());
-  bool present = fd >= 0;
+  UniqueFd fd(OpenDirectory(AT_FDCWD, result.path.c_str()));
+  bool present = static_cast<bool>(fd);
   result.found = present && parts.empty();
   result.parent_found = result.found;
   for (std::size_t i = 0; i < parts.size(); ++i) {
     const bool last = i + 1 == parts.size();
     std::string name;
-    if (!present || !FindEntry(fd, parts[i], name)) {
+    if (!present || !FindEntry(fd.get(), parts[i], name)) {
       if (present && last) result.parent_found = true;
       present = false;
       AppendComponent(result.path, Cp437ToUtf8(parts[i]));
@@ -295,12 +296,9 @@ HostPath Resolve(const DriveTable& drives, std::string_view dos_path) {
       result.found = result.parent_found = true;
       break;
     }
-    const int next = OpenDirectory(fd, name.c_str());
-    close(fd);
-    fd = next;
-    present = fd >= 0;
+    fd = UniqueFd(OpenDirectory(fd.get(), name.c_str()));
+    present = static_cast<bool>(fd);
   }
-  if (fd >= 0) close(fd);
   return result;
 }
 
