@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "support/child_process.h"
+#include "support/run_texts.h"
 #include "support/temp_tree.h"
 
 namespace {
@@ -72,10 +73,8 @@ std::string Heading(const std::string& target, const std::string& size_line) {
   return "\n drive:[path][file] ........ " + target + "\n" + size_line + "\n\n";
 }
 
-const std::string kHeader =
-    " File Type      Bytes Allocated     Bytes Wasted   % Wasted     No. Files\n" +
-    std::string(77, '-') + "\n";
-const std::string kRule = std::string(77, '-') + "\n";
+using test_support::kHeader;
+using test_support::kRule;
 
 TEST_F(CommandModeBinary, TreeWithGivenSize) {
   const Outcome run = Run({"E:\\", "/4096"});

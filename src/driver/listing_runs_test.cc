@@ -10,18 +10,17 @@
 #include "driver/program.h"
 #include "host/dir_layout.h"
 #include "host/memory_host.h"
+#include "support/run_texts.h"
 
 namespace driver {
 namespace {
 
 using host::MemoryHost;
 
-constexpr const char* kFlat = "/a /-w /-p /-o /-b /-s > c:\\tempdir.tm~";
-constexpr const char* kTree = "/a /-w /-p /-o /-b /s > c:\\tempdir.tm~";
-const std::string kHeader =
-    " File Type      Bytes Allocated     Bytes Wasted   % Wasted     No. Files\n" +
-    std::string(77, '-') + "\n";
-const std::string kRule = std::string(77, '-') + "\n";
+using test_support::kFlat;
+using test_support::kHeader;
+using test_support::kRule;
+using test_support::kTree;
 const std::string kNoShortFiles =
     " Short files                  0                0       0.0        0 \n";
 

@@ -12,6 +12,7 @@
 #include "driver/command_mode.h"
 #include "host/keys.h"
 #include "host/memory_host.h"
+#include "support/run_texts.h"
 #include "support/samples.h"
 
 namespace driver {
@@ -24,12 +25,10 @@ namespace {
 
 using host::MemoryHost;
 
-constexpr const char* kFlat = "/a /-w /-p /-o /-b /-s > c:\\tempdir.tm~";
-constexpr const char* kTree = "/a /-w /-p /-o /-b /s > c:\\tempdir.tm~";
-const std::string kHeader =
-    " File Type      Bytes Allocated     Bytes Wasted   % Wasted     No. Files\n" +
-    std::string(77, '-') + "\n";
-const std::string kRule = std::string(77, '-') + "\n";
+using test_support::kFlat;
+using test_support::kHeader;
+using test_support::kRule;
+using test_support::kTree;
 
 using test_support::Sample;
 
