@@ -41,8 +41,7 @@ bool IsExecutableFile(const std::string& path) {
 
 bool IsDosPath(const std::string& word) {
   return (!word.empty() && word[0] == '\\') ||
-         (word.size() >= 3 && IsAsciiLetter(word[0]) &&
-          word[1] == ':' && word[2] == '\\');
+         (word.size() >= 3 && IsAsciiLetter(word[0]) && word[1] == ':' && word[2] == '\\');
 }
 
 // Hands complete lines of a program's standard error to the messages.

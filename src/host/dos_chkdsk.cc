@@ -41,10 +41,8 @@ char DriveOf(std::string_view arguments, char current) {
     if (end == std::string_view::npos) end = arguments.size();
     std::string_view word = arguments.substr(i, end - i);
     if (!word.empty() && word[0] != '/') {
-      const bool lettered =
-          word.size() >= 2 && word[1] == ':' && IsAsciiLetter(word[0]);
-      return lettered ? UpperAscii(word[0])
-                      : current;
+      const bool lettered = word.size() >= 2 && word[1] == ':' && IsAsciiLetter(word[0]);
+      return lettered ? UpperAscii(word[0]) : current;
     }
     i = end;
   }

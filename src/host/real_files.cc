@@ -305,9 +305,8 @@ std::string RealFiles::ReadBytes(std::string_view path) const {
       if (error.number != kFileNotFound) throw;
       // A missing file is created empty; a dangling link stays as it is and reads as empty,
       // so its target is never created.
-      const UniqueFd created(::open(where.path.c_str(),
-                                    O_RDONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                                    kSharedMode));
+      const UniqueFd created(::open(
+          where.path.c_str(), O_RDONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kSharedMode));
       if (!created && errno != EEXIST) RaiseErrno(!where.parent_found);
       return {};
     }
@@ -341,8 +340,8 @@ std::unique_ptr<FileWriter> RealFiles::Append(std::string_view path) const {
 }
 
 int RealFiles::OpenRedirect(const HostPath& where, std::string_view path, bool append) const {
-  UniqueFd fd(OpenForWriting(where, path, append ? WriteOpen::kAppend : WriteOpen::kFresh,
-                             kPrivateMode));
+  UniqueFd fd(
+      OpenForWriting(where, path, append ? WriteOpen::kAppend : WriteOpen::kFresh, kPrivateMode));
   // A file kept from before is made private too.
   if (fchmod(fd.get(), kPrivateMode) != 0) RaiseErrno();
   own_files::Add(where.path, fd.get());

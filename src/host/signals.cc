@@ -74,6 +74,8 @@ const volatile std::sig_atomic_t* InterruptFlag() { return &pending_signal; }
 
 int PendingSignal() { return pending_signal; }
 
-void SetCrashRestore(const CrashRestore* restore) { crash_restore.store(restore); }
+void SetCrashRestore(const CrashRestore* restore) {
+  crash_restore.store(restore);
+}
 
 }  // namespace host

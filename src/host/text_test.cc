@@ -24,8 +24,8 @@ TEST(CaseTables, AsciiChangesOnlyItsLettersAndCodePage437ItsAccentedOnesToo) {
     EXPECT_EQ(LowerAscii(c), capital ? static_cast<char>(c + 32) : c);
     EXPECT_EQ(IsAsciiLetter(c), small || capital);
     const std::size_t accent = accented_small.find(c);
-    EXPECT_EQ(UpperCp437(c), accent != std::string::npos ? accented_capital[accent]
-                                                         : UpperAscii(c));
+    EXPECT_EQ(UpperCp437(c),
+              accent != std::string::npos ? accented_capital[accent] : UpperAscii(c));
   }
   std::setlocale(LC_CTYPE, "C");
   EXPECT_EQ(UpperCase("dir c:\\caf\x82.txt"), "DIR C:\\CAF\x82.TXT");

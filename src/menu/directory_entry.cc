@@ -17,7 +17,6 @@ bool Plain(char c) {
   return std::string_view("_^$~!#%&-{}()@'`").find(c) != std::string_view::npos;
 }
 
-
 /// Whether a typed character joins the text; sets `quotetarget` for the characters that need
 /// quotes on the listing command.
 bool Accepts(run::RunSettings& s, const std::string& text, char c) {

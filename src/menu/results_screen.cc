@@ -60,7 +60,8 @@ Point KeepListing(Run& run) {
   BlankRow(run, 24);
   BlankRow(run, 25);
   run.host.console().Locate(24, 1);
-  run.host.console().Print(run.settings.tracetext + "; file " + std::string(run::kListing) + " not deleted.", true);
+  run.host.console().Print(
+      run.settings.tracetext + "; file " + std::string(run::kListing) + " not deleted.", true);
   return Point::end;
 }
 

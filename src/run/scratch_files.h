@@ -16,6 +16,8 @@ inline constexpr std::string_view kSetReport = "c:\\tmp.tm~";
 inline constexpr std::string_view kDiskReport = "c:\\tempchk.tm~";
 
 /// The redirection that sends a command's output into a scratch file: " > " and its name.
-inline std::string Into(std::string_view file) { return " > " + std::string(file); }
+inline std::string Into(std::string_view file) {
+  return " > " + std::string(file);
+}
 
 }  // namespace run

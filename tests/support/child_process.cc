@@ -72,7 +72,8 @@ ChildResult RunChild(const ChildOptions& options) {
       for (pid_t own = getpid(); own > 0 && length < 16; own /= 10) {
         digits[15 - length++] = static_cast<char>('0' + own % 10);
       }
-      if (pid_fd >= 0 && write(pid_fd, digits + 16 - length, static_cast<std::size_t>(length)) < 0) {
+      if (pid_fd >= 0 &&
+          write(pid_fd, digits + 16 - length, static_cast<std::size_t>(length)) < 0) {
         _exit(126);
       }
       if (pid_fd >= 0) close(pid_fd);

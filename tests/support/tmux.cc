@@ -9,7 +9,9 @@
 
 namespace test_support {
 
-bool Tmux::Available() { return RunChild({.argv = {"tmux", "-V"}}).status == 0; }
+bool Tmux::Available() {
+  return RunChild({.argv = {"tmux", "-V"}}).status == 0;
+}
 
 void Tmux::SetSocket(std::string socket) {
   Stop();
@@ -27,7 +29,9 @@ std::string Tmux::Command(std::vector<std::string> args) {
   return RunChild({.argv = std::move(args)}).out;
 }
 
-void Tmux::Keys(const std::string& keys) { Command({"send-keys", keys}); }
+void Tmux::Keys(const std::string& keys) {
+  Command({"send-keys", keys});
+}
 
 void Tmux::Type(const std::string& line) {
   Command({"send-keys", "-l", line});
@@ -63,7 +67,9 @@ std::string Tmux::Format(const std::string& format) {
   return value;
 }
 
-pid_t Tmux::PanePid() { return static_cast<pid_t>(std::stol(Format("#{pane_pid}"))); }
+pid_t Tmux::PanePid() {
+  return static_cast<pid_t>(std::stol(Format("#{pane_pid}")));
+}
 
 bool Tmux::WaitUntil(const std::function<bool()>& done) {
   for (int i = 0; i < 400; ++i) {
