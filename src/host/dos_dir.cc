@@ -202,42 +202,6 @@ bool StatPath(const std::string& path, struct stat& info) {
   return fd && fstat(fd.get(), &info) == 0;
 }
 
-// A folder to look into: readable if it may be, else only passable.
-int OpenFolderAt(int at, const char* name) {
-  const int fd = openat(at, name, kReadFolder);
-  return fd >= 0 ? fd : openat(at, name, kPassFolder);
-}
-
-// "C:\DATA\LONGNA~1": the short names of a host folder's components below the drive's root.
-// A folder that can be passed but not read shows the short name its component has alone.
-std::string DisplayPath(char drive, const std::string& root, std::string_view host_path) {
-  std::string dos = {drive, ':', '\\'};
-  host_path.remove_prefix(std::min(root.size(), host_path.size()));
-  UniqueFd fd(OpenFolderAt(AT_FDCWD, root.c_str()));
-  NameList names;
-  std::vector<ShortName> short_names;
-  ShortNamer namer;
-  std::size_t start = 0;
-  while (start < host_path.size()) {
-    std::size_t end = host_path.find('/', start);
-    if (end == std::string_view::npos) end = host_path.size();
-    const std::string component(host_path.substr(start, end - start));
-    start = end + 1;
-    if (component.empty()) continue;
-    ShortName shown = ShortNameOf(component);
-    if (fd && ReadDirectory(fd.get(), names)) {
-      namer.Assign(names, short_names);
-      for (std::size_t i = 0; i < names.size(); ++i) {
-        if (names.Name(i) == component) shown = short_names[i];
-      }
-    }
-    if (dos.back() != '\\') dos += '\\';
-    dos.append(shown.view());
-    fd = UniqueFd(fd ? OpenFolderAt(fd.get(), component.c_str()) : -1);
-  }
-  return dos;
-}
-
 bool IsPrintableAscii(std::string_view text) {
   return std::all_of(text.begin(), text.end(), [](char c) { return c >= 0x20 && c < 0x7F; });
 }
@@ -719,9 +683,9 @@ HostPath Lister::Locate(std::string_view target) {
   if (HasWildcards(last)) {
     select_ = Select::kPattern;
     pattern_ = std::make_unique<DosPattern>(last);
-    return Resolve(context_.drives, target.substr(0, cut));
+    return Resolve(context_.drives, target.substr(0, cut), ResolveDisplay::kShortNames);
   }
-  HostPath where = Resolve(context_.drives, target);
+  HostPath where = Resolve(context_.drives, target, ResolveDisplay::kShortNames);
   struct stat info {};
   if (where.found && StatPath(where.path, info) && S_ISDIR(info.st_mode)) return where;
   // "C:\DATA\" names a folder, like "C:\DATA\*.*": a file or a missing name there is a path
@@ -739,7 +703,10 @@ HostPath Lister::Locate(std::string_view target) {
     pattern_ = std::make_unique<DosPattern>(last);
   }
   where.found = where.parent_found;
-  if (where.found) where.path.resize(std::max<std::size_t>(where.path.rfind('/'), 1));
+  if (where.found) {
+    where.path.resize(std::max<std::size_t>(where.path.rfind('/'), 1));
+    where.display.resize(std::max<std::size_t>(where.display.rfind('\\'), 3));
+  }
   return where;
 }
 
@@ -764,7 +731,7 @@ void Lister::Run(std::string_view target) {
   if (fd < 0) return Fail(errno == EACCES || errno == EPERM ? "Access denied" : "Path not found");
   device_ = folder.st_dev;
   start_path_ = where.path;
-  path_ = DisplayPath(where.drive, root, where.path);
+  path_ = where.display;
   Walk(fd, folder, where.path.size() <= root.size());
   CloseFrom(0);
   if (unreadable_) return Fail("Access denied");

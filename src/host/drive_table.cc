@@ -177,6 +177,24 @@ bool FindEntry(int fd, std::string_view component, std::string& found) {
   return false;
 }
 
+// An entry's name as DIR shows it: its short name among the names of its folder, or the
+// short name it has alone when the folder cannot be read.
+ShortName ShownName(int folder, const std::string& name) {
+  NameList names;
+  if (!ReadDirectory(folder, names)) return ShortNameOf(name);
+  std::vector<ShortName> short_names;
+  ShortNamer().Assign(names, short_names);
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (names.Name(i) == name) return short_names[i];
+  }
+  return ShortNameOf(name);
+}
+
+void AppendShown(std::string& display, std::string_view component) {
+  if (display.back() != '\\') display += '\\';
+  display.append(component);
+}
+
 // A directory to look into: readable if it may be, else only searchable.
 int OpenDirectory(int at, const char* name) {
   const int fd = openat(at, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -263,7 +281,7 @@ std::string ConfigSysAnswer(const DriveTable& drives) {
   return std::string("LASTDRIVE=") + drives.LastLetter() + "\r\n";
 }
 
-HostPath Resolve(const DriveTable& drives, std::string_view dos_path) {
+HostPath Resolve(const DriveTable& drives, std::string_view dos_path, ResolveDisplay display) {
   HostPath result;
   result.drive = drives.current();
   if (dos_path.size() >= 2 && dos_path[1] == ':' && Index(dos_path[0]) >= 0) {
@@ -278,6 +296,8 @@ HostPath Resolve(const DriveTable& drives, std::string_view dos_path) {
     return result;
   }
   result.path = drives.Root(result.drive);
+  const bool shown = display == ResolveDisplay::kShortNames;
+  if (shown) result.display = {result.drive, ':', '\\'};
   UniqueFd fd(OpenDirectory(AT_FDCWD, result.path.c_str()));
   bool present = static_cast<bool>(fd);
   result.found = present && parts.empty();
@@ -289,9 +309,11 @@ HostPath Resolve(const DriveTable& drives, std::string_view dos_path) {
       if (present && last) result.parent_found = true;
       present = false;
       AppendComponent(result.path, Cp437ToUtf8(parts[i]));
+      if (shown) AppendShown(result.display, parts[i]);
       continue;
     }
     AppendComponent(result.path, name);
+    if (shown) AppendShown(result.display, ShownName(fd.get(), name).view());
     if (last) {
       result.found = result.parent_found = true;
       break;
