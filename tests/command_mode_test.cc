@@ -170,6 +170,116 @@ TEST_F(CommandModeBinary, SignalDuringTheListingEndsTheRun) {
   EXPECT_TRUE(ScratchEmpty());
 }
 
+// Names and folder paths holding "-": a single file, a pattern, a folder of such names, and a
+// folder path whose " Directory of" line has its "-" beyond column 30.
+TEST_F(CommandModeBinary, NamesAndPathsWithDashes) {
+  fs::create_directories(base_ / "e" / "DOCS");
+  fs::create_directories(base_ / "e" / "AAAAAAAA" / "BBBBBBBB" / "CC-D" / "SUB");
+  File("e/DOCS/MY-FILE.TXT", 5000);
+  File("e/DOCS/MY-NOTE.TXT", 100);
+  File("e/AAAAAAAA/BBBBBBBB/CC-D/FILE.TXT", 100);
+  File("e/AAAAAAAA/BBBBBBBB/CC-D/SUB/FILE.TXT", 5000);
+  const std::string one_long =
+      kHeader + " Short files                  0                0       0.0        0 \n" +
+      " Long files               8,192            3,192      39.0        1 \n" + kRule +
+      " All files                8,192            3,192      39.0        1 \n";
+  const std::string both =
+      kHeader + " Short files              4,096            3,996      97.6        1 \n" +
+      " Long files               8,192            3,192      39.0        1 \n" + kRule +
+      " All files               12,288            7,188      58.5        2 \n";
+  const std::string one_short =
+      kHeader + " Short files              4,096            3,996      97.6        1 \n" +
+      " Long files                   0                0       0.0        0 \n" + kRule +
+      " All files                4,096            3,996      97.6        1 \n";
+  const struct {
+    const char* target;
+    std::string table;
+  } cases[] = {
+      {"E:\\DOCS\\MY-FILE.TXT", one_long},
+      {"E:\\DOCS\\MY-*.*", both},
+      {"E:\\DOCS", both},
+      {"E:\\AAAAAAAA\\BBBBBBBB\\CC-D\\FILE.TXT", one_short},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.target);
+    const Outcome run = Run({c.target, "/4096"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, Heading(c.target, " Selected Cluster Size ..... 4096 bytes") + c.table);
+    EXPECT_EQ(run.err, "");
+    EXPECT_TRUE(ScratchEmpty());
+  }
+}
+
+// A target that code page 437 cannot write is refused, never widened into a pattern; named by
+// its short name, the entry alone is measured.
+TEST_F(CommandModeBinary, TargetCodePage437CannotWrite) {
+  fs::create_directories(base_ / "e" / "cjk" / "\u65E5\u672C");
+  File("e/cjk/\u65E5\u672C.txt", 100);
+  File("e/cjk/ab.txt", 5000);
+  for (const char* target : {"E:\\cjk\\\u65E5\u672C.txt", "E:\\cjk\\\u65E5\u672C"}) {
+    SCOPED_TRACE(target);
+    const Outcome run = Run({target, "/4096"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err,
+              "The command line holds U+65E5 (\u65E5), which code page 437 cannot write: name the "
+              "entry by its short name, as tallygap-host 'DIR E:\\cjk' lists it\n");
+    EXPECT_TRUE(ScratchEmpty());
+  }
+  const Outcome run = Run({"E:\\CJK\\__~1.TXT", "/4096"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out,
+            Heading("E:\\CJK\\__~1.TXT", " Selected Cluster Size ..... 4096 bytes") + kHeader +
+                " Short files              4,096            3,996      97.6        1 \n"
+                " Long files                   0                0       0.0        0 \n" +
+                kRule + " All files                4,096            3,996      97.6        1 \n");
+}
+
+// Reports of a stand-in interpreter that no DOS writes: a size beyond single precision, a unit
+// that no allocation unit can be, a size field of three million separators.
+TEST_F(CommandModeBinary, ForeignReports) {
+  const std::string entry = "A        TXT           100 05-31-94   6:22a";
+  const struct {
+    const char* name;
+    std::string listing_line;  // shell text for printf, the listing holds it twice
+    const char* unit;          // the disk-check report's unit line, for a run without a size
+    std::string out_end;
+    int status;
+  } cases[] = {
+      {"1E300 bytes", "HUGE     DAT         1E300 05-31-94   6:22a", nullptr,
+       "\nNo file(s) found\n", 1},
+      {"a unit of -4096", entry, "  -4,096 bytes in each allocation unit",
+       "Cluster size not detected --- selected size required.\n", 1},
+      {"three million separators",
+       "BIG      TXT  1$(head -c 3000000 /dev/zero | tr '\\0' ,)x 12-31-99  1:00p", nullptr,
+       " All files                8,192            8,190     100.0        2 \n", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path comspec = base_ / "comspec.sh";
+    std::ofstream(comspec) << "#!/bin/sh\n"
+                              "file=\"$TALLYGAP_DRIVE_C/${2##*\\\\}\"\n"
+                              "case \"$2\" in\n"
+                              "  ver*) printf '\\r\\nMS-DOS Version 6.22\\r\\n' > \"$file\" ;;\n"
+                              "  dir*) printf ' V\\r\\n S\\r\\n\\r\\n%s\\r\\n%s\\r\\n' \""
+                           << c.listing_line << "\" \"" << c.listing_line
+                           << "\" > \"$file\" ;;\n"
+                              "  chkdsk*) printf '%s\\r\\n' '"
+                           << (c.unit != nullptr ? c.unit : "")
+                           << "' > \"$file\" ;;\n"
+                              "  *) : > \"$file\" ;;\n"
+                              "esac\n";
+    fs::permissions(comspec, fs::perms::owner_all);
+    const Outcome run = Run({"E:\\", c.unit != nullptr ? "//" : "/4096"}, "", comspec.string());
+    EXPECT_EQ(run.status, c.status) << run.err;
+    ASSERT_GE(run.out.size(), c.out_end.size());
+    EXPECT_EQ(run.out.substr(run.out.size() - c.out_end.size()), c.out_end);
+    EXPECT_EQ(run.out.find("INF"), std::string::npos);
+    EXPECT_EQ(run.out.find("NAN"), std::string::npos);
+    EXPECT_TRUE(ScratchEmpty());
+  }
+}
+
 // A program the run starts is ended with it: a stand-in interpreter that hangs, and what it
 // started, are gone when a signal ends the run, and so are the scratch files.
 TEST_F(CommandModeBinary, SignalEndsAHangingStandInAndItsGroup) {

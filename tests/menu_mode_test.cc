@@ -353,11 +353,15 @@ TEST_F(TypedPathTest, RefusedTargetsShowTheirNoteAndGoBackToTheDriveList) {
       {"drive A:", "a:\\data", "Drive A: or B: not acceptable ... Redo selection", false},
       {"drive B:", "B:", "Drive A: or B: not acceptable ... Redo selection", false},
       {"no entry line", "C:\\NONE", "Drive\\path\\file not acceptable ... Redo selection", true},
+      {"a size beyond single precision", "C:\\HUGE",
+       "Drive\\path\\file not acceptable ... Redo selection", true},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     Reset();
     Listing("C:\\NONE", Header("C", "NONE") + "File not found\r\n");
+    Listing("C:\\HUGE",
+            Header("C", "HUGE") + kDataBlock + File("HUGE", "DAT", "1E300", "HUGE.DAT"));
     if (c.listed) {
       Type(c.typed, {keys::kEnter});
     } else {

@@ -47,17 +47,17 @@ TEST(CheckLines, GenuineListings) {
 
 TEST(CheckLines, RulesOfTheEntryLine) {
   const std::string listing =
-      "SKIPPED  TXT            10 05-31-94   6:22a\r\n"   // the first three lines never count
+      "SKIPPED  TXT            10 05-31-94   6:22a\r\n"  // the first three lines never count
       "SKIPPED  TXT            10 05-31-94   6:22a\r\n"
       "SKIPPED  TXT            10 05-31-94   6:22a\r\n"
-      " Volume Serial Number is 5B8F-88E6\r\n"             // "-" at 29
-      "MY-FILE  TXT         1,234 05-31-94   6:22a\r\n"   // a "-" in the name field
+      " Volume Serial Number is 5B8F-88E6\r\n"              // "-" at 29
+      "MY-FILE  TXT         1,234 05-31-94   6:22a\r\n"     // a "-" in the name field
       "   EMPTY    TXT             0 05-31-94   6:22a\r\n"  // blanks removed; reads "005"
       "DOS          <DIR>         12-15-25   5:07p\r\n"
-      "NEGATIVE TXT            -5 05-31-94   6:22a\r\n"   // the first "-" after the name: 25
-      " Directory of E:\\AAAAAAAA\\BBBBBBBB\\CC-D\r\n"     // "-" at 37, a folder's line
+      "NEGATIVE TXT            -5 05-31-94   6:22a\r\n"     // the first "-" after the name: 25
+      " Directory of E:\\AAAAAAAA\\BBBBBBBB\\CC-D\r\n"      // "-" at 37, a folder's line
       " Directory of E:\\AAAAAAAA\\BBBBBBBB\\12-31-99\r\n"  // even with a date in the path
-      "----------------------------------------\r\n"      // a rule: "-" at 13
+      "----------------------------------------\r\n"        // a rule: "-" at 13
       "A SENTENCE WITH A DASH FURTHER ON - NOT A DATE\r\n"
       "CUT      TXT            10 05-31\r\n"              // no year after the day
       "README   TXT         7,700  03-19-93 12:00a\r\n";  // the last entry sets the column
@@ -89,15 +89,15 @@ TEST(CheckLines, EveryEntryLineOfDirWhateverItsNames) {
     SCOPED_TRACE(msdos ? "6.22" : "95");
     std::string listing;
     host::AppendHeader(listing, 'E', 0x12345678);
-    for (int shift = 0; shift < 8; ++shift) {
+    for (std::size_t shift = 0; shift < 8; ++shift) {
       // The path's "-" (of a date, even) at column 30 and on.
       const std::string folder = "E:\\" + std::string(10 + shift, 'B') + "\\12-31-99";
       host::AppendDirectoryOf(listing, folder);
       listing += "\r\n";
       for (const auto& e : kEntries) {
-        host::AppendEntry(listing, personality,
-                          {e.base, e.extension, e.directory, e.size, {1999, 12, 31, 23, 59},
-                           e.long_name});
+        host::AppendEntry(
+            listing, personality,
+            {e.base, e.extension, e.directory, e.size, {1999, 12, 31, 23, 59}, e.long_name});
       }
       host::AppendFileCount(listing, personality, 5, 1);
     }
@@ -224,9 +224,9 @@ TEST(ParseEntrySize, SizeFieldOfManySeparators) {
     const char* tail;
     float size;
   } kCases[] = {
-      {"BIG      TXT  1", "x", 1},      // the first group is the size; "x" ends the reading
-      {"BIG      TXT  1", "2", 12},     // every "," removed
-      {"BIG      TXT  0", "7x", 0},     // a first group of 0 is the size
+      {"BIG      TXT  1", "x", 1},   // the first group is the size; "x" ends the reading
+      {"BIG      TXT  1", "2", 12},  // every "," removed
+      {"BIG      TXT  0", "7x", 0},  // a first group of 0 is the size
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(std::string(c.head) + "..." + c.tail);

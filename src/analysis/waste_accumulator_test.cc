@@ -83,9 +83,9 @@ TEST(AddFile, SumsBeyondSinglePrecisionRaiseOverflow) {
     float size, clustersize;
     WasteTotals start;
   } kCases[] = {
-      {300, 3.4e38f, {.shortwasted = 3.4e38f}},    // Short: the wasted sum
-      {1e30f, 4096, {.longclusters = 3.4e38f}},    // Long: the clusters
-      {9.3e18f, 4096, {}},                         // beyond the 64-bit remainder
+      {300, 3.4e38f, {.shortwasted = 3.4e38f}},  // Short: the wasted sum
+      {1e30f, 4096, {.longclusters = 3.4e38f}},  // Long: the clusters
+      {9.3e18f, 4096, {}},                       // beyond the 64-bit remainder
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(std::to_string(c.size) + " in " + std::to_string(c.clustersize));
@@ -104,9 +104,9 @@ TEST(AddFile, SumsBeyondSinglePrecisionRaiseOverflow) {
 
 TEST(FormTotals, AllocatedBytesBeyondSinglePrecisionRaiseOverflow) {
   static const WasteTotals kCases[] = {
-      {.shortcount = 2},                                                // 2 x 3.4E38 short
-      {.longclusters = 2},                                              // 2 clusters of 3.4E38
-      {.shortcount = 1, .longclusters = 1},                             // the sum of both
+      {.shortcount = 2},                                                 // 2 x 3.4E38 short
+      {.longclusters = 2},                                               // 2 clusters of 3.4E38
+      {.shortcount = 1, .longclusters = 1},                              // the sum of both
       {.shortwasted = 3.4e38f, .longwasted = 3.4e38f, .shortcount = 0},  // All files' waste
   };
   for (const WasteTotals& start : kCases) {
@@ -217,6 +217,19 @@ TEST(EvaluateLines, StartsCountsAfreshAndAddsToTheWastedSums) {
   EXPECT_EQ(totals.shortcount, 0);
   EXPECT_EQ(totals.longcount, 1);
   EXPECT_EQ(totals.longclusters, 2);
+}
+
+// A date column that no line of a listing can reach (a check over a line of 3 GB) matches no
+// line instead of being cut to an int.
+TEST(EvaluateLines, DateColumnBeyondAnyLineMatchesNothing) {
+  run::RunSettings settings;
+  settings.datecolumn = 3e9f;
+  settings.clustersize = 512;
+  run::WasteTotals totals;
+  host::TextLineReader lines("\r\n\r\n\r\nONE      TXT           700 05-31-94   6:22a\r\n");
+  EvaluateLines(lines, settings, totals);
+  EXPECT_EQ(totals.longcount, 0);
+  EXPECT_EQ(totals.shortcount, 0);
 }
 
 TEST(FormTotals, CountsAndBytesAllocated) {

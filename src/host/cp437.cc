@@ -143,6 +143,17 @@ void AppendUtf8AsCp437(std::string& out, std::string_view text, char stand_in) {
   }
 }
 
+std::optional<Unwritable> FirstUnwritable(std::string_view text) {
+  for (std::size_t i = 0; i < text.size();) {
+    const std::size_t start = i;
+    const long c = DecodeUtf8(text, i);
+    if (c < 0 || (c >= 0x80 && UnicodeToCp437(static_cast<char32_t>(c)) < 0)) {
+      return Unwritable{start, c};
+    }
+  }
+  return std::nullopt;
+}
+
 std::string Utf8ToCp437(std::string_view text, char stand_in) {
   std::string out;
   out.reserve(text.size());

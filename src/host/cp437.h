@@ -2,6 +2,8 @@
 // and from the host's UTF-8 at the seam.
 #pragma once
 
+#include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -24,6 +26,14 @@ void AppendGlyph(std::string& out, unsigned char byte);
 std::string Utf8ToCp437(std::string_view text, char stand_in = '?');
 /// As Utf8ToCp437, appended to out, so a caller that converts many texts reuses one buffer.
 void AppendUtf8AsCp437(std::string& out, std::string_view text, char stand_in = '?');
+/// A place in UTF-8 text that code page 437 cannot write: a character it has no byte for, or a
+/// byte that is not UTF-8 (`code_point` -1).
+struct Unwritable {
+  std::size_t offset = 0;
+  long code_point = -1;
+};
+/// The first such place in the text, if any.
+std::optional<Unwritable> FirstUnwritable(std::string_view text);
 /// A host file name as DOS may show it: like Utf8ToCp437, and control characters (below 32,
 /// and 127) become stand_in too, so a name can never break the layout of a line.
 std::string HostNameToCp437(std::string_view name, char stand_in = '_');

@@ -98,7 +98,8 @@ class Host {
   virtual void Run(std::string_view command_line) = 0;
   /// Opens for reading by lines. Raises 53 (missing), 76, 70, 75, 64, 67.
   virtual std::unique_ptr<LineReader> OpenLines(std::string_view path) = 0;
-  /// Every byte of the file; a missing file is created empty. Raises 76, 70, 75, 64.
+  /// Every byte of the file; a missing file is created empty. Raises 76, 70, 75, 64. Throws
+  /// Interrupted, as ReadLine does, once a signal has arrived.
   virtual std::string ReadBytes(std::string_view path) = 0;
   /// Creates or empties the file for writing. Raises 76, 70, 75, 64, 61, 67.
   virtual std::unique_ptr<TextWriter> Create(std::string_view path) = 0;

@@ -248,6 +248,7 @@ std::unique_ptr<LineReader> MemoryHost::OpenLines(std::string_view path) {
 }
 
 std::string MemoryHost::ReadBytes(std::string_view path) {
+  if (impl_->interrupt != 0) throw Interrupted{impl_->interrupt};
   const std::string key = Normalise(path);
   impl_->Check(Op::kReadBytes, key);
   return impl_->files[key];

@@ -50,8 +50,8 @@ class MemoryHost : public Host {
   /// `times` < 0 every such operation does. For kRun the path is the whole command line, and
   /// the command fails before it does anything.
   void Fail(Op op, std::string_view path, int error, int times = 1);
-  /// From now on the key read and the line read throw Interrupted{signal}, as after a real
-  /// SIGINT, SIGTERM or SIGHUP.
+  /// From now on the key read, the line read and ReadBytes throw Interrupted{signal}, as
+  /// after a real SIGINT, SIGTERM or SIGHUP.
   void Interrupt(int signal);
   /// The signal arrives as the `line`th line from now (1 the next) is read, of any file.
   void InterruptAtLine(std::int64_t line, int signal);

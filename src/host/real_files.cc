@@ -315,6 +315,7 @@ std::string RealFiles::ReadBytes(std::string_view path) const {
   std::string bytes;
   char chunk[65536];
   for (;;) {
+    if (const int signal = PendingSignal()) throw Interrupted{signal};
     const ssize_t got = ::read(fd.get(), chunk, sizeof chunk);
     if (got > 0) {
       bytes.append(chunk, static_cast<std::size_t>(got));

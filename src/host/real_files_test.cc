@@ -101,8 +101,9 @@ TEST_F(RealFilesTest, LinesOfAnyLengthReadWhole) {
   EXPECT_EQ(ErrorOf([&] { reader->ReadLine(); }), kInputPastEnd);
 }
 
-// A signal that has arrived ends the reading at the next line, so no loop over lines outlasts
-// it. In a child process: the signal's mark stays for the rest of the process.
+// A signal that has arrived ends the reading at the next line (or the next chunk of a whole
+// file), so no loop over a file outlasts it. In a child process: the signal's mark stays for
+// the rest of the process.
 TEST_F(RealFilesTest, SignalEndsTheLineReading) {
   Put("LINES.TXT", "one\r\ntwo\r\n");
   EXPECT_EXIT(
@@ -113,10 +114,16 @@ TEST_F(RealFilesTest, SignalEndsTheLineReading) {
         raise(SIGTERM);
         try {
           reader->ReadLine();
+          _exit(1);
         } catch (const Interrupted& interrupted) {
-          _exit(interrupted.signal == SIGTERM ? 0 : 2);
+          if (interrupted.signal != SIGTERM) _exit(2);
         }
-        _exit(1);
+        try {
+          files_.ReadBytes("c:\\lines.txt");
+          _exit(3);
+        } catch (const Interrupted& interrupted) {
+          _exit(interrupted.signal == SIGTERM ? 0 : 4);
+        }
       },
       ::testing::ExitedWithCode(0), "");
 }

@@ -4,6 +4,7 @@
 #include <time.h>
 
 #include <algorithm>
+#include <cstdio>
 
 #include "host/cp437.h"
 #include "host/dos_console.h"
@@ -40,11 +41,72 @@ void ConsoleOutput::Finish() {
   partial_.clear();
 }
 
+namespace {
+
+/// Whether a character may stand in a message as itself: no control, no invisible or
+/// reordering mark.
+bool Showable(long c) {
+  return c >= 0xA0 && !(c >= 0x2000 && c <= 0x206F) && c != 0xFEFF &&
+         !(c >= 0xFFF0 && c <= 0xFFFF) && !(c >= 0xE0000 && c <= 0xE007F);
+}
+
+/// The folder whose DIR listing shows the short name of the entry the argument names at
+/// `offset`: from the drive before it (or the word's start) up to the separator before it.
+std::string FolderOf(std::string_view argument, std::size_t offset) {
+  const std::string_view before = argument.substr(0, offset);
+  const std::size_t separator = before.find_last_of("\\/");
+  if (separator == std::string_view::npos) {
+    const std::size_t colon = before.rfind(':');
+    return colon != std::string_view::npos && colon >= 1
+               ? std::string(before.substr(colon - 1, 2)) + "\\"
+               : "C:\\";
+  }
+  std::size_t start = 0;
+  const std::size_t colon = before.substr(0, separator).rfind(':');
+  if (colon != std::string_view::npos && colon >= 1) {
+    start = colon - 1;
+  } else if (const std::size_t blank = before.substr(0, separator).rfind(' ');
+             blank != std::string_view::npos) {
+    start = blank + 1;
+  }
+  std::string folder(before.substr(start, separator - start));
+  if (folder.empty()) return "C:\\";
+  if (folder.size() == 2 && folder[1] == ':') folder += "\\";
+  if (folder.find(' ') != std::string::npos) folder = "\"" + folder + "\"";
+  return PrintableValue(folder, 80);
+}
+
+[[noreturn]] void RefuseUnwritable(std::string_view argument, const Unwritable& place) {
+  char code[32];
+  std::string what;
+  if (place.code_point < 0) {
+    std::snprintf(code, sizeof code, "0x%02X", static_cast<unsigned char>(argument[place.offset]));
+    what = std::string("the byte ") + code + ", which is not UTF-8";
+  } else {
+    const auto c = static_cast<unsigned long>(place.code_point);
+    std::snprintf(code, sizeof code, "U+%04lX", c);
+    what = code;
+    if (Showable(place.code_point)) {
+      what += " (";
+      AppendUtf8(what, static_cast<char32_t>(c));
+      what += ")";
+    }
+    what += ", which code page 437 cannot write";
+  }
+  throw HostFailure{"The command line holds " + what +
+                    ": name the entry by its short name, as tallygap-host 'DIR " +
+                    FolderOf(argument, place.offset) + "' lists it"};
+}
+
+}  // namespace
+
 std::string JoinArguments(int argc, char** argv) {
   std::string tail;
   for (int i = 1; i < argc; ++i) {
+    const std::string_view argument = argv[i];
+    if (const auto place = FirstUnwritable(argument)) RefuseUnwritable(argument, *place);
     if (i > 1) tail += ' ';
-    tail += argv[i];
+    tail += argument;
   }
   return Utf8ToCp437(tail);
 }

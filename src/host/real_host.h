@@ -55,7 +55,10 @@ class RealHost : public Host {
   CommandInterpreter interpreter_;
 };
 
-/// The arguments after the program's name joined with single blanks, in code page 437.
+/// The arguments after the program's name joined with single blanks, in code page 437. An
+/// argument holding a character that code page 437 cannot write, or a byte that is not UTF-8,
+/// is refused (HostFailure naming it, and the folder whose listing shows the short names):
+/// any stand-in for it would name other entries, and "?" would be a wildcard to DIR.
 std::string JoinArguments(int argc, char** argv);
 
 /// The local date and time of a moment given in seconds and nanoseconds since the epoch,

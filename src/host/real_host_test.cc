@@ -51,6 +51,53 @@ TEST(CommandTailTest, ArgumentsJoinedWithSingleBlanksInCodePage437) {
   EXPECT_EQ(JoinArguments(1, argv), "");
 }
 
+// A character that code page 437 cannot write never turns into a stand-in that would name
+// something else: the command line is refused, naming it and where the short names are shown.
+TEST(CommandTailTest, UnwritableCharactersAreRefusedByName) {
+  static const struct {
+    const char* argument;
+    const char* message;
+  } kCases[] = {
+      {"E:\\\xE6\x97\xA5\xE6\x9C\xAC.txt",
+       "U+65E5 (\xE6\x97\xA5), which code page 437 cannot write: name "
+       "the entry by its short name, as tallygap-host 'DIR E:\\' lists it"},
+      {"e:\\docs\\\xE6\x97\xA5\\x.txt",
+       "U+65E5 (\xE6\x97\xA5), which code page 437 cannot write: "
+       "name the entry by its short name, as tallygap-host 'DIR e:\\docs' lists it"},
+      {"E:\\DOCS/caf\xC3\xA9\xE2\x80\xAE",
+       "U+202E, which code page 437 cannot write: name the entry "
+       "by its short name, as tallygap-host 'DIR E:\\DOCS' lists it"},
+      {"E:\xFF",
+       "the byte 0xFF, which is not UTF-8: name the entry by its short name, as "
+       "tallygap-host 'DIR E:\\' lists it"},
+      {"\xF0\x9F\x98\x80.txt",
+       "U+1F600 (\xF0\x9F\x98\x80), which code page 437 cannot write: name "
+       "the entry by its short name, as tallygap-host 'DIR C:\\' lists it"},
+      {"E:\\\x1B[2J\\\xE6\x97\xA5",
+       "U+65E5 (\xE6\x97\xA5), which code page 437 cannot write: name the "
+       "entry by its short name, as tallygap-host 'DIR E:\\?[2J' lists it"},
+      {"C:\\MY FILES\\\xE6\x97\xA5",
+       "U+65E5 (\xE6\x97\xA5), which code page 437 cannot write: name "
+       "the entry by its short name, as tallygap-host 'DIR \"C:\\MY FILES\"' lists it"},
+      {"DIR E:\\\xE6\x97\xA5",
+       "U+65E5 (\xE6\x97\xA5), which code page 437 cannot write: name the "
+       "entry by its short name, as tallygap-host 'DIR E:\\' lists it"},  // tallygap-host's line
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.argument);
+    char name[] = "tallygap";
+    std::string argument = c.argument;
+    char size[] = "/4096";
+    char* argv[] = {name, argument.data(), size, nullptr};
+    try {
+      JoinArguments(3, argv);
+      FAIL() << "not refused";
+    } catch (const HostFailure& failure) {
+      EXPECT_EQ(failure.message, std::string("The command line holds ") + c.message);
+    }
+  }
+}
+
 TEST(LocalDateTime, RoundsToTheNearestSecond) {
   setenv("TZ", "UTC", 1);
   tzset();

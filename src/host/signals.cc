@@ -56,9 +56,11 @@ void InstallSignalHandlers() {
 
   if (crash_handlers_installed) return;
   // A stack overflow still reaches the handler: it runs on a stack of its own.
+  // The stack lives as long as the process, in static storage.
+  alignas(16) static char alternate_stack[kAlternateStack];
   stack_t alternate{};
   alternate.ss_size = kAlternateStack;
-  alternate.ss_sp = std::malloc(alternate.ss_size);
+  alternate.ss_sp = alternate_stack;
   const bool on_stack = alternate.ss_sp != nullptr && sigaltstack(&alternate, nullptr) == 0;
   struct sigaction crash{};
   crash.sa_handler = OnCrashSignal;

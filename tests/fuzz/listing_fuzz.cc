@@ -89,7 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   run::WasteTotals totals;
   try {
     host::TextLineReader lines(listing);
-    analysis::EvaluateLines(lines, settings, totals, nullptr);
+    analysis::EvaluateLines(lines, settings, totals);
     analysis::FormTotals(totals, clustersize);
   } catch (const host::DosError& error) {
     FUZZ_CHECK(error.number == host::kOverflow, "the evaluation pass raised an unexpected error");
