@@ -48,7 +48,6 @@ constexpr auto kEnd = OutcomeKind::end;
 constexpr auto kResume = OutcomeKind::resume;
 constexpr auto kPass = OutcomeKind::passover;
 constexpr auto kUnhandled = OutcomeKind::unhandled;
-constexpr auto kOk = ExitStatus::kOrdinary;
 constexpr auto kRefused = ExitStatus::kRefused;
 constexpr auto kBad = ExitStatus::kUnhandled;
 
