@@ -17,6 +17,7 @@
 #include "host/dos_error.h"
 #include "host/text.h"
 #include "host/text_line_reader.h"
+#include "host/unique_fd.h"
 
 extern char** environ;
 
@@ -86,26 +87,20 @@ struct Child {
 class Pipe {
  public:
   Pipe() {
-    if (::pipe2(fds_, O_CLOEXEC) != 0) fds_[0] = fds_[1] = -1;
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) return;
+    read_.reset(fds[0]);
+    write_.reset(fds[1]);
   }
-  ~Pipe() {
-    CloseRead();
-    CloseWrite();
-  }
-  Pipe(const Pipe&) = delete;
-  Pipe& operator=(const Pipe&) = delete;
-  bool ok() const { return fds_[0] >= 0; }
-  int read_end() const { return fds_[0]; }
-  int write_end() const { return fds_[1]; }
-  void CloseRead() { Close(fds_[0]); }
-  void CloseWrite() { Close(fds_[1]); }
+  bool ok() const { return static_cast<bool>(read_); }
+  int read_end() const { return read_.get(); }
+  int write_end() const { return write_.get(); }
+  void CloseRead() { read_.reset(); }
+  void CloseWrite() { write_.reset(); }
 
  private:
-  static void Close(int& fd) {
-    if (fd >= 0) ::close(fd);
-    fd = -1;
-  }
-  int fds_[2];
+  UniqueFd read_;
+  UniqueFd write_;
 };
 
 // Only async-signal-safe calls between fork and exec.

@@ -171,30 +171,22 @@ constexpr int kPassFolder = O_PATH | O_DIRECTORY | O_CLOEXEC;
 // bytes in one path.
 constexpr std::size_t kLongPath = 4000;
 
-void CloseKeepingErrno(int fd) {
-  const int saved = errno;
-  close(fd);
-  errno = saved;
-}
-
 // A folder (or, with kPassFolder, anything) named by an absolute host path of any length;
 // the folders on the way need only be passable.
 int OpenPath(const std::string& path, int flags) {
   if (path.size() < kLongPath) return open(path.c_str(), flags);
-  int fd = open("/", kPassFolder);
+  UniqueFd fd(open("/", kPassFolder));
   std::size_t start = 0;
-  while (fd >= 0 && start < path.size()) {
+  while (fd && start < path.size()) {
     std::size_t end = path.find('/', start);
     if (end == std::string::npos) end = path.size();
     const std::string component = path.substr(start, end - start);
     start = end + 1;
     if (component.empty()) continue;
     const bool last = path.find_first_not_of('/', end) == std::string::npos;
-    const int next = openat(fd, component.c_str(), last ? flags : kPassFolder);
-    CloseKeepingErrno(fd);
-    fd = next;
+    fd = UniqueFd(openat(fd.get(), component.c_str(), last ? flags : kPassFolder));
   }
-  return fd;
+  return fd.release();
 }
 
 bool StatPath(const std::string& path, struct stat& info) {

@@ -12,6 +12,7 @@
 
 #include "host/cp437.h"
 #include "host/text.h"
+#include "host/unique_fd.h"
 
 namespace host {
 namespace {
@@ -177,15 +178,11 @@ void NameList::Add(std::string_view name, unsigned char type) {
 bool ReadDirectory(int fd, NameList& names) {
   names.Clear();
   // A duplicate shares the position with fd, so the reading starts with a rewind.
-  const int own = fcntl(fd, F_DUPFD_CLOEXEC, 0);
-  if (own < 0) return false;
-  DIR* dir = fdopendir(own);
-  if (dir == nullptr) {
-    const int saved = errno;
-    close(own);
-    errno = saved;
-    return false;
-  }
+  UniqueFd own(fcntl(fd, F_DUPFD_CLOEXEC, 0));
+  if (!own) return false;
+  DIR* dir = fdopendir(own.get());
+  if (dir == nullptr) return false;
+  own.release();  // the stream holds it now
   rewinddir(dir);
   errno = 0;
   while (const dirent* entry = readdir(dir)) {

@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <utility>
 
 namespace host {
@@ -25,9 +26,14 @@ class UniqueFd {
   explicit operator bool() const { return fd_ >= 0; }
   /// Gives the descriptor up without closing it.
   int release() { return std::exchange(fd_, -1); }
-  /// Closes the descriptor held, then holds `fd`.
+  /// Closes the descriptor held, then holds `fd`. errno stays as it was, so the failure that
+  /// made a caller give up can still be read after the descriptors on the way are closed.
   void reset(int fd = -1) {
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ >= 0) {
+      const int saved = errno;
+      ::close(fd_);
+      errno = saved;
+    }
     fd_ = fd;
   }
 
