@@ -242,7 +242,7 @@ class Lister {
   // A folder on the way from the start of the walk to the one being listed. Only the deepest
   // few keep their descriptor; the others are opened again when the walk comes back to them.
   struct Frame {
-    int fd;                    // -1 while closed
+    UniqueFd fd;               // none while closed
     std::size_t path_length;   // of path_ before this folder's name
     std::uint32_t name_index;  // its name among its parent's names
     ino_t inode;               // to notice a folder mounted inside itself, and a moved one
@@ -255,7 +255,7 @@ class Lister {
   bool Chooses(const Level& level, std::size_t i) const;
   bool Passes(unsigned attributes) const;
   void Describe(int fd, const char* name, const struct stat& info, Entry& entry) const;
-  void Walk(int fd, const struct stat& start, bool at_root);
+  void Walk(UniqueFd fd, const struct stat& start, bool at_root);
   bool List(std::size_t depth, bool at_root);
   void Descend(std::size_t depth, std::uint32_t i);
   int OpenChild(std::size_t depth, const char* name);
@@ -347,8 +347,8 @@ void Lister::Describe(int fd, const char* name, const struct stat& info, Entry& 
 
 // Depth first without recursion: frames_ is the way from the start folder down to the folder
 // being listed, each folder's block comes before those of its sub-folders.
-void Lister::Walk(int fd, const struct stat& start, bool at_root) {
-  frames_.push_back(Frame{fd, path_.size(), 0, start.st_ino, start.st_mtim.tv_sec, 0});
+void Lister::Walk(UniqueFd fd, const struct stat& start, bool at_root) {
+  frames_.push_back(Frame{std::move(fd), path_.size(), 0, start.st_ino, start.st_mtim.tv_sec, 0});
   lowest_open_ = 0;
   if (!List(0, at_root)) {
     unreadable_ = true;
@@ -370,7 +370,7 @@ void Lister::Walk(int fd, const struct stat& start, bool at_root) {
 // read, with errno set.
 bool Lister::List(std::size_t depth, bool at_root) {
   Level& level = LevelAt(depth);
-  const int fd = frames_[depth].fd;
+  const int fd = frames_[depth].fd.get();
   level.entries.clear();
   level.below.clear();
   if (Interrupted()) return true;
@@ -413,22 +413,21 @@ void Lister::Descend(std::size_t depth, std::uint32_t i) {
   if (!EnsureOpen(depth)) return;
   const Level& level = *levels_[depth];
   const std::string_view name = level.names.Name(i);
-  const int child = OpenChild(depth, name.data());
+  UniqueFd child(OpenChild(depth, name.data()));
   const std::size_t length = path_.size();
   if (path_.back() != '\\') path_ += '\\';
   path_.append(level.short_names[i].view());
-  if (child < 0) {
+  if (!child) {
     if (errno != ENOENT && errno != ENOTDIR) LeftOut(path_, errno);  // else gone meanwhile
     path_.resize(length);
     return;
   }
   struct stat info {};
-  if (fstat(child, &info) != 0 || info.st_dev != device_ || IsAncestor(info.st_ino)) {
-    close(child);
+  if (fstat(child.get(), &info) != 0 || info.st_dev != device_ || IsAncestor(info.st_ino)) {
     path_.resize(length);
     return;
   }
-  frames_.push_back(Frame{child, length, i, info.st_ino, info.st_mtim.tv_sec, 0});
+  frames_.push_back(Frame{std::move(child), length, i, info.st_ino, info.st_mtim.tv_sec, 0});
   KeepWithinBudget();
   if (!List(depth + 1, false)) {
     LeftOut(path_, errno);
@@ -440,11 +439,11 @@ void Lister::Descend(std::size_t depth, std::uint32_t i) {
 // gives back every one but that folder's and tries once more with a smaller budget.
 int Lister::OpenChild(std::size_t depth, const char* name) {
   const int flags = kReadFolder | O_NOFOLLOW;
-  int fd = openat(frames_[depth].fd, name, flags);
+  int fd = openat(frames_[depth].fd.get(), name, flags);
   if (fd < 0 && (errno == EMFILE || errno == ENFILE) && lowest_open_ < depth) {
     budget_ = std::max<std::size_t>(2, (depth + 1 - lowest_open_) / 2);
     CloseBelow(depth);
-    fd = openat(frames_[depth].fd, name, flags);
+    fd = openat(frames_[depth].fd.get(), name, flags);
   }
   return fd;
 }
@@ -452,49 +451,46 @@ int Lister::OpenChild(std::size_t depth, const char* name) {
 // Leaves the deepest folder. Its parent, when closed, is opened again through ".." while the
 // child is still open, so the way up a deep chain costs one open per level.
 void Lister::Pop() {
-  const Frame done = frames_.back();
+  const Frame done = std::move(frames_.back());
   frames_.pop_back();
   path_.resize(done.path_length);
-  if (!frames_.empty() && frames_.back().fd < 0 && done.fd >= 0) {
+  if (!frames_.empty() && !frames_.back().fd && done.fd) {
     Frame& parent = frames_.back();
-    const int up = openat(done.fd, "..", kReadFolder);
+    UniqueFd up(openat(done.fd.get(), "..", kReadFolder));
     struct stat info {};
-    if (up >= 0 && fstat(up, &info) == 0 && info.st_ino == parent.inode &&
+    if (up && fstat(up.get(), &info) == 0 && info.st_ino == parent.inode &&
         info.st_dev == device_) {
-      parent.fd = up;
+      parent.fd = std::move(up);
       lowest_open_ = frames_.size() - 1;
-    } else if (up >= 0) {
-      close(up);
     }
   }
-  if (done.fd >= 0) close(done.fd);
   lowest_open_ = std::min(lowest_open_, frames_.size());
-  if (!frames_.empty() && frames_.back().fd < 0) lowest_open_ = frames_.size();
+  if (!frames_.empty() && !frames_.back().fd) lowest_open_ = frames_.size();
 }
 
 // Gives frames_[depth] its descriptor again, opening the folders from the nearest open one
 // (or the start folder by its path) and checking that each is still the folder it was. A
 // folder moved meanwhile is said, and the walk goes on without what is left below it.
 bool Lister::EnsureOpen(std::size_t depth) {
-  if (frames_[depth].fd >= 0) return true;
+  if (frames_[depth].fd) return true;
   std::size_t from = std::min(lowest_open_, depth);
-  while (from > 0 && frames_[from - 1].fd < 0) --from;
+  while (from > 0 && !frames_[from - 1].fd) --from;
   for (std::size_t j = from; j <= depth; ++j) {
     Frame& frame = frames_[j];
-    const int fd = j == 0 ? OpenPath(start_path_, kReadFolder)
-                          : openat(frames_[j - 1].fd,
-                                   levels_[j - 1]->names.Name(frame.name_index).data(),
-                                   kReadFolder | O_NOFOLLOW);
+    UniqueFd fd(j == 0 ? OpenPath(start_path_, kReadFolder)
+                       : openat(frames_[j - 1].fd.get(),
+                                levels_[j - 1]->names.Name(frame.name_index).data(),
+                                kReadFolder | O_NOFOLLOW));
     struct stat info {};
-    if (fd < 0 || fstat(fd, &info) != 0 || info.st_ino != frame.inode || info.st_dev != device_) {
-      const int error = fd < 0 ? errno : ENOENT;
-      if (fd >= 0) close(fd);
+    if (!fd || fstat(fd.get(), &info) != 0 || info.st_ino != frame.inode ||
+        info.st_dev != device_) {
+      const int error = fd ? ENOENT : errno;
       CloseFrom(from);
       LeftOut(path_, error);
       frames_[depth].next = levels_[depth]->below.size();
       return false;
     }
-    frame.fd = fd;
+    frame.fd = std::move(fd);
     lowest_open_ = std::min(lowest_open_, j);
   }
   KeepWithinBudget();
@@ -503,25 +499,17 @@ bool Lister::EnsureOpen(std::size_t depth) {
 
 void Lister::KeepWithinBudget() {
   while (frames_.size() - lowest_open_ > budget_) {
-    Frame& frame = frames_[lowest_open_++];
-    if (frame.fd >= 0) close(frame.fd);
-    frame.fd = -1;
+    frames_[lowest_open_++].fd.reset();
   }
 }
 
 void Lister::CloseFrom(std::size_t depth) {
-  for (std::size_t j = depth; j < frames_.size(); ++j) {
-    if (frames_[j].fd >= 0) close(frames_[j].fd);
-    frames_[j].fd = -1;
-  }
+  for (std::size_t j = depth; j < frames_.size(); ++j) frames_[j].fd.reset();
   lowest_open_ = frames_.size();
 }
 
 void Lister::CloseBelow(std::size_t depth) {
-  for (std::size_t j = 0; j < depth; ++j) {
-    if (frames_[j].fd >= 0) close(frames_[j].fd);
-    frames_[j].fd = -1;
-  }
+  for (std::size_t j = 0; j < depth; ++j) frames_[j].fd.reset();
   lowest_open_ = depth;
 }
 
@@ -586,7 +574,7 @@ void Lister::EmitBlock(std::size_t depth, Level& level, bool dots) {
     struct stat parent {};
     if (depth > 0)
       up = frames_[depth - 1].mtime;
-    else if (fstatat(frames_[0].fd, "..", &parent, 0) == 0)
+    else if (fstatat(frames_[0].fd.get(), "..", &parent, 0) == 0)
       up = parent.st_mtim.tv_sec;
     ShortName dot;
     dot.text[0] = dot.text[1] = '.';
@@ -719,12 +707,12 @@ void Lister::Run(std::string_view target) {
     AppendHeader(out_, where.drive, known ? VolumeSerial(volume, volume_info.st_dev) : 0);
   if (!where.found) return Fail("Path not found");
   free_bytes_ = known ? static_cast<std::uint64_t>(volume.f_bavail) * volume.f_frsize : 0;
-  const int fd = OpenPath(where.path, kReadFolder);
-  if (fd < 0) return Fail(errno == EACCES || errno == EPERM ? "Access denied" : "Path not found");
+  UniqueFd fd(OpenPath(where.path, kReadFolder));
+  if (!fd) return Fail(errno == EACCES || errno == EPERM ? "Access denied" : "Path not found");
   device_ = folder.st_dev;
   start_path_ = where.path;
   path_ = where.display;
-  Walk(fd, folder, where.path.size() <= root.size());
+  Walk(std::move(fd), folder, where.path.size() <= root.size());
   CloseFrom(0);
   if (unreadable_) return Fail("Access denied");
   if (stopped_) return Flush();
