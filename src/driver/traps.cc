@@ -5,6 +5,7 @@
 
 #include "host/console_rows.h"
 #include "report/number_format.h"
+#include "run/scratch_files.h"
 
 namespace driver {
 
@@ -176,7 +177,7 @@ void TraceLine(Run& run, std::string_view label, std::string_view number_text) {
 }
 
 void DeleteListing(Run& run) {
-  if (run.host.Exists(kListing)) run.host.Delete(kListing);
+  if (run.host.Exists(run::kListing)) run.host.Delete(run::kListing);
 }
 
 }  // namespace driver

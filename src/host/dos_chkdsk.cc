@@ -13,6 +13,7 @@
 
 #include "host/dir_layout.h"
 #include "host/fat_volume.h"
+#include "host/text.h"
 #include "host/volume_serial.h"
 
 namespace host {
@@ -41,10 +42,8 @@ char DriveOf(std::string_view arguments, char current) {
     if (end == std::string_view::npos) end = arguments.size();
     std::string_view word = arguments.substr(i, end - i);
     if (!word.empty() && word[0] != '/') {
-      const bool lettered =
-          word.size() >= 2 && word[1] == ':' && std::isalpha(static_cast<unsigned char>(word[0]));
-      return lettered ? static_cast<char>(std::toupper(static_cast<unsigned char>(word[0])))
-                      : current;
+      const bool lettered = word.size() >= 2 && word[1] == ':' && IsAsciiLetter(word[0]);
+      return lettered ? UpperAscii(word[0]) : current;
     }
     i = end;
   }

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "host/cp437.h"
+#include "host/text.h"
 
 namespace host {
 namespace {

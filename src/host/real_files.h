@@ -9,6 +9,7 @@
 #include "host/drive_table.h"
 #include "host/host.h"
 #include "host/own_files.h"
+#include "host/unique_fd.h"
 
 namespace host {
 
@@ -29,10 +30,10 @@ class FileWriter : public TextWriter {
   /// Writes out what the buffer holds. Raises as Write does.
   void Flush();
   /// The open descriptor (-1 once closed), for a program that writes into the file itself.
-  int fd() const { return fd_; }
+  int fd() const { return fd_.get(); }
 
  private:
-  int fd_;
+  UniqueFd fd_;
   std::string buffer_;
 };
 

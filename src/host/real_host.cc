@@ -10,18 +10,18 @@
 #include "host/dos_console.h"
 #include "host/own_files.h"
 #include "host/signals.h"
+#include "host/text_line_reader.h"
 
 namespace host {
 
 void ConsoleOutput::Out(std::string_view bytes) {
   partial_ += bytes;
   std::size_t begin = 0;
-  std::size_t end;
-  while ((end = partial_.find('\n', begin)) != std::string::npos) {
-    std::string_view line(partial_.data() + begin, end - begin);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    console_.Print(line, true);
-    begin = end + 1;
+  for (std::size_t at = 0; at < partial_.size();) {
+    const TextLine line = NextLine(partial_, at);
+    if (!line.ended) break;  // the rest waits for its line end
+    console_.Print(line.text, true);
+    begin = at;
   }
   partial_.erase(0, begin);
 }
@@ -38,8 +38,9 @@ void ConsoleOutput::Suspend() {
 void ConsoleOutput::Resume() { console_.Resume(); }
 
 void ConsoleOutput::Finish() {
-  if (!partial_.empty() && partial_.back() == '\r') partial_.pop_back();
-  if (!partial_.empty()) console_.Print(partial_, false);
+  if (const std::string_view rest = WithoutCr(partial_); !rest.empty()) {
+    console_.Print(rest, false);
+  }
   partial_.clear();
 }
 
