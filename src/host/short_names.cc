@@ -11,6 +11,8 @@
 #include <optional>
 
 #include "host/cp437.h"
+#include "host/text.h"
+#include "host/unique_fd.h"
 
 namespace host {
 namespace {
@@ -177,15 +179,11 @@ void NameList::Add(std::string_view name, unsigned char type) {
 bool ReadDirectory(int fd, NameList& names) {
   names.Clear();
   // A duplicate shares the position with fd, so the reading starts with a rewind.
-  const int own = fcntl(fd, F_DUPFD_CLOEXEC, 0);
-  if (own < 0) return false;
-  DIR* dir = fdopendir(own);
-  if (dir == nullptr) {
-    const int saved = errno;
-    close(own);
-    errno = saved;
-    return false;
-  }
+  UniqueFd own(fcntl(fd, F_DUPFD_CLOEXEC, 0));
+  if (!own) return false;
+  DIR* dir = fdopendir(own.get());
+  if (dir == nullptr) return false;
+  own.release();  // the stream holds it now
   rewinddir(dir);
   errno = 0;
   while (const dirent* entry = readdir(dir)) {
@@ -197,21 +195,6 @@ bool ReadDirectory(int fd, NameList& names) {
   closedir(dir);
   errno = failure;
   return failure == 0;
-}
-
-char UpperCp437(char c) {
-  if (c >= 'a' && c <= 'z') return static_cast<char>(c - 'a' + 'A');
-  switch (static_cast<unsigned char>(c)) {
-    case 0x81: return static_cast<char>(0x9A);  // u with diaeresis
-    case 0x82: return static_cast<char>(0x90);  // e acute
-    case 0x84: return static_cast<char>(0x8E);  // a with diaeresis
-    case 0x86: return static_cast<char>(0x8F);  // a with ring
-    case 0x87: return static_cast<char>(0x80);  // c cedilla
-    case 0x91: return static_cast<char>(0x92);  // ae
-    case 0x94: return static_cast<char>(0x99);  // o with diaeresis
-    case 0xA4: return static_cast<char>(0xA5);  // n with tilde
-    default: return c;
-  }
 }
 
 std::optional<ShortName> ValidAsciiShortName(std::string_view host_name) {

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "host/text.h"  // UpperCp437, the upper case of short names
+
 namespace host {
 
 /// A short name: base of 1-8 characters, optional extension of 1-3, code page 437, upper case.
@@ -88,9 +90,5 @@ ShortName ShortNameOf(std::string_view host_name);
 /// anything was lost on the way (then the name needs a tail). Both give the same basis.
 std::optional<ShortName> ValidAsciiShortName(std::string_view host_name);
 ShortName BasisName(std::string_view host_name, bool& lossy);
-
-/// A DOS path component (code page 437) upper-cased as short names are: letters a-z and the
-/// accented letters of code page 437 that have capitals.
-char UpperCp437(char c);
 
 }  // namespace host

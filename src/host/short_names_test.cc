@@ -127,13 +127,16 @@ TEST(ShortNamer, ShortensTheBaseWhenTheNumberGrows) {
 TEST(ShortNamer, NumbersManyNamesThatDifferOnlyInCase) {
   // Each lower-case twin loses its plain name to the upper-case one written after it, so the
   // table must make room for their tails after the plain names are taken.
+  const auto name = [](const char* base, std::size_t i, const char* tail) {
+    return std::string(base).append(std::to_string(i)).append(tail);
+  };
   NameList names;
-  for (std::size_t i = 0; i < 300; ++i) names.Add("f" + std::to_string(i) + ".txt", 0);
-  for (std::size_t i = 0; i < 300; ++i) names.Add("F" + std::to_string(i) + ".TXT", 0);
+  for (std::size_t i = 0; i < 300; ++i) names.Add(name("f", i, ".txt"), 0);
+  for (std::size_t i = 0; i < 300; ++i) names.Add(name("F", i, ".TXT"), 0);
   const std::vector<std::string> got = Assigned(names);
   for (std::size_t i = 0; i < 300; ++i) {
-    EXPECT_EQ(got[i], "F" + std::to_string(i) + "~1.TXT");
-    EXPECT_EQ(got[300 + i], "F" + std::to_string(i) + ".TXT");
+    EXPECT_EQ(got[i], name("F", i, "~1.TXT"));
+    EXPECT_EQ(got[300 + i], name("F", i, ".TXT"));
   }
 }
 
