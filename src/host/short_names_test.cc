@@ -71,6 +71,7 @@ TEST(ShortNameOf, SplitsBaseAndExtension) {
 TEST(ShortNameOf, QuickPathGivesTheBasisOfTheGeneralRules) {
   // Every ASCII name the general rules keep whole (nothing lost) must take the quick path,
   // with the same basis; every other name must be left to the general rules.
+  // clang-format off
   static const char* const kNames[] = {
       "a", "A", "readme", "README.TXT", "Readme.Txt", "abcdefgh", "abcdefgh.txt", "12345678.123",
       "x~1", "x~1.t~t", "!#$%&'()", "-@^_`{}~.{}~", "a.b", "A.B", "a-b_c.d", "",
@@ -79,6 +80,7 @@ TEST(ShortNameOf, QuickPathGivesTheBasisOfTheGeneralRules) {
       "a|b", "a:b", "a\\b", "a/b", "\x7f", "\x01", "a.b ", " a", "caf\xc3\xa9", "\xff.txt",
       "abcdefgh.", "a.abc.", "ABCDEFGHIJKL",
   };
+  // clang-format on
   for (const char* host_name : kNames) {
     SCOPED_TRACE(host_name);
     bool lossy = false;
