@@ -10,9 +10,9 @@
 #include <string>
 
 #include "analysis/listing_parser.h"
-#include "analysis/text_line_reader.h"
 #include "analysis/waste_accumulator.h"
 #include "host/host.h"
+#include "host/text_line_reader.h"
 #include "menu/progress_bar.h"
 #include "run/run_settings.h"
 
@@ -75,7 +75,7 @@ inline run::RunSettings Settings() {
   settings.hilitecolor = 14;
   settings.backcolor = 1;
   settings.listinglength = static_cast<float>(Listing().size());
-  analysis::TextLineReader lines(Listing());
+  host::TextLineReader lines(Listing());
   settings.datecolumn = analysis::CheckLines(lines).datecolumn;
   return settings;
 }
@@ -85,7 +85,7 @@ inline void Pass(benchmark::State& state, host::Console* console) {
   const std::string& listing = Listing();
   run::RunSettings settings = Settings();
   for (auto _ : state) {
-    analysis::TextLineReader pass(listing);
+    host::TextLineReader pass(listing);
     run::WasteTotals totals;
     if (console == nullptr) {
       analysis::EvaluateLines(pass, settings, totals);

@@ -6,9 +6,9 @@
 #include <string>
 
 #include "analysis/listing_parser.h"
-#include "analysis/text_line_reader.h"
 #include "analysis/waste_accumulator.h"
 #include "bench_listing.h"
+#include "host/text_line_reader.h"
 #include "run/run_settings.h"
 #include "support/null_console.h"
 
@@ -18,10 +18,10 @@ void BM_CheckAndPass(benchmark::State& state) {
   const std::string& listing = bench::Listing();
   run::RunSettings settings = bench::Settings();
   for (auto _ : state) {
-    analysis::TextLineReader check(listing);
+    host::TextLineReader check(listing);
     const analysis::ListingCheck found = analysis::CheckLines(check);
     settings.datecolumn = found.datecolumn;
-    analysis::TextLineReader pass(listing);
+    host::TextLineReader pass(listing);
     run::WasteTotals totals;
     analysis::EvaluateLines(pass, settings, totals);
     analysis::FormTotals(totals, settings.clustersize);

@@ -13,32 +13,18 @@
 #include <string>
 #include <vector>
 
+#include "support/child_process.h"
+#include "support/run_texts.h"
+#include "support/temp_tree.h"
+
 namespace {
 
 namespace fs = std::filesystem;
-
-struct Outcome {
-  int status = -1;
-  int signal = 0;
-  std::string out;
-  std::string err;
-};
-
-std::string ReadAll(int fd) {
-  std::string text;
-  char buffer[4096];
-  for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;) {
-    text.append(buffer, static_cast<std::size_t>(n));
-  }
-  return text;
-}
+using Outcome = test_support::ChildResult;
 
 class CommandModeBinary : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/tallygap-e2e-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    base_ = pattern;
     fs::create_directories(base_ / "c");
     fs::create_directories(base_ / "e" / "sub");
     fs::create_directories(base_ / "e" / "My Files");
@@ -48,7 +34,6 @@ class CommandModeBinary : public ::testing::Test {
     File("e/sub/empty", 0);
     File("e/My Files/note.txt", 10);
   }
-  void TearDown() override { fs::remove_all(base_); }
 
   void File(const std::string& name, std::uintmax_t size) {
     std::ofstream(base_ / name, std::ios::binary) << std::string(size, 'x');
@@ -63,44 +48,24 @@ class CommandModeBinary : public ::testing::Test {
     if (!system.empty()) env.push_back("TALLYGAP_SYSTEM=" + system);
     if (!comspec.empty()) env.push_back("TALLYGAP_COMSPEC=" + comspec);
     env.insert(env.end(), extra_env_.begin(), extra_env_.end());
-    const std::string program = TALLYGAP_BINARY_DIR "/tallygap";
-    const std::string err_path = (base_ / "stderr").string();
-    int pipe_fds[2];
-    if (pipe(pipe_fds) != 0) return {};
-    const pid_t pid = fork();
-    if (pid == 0) {
-      // The stand-in interpreter of a test finds the program by this file.
-      std::ofstream((base_ / "pid").string()) << getpid();
-      dup2(out_file != nullptr ? open(out_file, O_WRONLY) : pipe_fds[1], 1);
-      const int err_fd = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      dup2(err_fd, 2);
-      close(pipe_fds[0]);
-      std::vector<char*> argv = {const_cast<char*>(program.c_str())};
-      for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-      argv.push_back(nullptr);
-      std::vector<char*> envp;
-      for (const std::string& entry : env) envp.push_back(const_cast<char*>(entry.c_str()));
-      envp.push_back(nullptr);
-      execve(program.c_str(), argv.data(), envp.data());
-      _exit(127);
-    }
-    close(pipe_fds[1]);
-    Outcome outcome;
-    outcome.out = ReadAll(pipe_fds[0]);
-    close(pipe_fds[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    outcome.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
-    std::ifstream err(err_path, std::ios::binary);
-    outcome.err.assign(std::istreambuf_iterator<char>(err), {});
+    std::vector<std::string> argv = {TALLYGAP_BINARY_DIR "/tallygap"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    const Outcome outcome = test_support::RunChild({
+        .argv = argv,
+        .environment = &env,
+        .out_file = out_file != nullptr ? out_file : "",
+        // The stand-in interpreter of a test finds the program by this file.
+        .pid_file = (base_ / "pid").string(),
+    });
+    EXPECT_FALSE(outcome.timed_out);
     return outcome;
   }
 
   /// The scratch folder of drive C: holds nothing after a run.
   bool ScratchEmpty() const { return fs::is_empty(base_ / "c"); }
 
-  fs::path base_;
+  test_support::TempTree tree_{"e2e"};
+  const fs::path base_ = tree_.root();
   std::vector<std::string> extra_env_;  // more of the program's environment
 };
 
@@ -108,10 +73,8 @@ std::string Heading(const std::string& target, const std::string& size_line) {
   return "\n drive:[path][file] ........ " + target + "\n" + size_line + "\n\n";
 }
 
-const std::string kHeader =
-    " File Type      Bytes Allocated     Bytes Wasted   % Wasted     No. Files\n" +
-    std::string(77, '-') + "\n";
-const std::string kRule = std::string(77, '-') + "\n";
+using test_support::kHeader;
+using test_support::kRule;
 
 TEST_F(CommandModeBinary, TreeWithGivenSize) {
   const Outcome run = Run({"E:\\", "/4096"});

@@ -16,62 +16,18 @@
 
 #include <gtest/gtest.h>
 
+#include "support/temp_tree.h"
+#include "support/tmux.h"
+
 namespace {
 
 const std::string kProgram = std::string(TALLYGAP_BINARY_DIR) + "/console-smoke";
 
-// Runs a program (no shell) and returns its standard output, or nothing when it fails.
-std::string RunProgram(const std::vector<std::string>& argv, int* status = nullptr) {
-  int pipe_fds[2];
-  if (pipe(pipe_fds) != 0) return {};
-  const pid_t child = fork();
-  if (child == 0) {
-    dup2(pipe_fds[1], STDOUT_FILENO);
-    const int null_fd = open("/dev/null", O_WRONLY);
-    if (null_fd >= 0) dup2(null_fd, STDERR_FILENO);  // tmux's notes while the test polls
-    close(pipe_fds[0]);
-    close(pipe_fds[1]);
-    std::vector<char*> args;
-    for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
-    args.push_back(nullptr);
-    execvp(args[0], args.data());
-    _exit(127);
-  }
-  close(pipe_fds[1]);
-  std::string out;
-  char buffer[4096];
-  ssize_t n;
-  while ((n = read(pipe_fds[0], buffer, sizeof buffer)) > 0) out.append(buffer, static_cast<std::size_t>(n));
-  close(pipe_fds[0]);
-  int child_status = 0;
-  waitpid(child, &child_status, 0);
-  if (status != nullptr) *status = child_status;
-  return out;
-}
-
 class ConsoleTerminalTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    int status = 0;
-    RunProgram({"tmux", "-V"}, &status);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) GTEST_SKIP() << "tmux is not installed";
-    char dir_template[] = "/tmp/tallygap-console-XXXXXX";
-    ASSERT_NE(mkdtemp(dir_template), nullptr);
-    dir_ = dir_template;
-    socket_ = dir_ + "/tmux";
-  }
-
-  void TearDown() override {
-    if (dir_.empty()) return;
-    Tmux({"kill-server"});
-    unlink(socket_.c_str());
-    unlink(Report().c_str());
-    rmdir(dir_.c_str());
-  }
-
-  std::string Tmux(std::vector<std::string> args) {
-    args.insert(args.begin(), {"tmux", "-S", socket_, "-f", "/dev/null"});
-    return RunProgram(args);
+    if (!test_support::Tmux::Available()) GTEST_SKIP() << "tmux is not installed";
+    tmux_.SetSocket(dir_.Path("tmux"));
   }
 
   // The size and the options are set before the program starts, so it never sees another
@@ -79,46 +35,23 @@ class ConsoleTerminalTest : public ::testing::Test {
   // first session.)
   void Start(int width, int height, const std::string& term = "xterm-256color",
              const std::string& locale = "C.UTF-8") {
-    Tmux({"start-server", ";", "set-option", "-g", "default-size",
-          std::to_string(width) + "x" + std::to_string(height), ";", "set-option", "-g",
-          "remain-on-exit", "on", ";", "new-session", "-d", "--", "env", "TERM=" + term,
-          "LC_ALL=" + locale, kProgram, Report(), ";", "set-option", "-g", "window-size", "manual"});
+    tmux_.Command({"start-server", ";", "set-option", "-g", "default-size",
+                   std::to_string(width) + "x" + std::to_string(height), ";", "set-option", "-g",
+                   "remain-on-exit", "on", ";", "new-session", "-d", "--", "env", "TERM=" + term,
+                   "LC_ALL=" + locale, kProgram, Report(), ";", "set-option", "-g", "window-size",
+                   "manual"});
   }
 
   // Everything the pane shows and what scrolled off it: tmux's note on a dead pane pushes the
   // first row into the history.
-  std::string AllText() { return Tmux({"capture-pane", "-p", "-S", "-"}); }
+  std::string AllText() { return tmux_.Command({"capture-pane", "-p", "-S", "-"}); }
 
-  std::string Screen(bool colours = false) {
-    return Tmux(colours ? std::vector<std::string>{"capture-pane", "-p", "-e"}
-                        : std::vector<std::string>{"capture-pane", "-p"});
-  }
+  std::string Screen(bool colours = false) { return tmux_.Screen(colours); }
+  std::string Row(int row, bool colours = false) { return tmux_.Row(row, colours); }
+  std::string Format(const std::string& format) { return tmux_.Format(format); }
 
-  std::string Row(int row, bool colours = false) {
-    const std::string screen = Screen(colours);
-    std::size_t start = 0;
-    for (int i = 1; i < row && start != std::string::npos; ++i) {
-      start = screen.find('\n', start);
-      if (start != std::string::npos) ++start;
-    }
-    if (start == std::string::npos) return {};
-    return screen.substr(start, screen.find('\n', start) - start);
-  }
-
-  std::string Format(const std::string& format) {
-    std::string value = Tmux({"display-message", "-p", format});
-    if (!value.empty() && value.back() == '\n') value.pop_back();
-    return value;
-  }
-
-  // Polls until `done` holds (the program draws on its own time); false after 20 seconds, which
-  // only a loaded machine ever needs.
   static bool WaitUntil(const std::function<bool()>& done) {
-    for (int i = 0; i < 400; ++i) {
-      if (done()) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return done();
+    return test_support::Tmux::WaitUntil(done);
   }
 
   bool WaitForRow(int row, const std::string& prefix) {
@@ -130,7 +63,7 @@ class ConsoleTerminalTest : public ::testing::Test {
   }
 
   // Where console-smoke writes its pid and how it ended.
-  std::string Report() const { return dir_ + "/report"; }
+  std::string Report() const { return dir_.Path("report"); }
 
   std::string ReportText() const {
     std::ifstream file(Report());
@@ -156,13 +89,15 @@ class ConsoleTerminalTest : public ::testing::Test {
     return end;
   }
 
-  std::string dir_;
-  std::string socket_;
+  test_support::TempTree dir_{"console"};
+  test_support::Tmux tmux_;
 };
 
 TEST_F(ConsoleTerminalTest, DrawsGlyphsAndColoursAndDecodesKeys) {
   Start(80, 25);
   ASSERT_TRUE(WaitForRow(1, "\u2554")) << Screen();
+  // Row 25 is drawn last: once it is whole, so is the frame.
+  ASSERT_TRUE(WaitForRowExactly(25, std::string(67, '.') + "end of row 25")) << Screen();
   EXPECT_EQ(Row(1), "\u2554\u2550\u2550\u2557 smoke \u2591\u2592\u2593 \u2264");
   EXPECT_EQ(Row(3), "         BLINK");
   EXPECT_EQ(Row(25), std::string(67, '.') + "end of row 25");
@@ -183,7 +118,7 @@ TEST_F(ConsoleTerminalTest, DrawsGlyphsAndColoursAndDecodesKeys) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.key);
-    Tmux({"send-keys", c.key});
+    tmux_.Command({"send-keys", c.key});
     EXPECT_TRUE(WaitForRowExactly(5, c.shown)) << Row(5);
   }
 }
@@ -191,7 +126,7 @@ TEST_F(ConsoleTerminalTest, DrawsGlyphsAndColoursAndDecodesKeys) {
 TEST_F(ConsoleTerminalTest, EscLeavesWithTheTerminalRestoredAndTheScreenInView) {
   Start(80, 25);
   ASSERT_TRUE(WaitForRow(1, "\u2554"));
-  Tmux({"send-keys", "Escape"});
+  tmux_.Command({"send-keys", "Escape"});
   ASSERT_EQ(WaitForEnd(), "status 0") << Screen();
   EXPECT_EQ(Format("#{alternate_on}"), "0");
   const std::string text = AllText();
@@ -204,13 +139,13 @@ TEST_F(ConsoleTerminalTest, EscLeavesWithTheTerminalRestoredAndTheScreenInView) 
 TEST_F(ConsoleTerminalTest, ChildProgramGetsTheTerminalAndTheScreenIsDrawnAgain) {
   Start(80, 25);
   ASSERT_TRUE(WaitForRow(1, "\u2554"));
-  Tmux({"send-keys", "s"});
+  tmux_.Command({"send-keys", "s"});
   ASSERT_TRUE(WaitUntil([&] {
-    return Tmux({"capture-pane", "-p", "-a"}).find("Type EXIT to return\nchild ran\n") !=
+    return tmux_.Command({"capture-pane", "-p", "-a"}).find("Type EXIT to return\nchild ran\n") !=
            std::string::npos;
-  })) << Tmux({"capture-pane", "-p", "-a"});
+  })) << tmux_.Command({"capture-pane", "-p", "-a"});
   ASSERT_TRUE(WaitForRow(1, "\u2554")) << Screen();
-  EXPECT_EQ(Row(3), "         BLINK");
+  EXPECT_TRUE(WaitForRowExactly(3, "         BLINK")) << Screen();
   EXPECT_EQ(Format("#{alternate_on}"), "1");
 }
 
@@ -234,11 +169,11 @@ TEST_F(ConsoleTerminalTest, TerminalThatCannotPlaceTheCursorIsRefusedInOneLine) 
 TEST_F(ConsoleTerminalTest, ResizedTerminalShowsANoticeThenTheScreenAgain) {
   Start(80, 25);
   ASSERT_TRUE(WaitForRow(1, "\u2554"));
-  Tmux({"resize-window", "-x", "60", "-y", "20"});
+  tmux_.Command({"resize-window", "-x", "60", "-y", "20"});
   EXPECT_TRUE(WaitForRow(1, "Enlarge the terminal to at least 80 x 25.")) << Screen();
-  Tmux({"resize-window", "-x", "100", "-y", "30"});
+  tmux_.Command({"resize-window", "-x", "100", "-y", "30"});
   EXPECT_TRUE(WaitForRow(1, "\u2554")) << Screen();
-  EXPECT_EQ(Row(25), std::string(67, '.') + "end of row 25");
+  EXPECT_TRUE(WaitForRowExactly(25, std::string(67, '.') + "end of row 25")) << Screen();
 }
 
 TEST_F(ConsoleTerminalTest, SignalsAndCrashesEndTheRunWithTheTerminalRestored) {
@@ -259,19 +194,18 @@ TEST_F(ConsoleTerminalTest, SignalsAndCrashesEndTheRunWithTheTerminalRestored) {
     SCOPED_TRACE(c.name);
     // A server of its own for each round: a new one on the socket of a server still shutting
     // down could connect to the old one.
-    socket_ = dir_ + "/tmux" + std::to_string(++round);
+    tmux_.SetSocket(dir_.Path("tmux" + std::to_string(++round)));
     Start(80, 25);
     ASSERT_TRUE(WaitForRow(1, "\u2554"));
     if (c.signal != 0) {
       ASSERT_EQ(kill(ProgramPid(), c.signal), 0);
     } else {
-      Tmux({"send-keys", c.keys});
+      tmux_.Command({"send-keys", c.keys});
     }
     EXPECT_EQ(WaitForEnd(), c.end);
     EXPECT_EQ(Format("#{alternate_on}"), "0");
     EXPECT_EQ(AllText().find("end of row 25") != std::string::npos, c.screen_kept);
-    Tmux({"kill-server"});
-    unlink(socket_.c_str());
+    tmux_.Stop();
     unlink(Report().c_str());
   }
 }
@@ -285,7 +219,8 @@ TEST_F(ConsoleTerminalTest, EightColourTerminalShowsBrightColoursBold) {
 TEST_F(ConsoleTerminalTest, AsciiLocaleGetsStandInsForBoxAndShade) {
   Start(80, 25, "xterm-256color", "C");
   ASSERT_TRUE(WaitForRow(1, "+--+")) << Screen();
-  EXPECT_EQ(Row(1), "+--+ smoke ### <");
+  ASSERT_TRUE(WaitForRowExactly(25, std::string(67, '.') + "end of row 25")) << Screen();
+  EXPECT_EQ(Row(1), "+--+ smoke ### <=");  // "≤" takes a second cell from the blanks
 }
 
 }  // namespace

@@ -6,7 +6,6 @@
 #include <sys/statvfs.h>
 #include <sys/utsname.h>
 #include <sys/wait.h>
-#include <termios.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -18,27 +17,14 @@
 
 #include <gtest/gtest.h>
 
+#include "support/child_process.h"
 #include "support/temp_tree.h"
 
 extern char** environ;
 
 namespace {
 
-struct ToolRun {
-  std::string out;
-  std::string err;
-  int status = -1;
-};
-
-std::string ReadAll(int fd) {
-  std::string bytes;
-  char chunk[4096];
-  ssize_t got;
-  while ((got = read(fd, chunk, sizeof chunk)) > 0) {
-    bytes.append(chunk, static_cast<std::size_t>(got));
-  }
-  return bytes;
-}
+using ToolRun = test_support::ChildResult;
 
 class HostToolTest : public testing::Test {
  protected:
@@ -54,48 +40,9 @@ class HostToolTest : public testing::Test {
     environment.insert(environment.end(), env_.begin(), env_.end());
     std::vector<std::string> argv = {TALLYGAP_BINARY_DIR "/tallygap-host"};
     argv.insert(argv.end(), words.begin(), words.end());
-    std::vector<char*> argv_pointers;
-    std::vector<char*> env_pointers;
-    for (std::string& word : argv) argv_pointers.push_back(word.data());
-    for (std::string& entry : environment) env_pointers.push_back(entry.data());
-    argv_pointers.push_back(nullptr);
-    env_pointers.push_back(nullptr);
-    int out[2];
-    int err[2];
-    EXPECT_EQ(pipe(out), 0);
-    EXPECT_EQ(pipe(err), 0);
-    if (terminal) {
-      close(out[0]);
-      close(out[1]);
-      out[0] = posix_openpt(O_RDWR | O_NOCTTY);
-      EXPECT_GE(out[0], 0);
-      EXPECT_EQ(grantpt(out[0]), 0);
-      EXPECT_EQ(unlockpt(out[0]), 0);
-      out[1] = open(ptsname(out[0]), O_RDWR | O_NOCTTY);
-      termios raw{};
-      EXPECT_EQ(tcgetattr(out[1], &raw), 0);
-      cfmakeraw(&raw);
-      EXPECT_EQ(tcsetattr(out[1], TCSANOW, &raw), 0);
-    }
-    const pid_t pid = fork();
-    if (pid == 0) {
-      dup2(out[1], 1);
-      dup2(err[1], 2);
-      const int null = open("/dev/null", O_RDONLY);
-      dup2(null, 0);
-      execve(argv_pointers[0], argv_pointers.data(), env_pointers.data());
-      _exit(127);
-    }
-    close(out[1]);
-    close(err[1]);
-    ToolRun run;
-    run.out = ReadAll(out[0]);  // outputs here are small enough for the pipes (and the pty)
-    run.err = ReadAll(err[0]);
-    close(out[0]);
-    close(err[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    const ToolRun run = test_support::RunChild(
+        {.argv = argv, .environment = &environment, .out_terminal = terminal});
+    EXPECT_FALSE(run.timed_out);
     return run;
   }
   std::string Get(const std::string& name) { return tree_.Get(name); }

@@ -12,6 +12,7 @@
 #include "driver/program.h"
 #include "host/keys.h"
 #include "host/memory_host.h"
+#include "support/run_texts.h"
 #include "support/samples.h"
 
 namespace menu {
@@ -19,8 +20,8 @@ namespace {
 
 namespace keys = host::keys;
 
-constexpr char kFlat[] = "/a /-w /-p /-o /-b /-s > c:\\tempdir.tm~";
-constexpr char kTree[] = "/a /-w /-p /-o /-b /s > c:\\tempdir.tm~";
+using test_support::kFlat;
+using test_support::kTree;
 constexpr char kVer[] = "\r\nWindows 95. [Version 4.00.950]\r\n\r\n";
 constexpr char kSet[] =
     "COMSPEC=C:\\COMMAND.COM\r\nPROMPT=$p$g\r\nPATH=C:\\WINDOWS;C:\\WINDOWS\\COMMAND\r\n";

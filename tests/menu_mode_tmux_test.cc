@@ -1,7 +1,8 @@
 // Menu Mode end to end: the built program in a real terminal, a tmux pane of 80 x 25, driven by
 // keys and read off the pane; C: is a temporary folder holding a small tree.
+#include <fcntl.h>
 #include <gtest/gtest.h>
-
+#include <sys/file.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -17,133 +18,20 @@
 #include <thread>
 #include <vector>
 
+#include "support/expected_table.h"
+#include "support/fat_image.h"
+#include "support/temp_tree.h"
+#include "support/tmux.h"
+
 namespace {
 
+using test_support::ExpectedRows;
+
 namespace fs = std::filesystem;
-
-std::string Output(const std::string& command) {
-  std::string text;
-  if (FILE* pipe = popen(command.c_str(), "r")) {
-    char buffer[4096];
-    std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) text.append(buffer, n);
-    pclose(pipe);
-  }
-  return text;
-}
-
-/// A tmux server of its own, holding one session of 80 x 25.
-class Tmux {
- public:
-  ~Tmux() { Stop(); }
-  void Stop() {
-    if (!socket_.empty()) Command("kill-server");
-    socket_.clear();
-  }
-  void SetSocket(const std::string& path) { socket_ = path; }
-
-  static bool Available() { return std::system("tmux -V > /dev/null 2>&1") == 0; }
-
-  void Start(const std::string& shell_command) {
-    Command("new-session -d -x 80 -y 25 -s e2e 'env TERM=xterm-256color LC_ALL=C.UTF-8 " +
-            shell_command + "'");
-  }
-  void Keys(const std::string& keys) { Command("send-keys -t e2e " + keys); }
-  /// The text typed into the pane, then Enter.
-  void Type(const std::string& line) {
-    Command("send-keys -t e2e -l '" + line + "'");
-    Keys("Enter");
-  }
-  std::vector<std::string> Pane() {
-    std::vector<std::string> rows;
-    std::istringstream text(Command("capture-pane -p -t e2e"));
-    for (std::string row; std::getline(text, row);) rows.push_back(row);
-    rows.resize(25);
-    return rows;
-  }
-  std::string PaneText() {
-    std::string text;
-    for (const std::string& row : Pane()) text += row + "\n";
-    return text;
-  }
-  /// Waits until the pane satisfies the test, up to ten seconds.
-  bool WaitFor(const std::function<bool(const std::vector<std::string>&)>& test) {
-    for (int i = 0; i < 200; ++i) {
-      if (test(Pane())) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return false;
-  }
-  bool WaitForText(const std::string& text) {
-    return WaitFor([&](const std::vector<std::string>& rows) {
-      for (const std::string& row : rows) {
-        if (row.find(text) != std::string::npos) return true;
-      }
-      return false;
-    });
-  }
-  /// The process of the pane (the shell).
-  pid_t PanePid() {
-    return static_cast<pid_t>(std::stol(Command("list-panes -t e2e -F '#{pane_pid}'")));
-  }
-
- private:
-  std::string Command(const std::string& args) {
-    return Output("tmux -S " + socket_ + " -f /dev/null " + args + " 2>/dev/null");
-  }
-  std::string socket_;
-};
-
-std::string WithSeparators(long long value) {
-  const std::string digits = std::to_string(value);
-  std::string text;
-  for (std::size_t i = 0; i < digits.size(); ++i) {
-    if (i > 0 && (digits.size() - i) % 3 == 0) text += ',';
-    text += digits[i];
-  }
-  return text;
-}
-
-std::string RightAligned(const std::string& text, std::size_t width) {
-  return text.size() < width ? std::string(width - text.size(), ' ') + text : text;
-}
-
-std::string Percent(long long wasted, long long allocated) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%.1f", allocated == 0 ? 0.0 : 100.0 * double(wasted) / double(allocated));
-  return text;
-}
-
-struct Category {
-  long long allocated = 0, wasted = 0, count = 0;
-};
-
-std::string TableRow(const std::string& label, const Category& c) {
-  return label + "     " + RightAligned(WithSeparators(c.allocated), 13) + "    " +
-         RightAligned(WithSeparators(c.wasted), 13) + "     " +
-         RightAligned(Percent(c.wasted, c.allocated), 5) + "       " + " " +
-         std::to_string(c.count) + " ";
-}
+using test_support::Tmux;
 
 std::string TrimRight(std::string text) {
   return text.substr(0, text.find_last_not_of(' ') + 1);
-}
-
-/// The three table rows for files of these sizes at a cluster size.
-std::vector<std::string> ExpectedRows(const std::vector<long long>& sizes, long long cluster) {
-  Category short_files, long_files, all;
-  for (long long size : sizes) {
-    if (size <= 0) continue;
-    long long clusters = (size + cluster - 1) / cluster;
-    Category& c = clusters == 1 ? short_files : long_files;
-    c.allocated += clusters * cluster;
-    c.wasted += clusters * cluster - size;
-    c.count += 1;
-  }
-  all = {short_files.allocated + long_files.allocated, short_files.wasted + long_files.wasted,
-         short_files.count + long_files.count};
-  return {TableRow(" Short files ", short_files), TableRow(" Long files  ", long_files),
-          TableRow(" All files   ", all)};
 }
 
 /// A process whose parent is `parent`, from /proc; 0 when there is none.
@@ -169,24 +57,17 @@ class MenuModeTmuxTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!Tmux::Available()) GTEST_SKIP() << "tmux is not installed";
-    char name[] = "/tmp/tallygap-tmux-XXXXXX";
-    ASSERT_NE(mkdtemp(name), nullptr);
-    root_ = name;
     tmux_.SetSocket((root_ / "tmux").string());
     fs::create_directories(root_ / "c" / "sub");
     fs::create_directories(root_ / "d");
     Put(root_ / "c" / "a.txt", 100);
     Put(root_ / "c" / "sub" / "b.dat", 5000);
     Put(root_ / "c" / "sub" / "c.bin", 8192);
-    tmux_.Start("env TALLYGAP_DRIVE_C=" + (root_ / "c").string() +
-                " TALLYGAP_DRIVE_D=" + (root_ / "d").string() +
-                " SHELL=/bin/sh PS1=\"$ \" ENV= /bin/sh");
-    ASSERT_TRUE(tmux_.WaitForText("$"));
-  }
-  void TearDown() override {
-    if (root_.empty()) return;
-    tmux_.Stop();
-    fs::remove_all(root_);
+    tmux_.Command({"new-session", "-d", "-x", "80", "-y", "25", "-s", "e2e",
+                   "env TERM=xterm-256color LC_ALL=C.UTF-8 TALLYGAP_DRIVE_C=" +
+                       (root_ / "c").string() + " TALLYGAP_DRIVE_D=" + (root_ / "d").string() +
+                       " SHELL=/bin/sh PS1=\"$ \" ENV= /bin/sh"});
+    ASSERT_TRUE(AtPrompt()) << PaneText();
   }
 
   static void Put(const fs::path& path, std::size_t size) {
@@ -196,22 +77,24 @@ class MenuModeTmuxTest : public ::testing::Test {
     std::ifstream file(root_ / "c" / "tallygap.log", std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(file), {});
   }
+  std::string PaneText() { return tmux_.Screen(); }
   /// After the program has ended: the shell echoes what is typed, and the terminal is in its
   /// ordinary line mode again (no "-icanon", no "-echo" in stty's report).
   void ExpectTerminalRestored() {
     tmux_.Type("echo raw=$(stty -a|tr -s \" ;\" \"\\n\\n\"|grep -xc -e -icanon -e -echo)");
-    ASSERT_TRUE(tmux_.WaitFor([](const std::vector<std::string>& pane) {
+    ASSERT_TRUE(tmux_.WaitForRows([](const std::vector<std::string>& pane) {
       for (const std::string& row : pane) {
         if (row.rfind("raw=", 0) == 0) return true;
       }
       return false;
-    })) << tmux_.PaneText();
-    const std::string pane = tmux_.PaneText();
+    })) << PaneText();
+    const std::string pane = PaneText();
     EXPECT_NE(pane.find("\nraw=0\n"), std::string::npos) << pane;
     EXPECT_NE(pane.find("$ echo raw="), std::string::npos) << pane;  // the typing was echoed
   }
+  /// Until a row holds the shell's prompt and nothing typed after it.
   bool AtPrompt() {
-    return tmux_.WaitFor([](const std::vector<std::string>& pane) {
+    return tmux_.WaitForRows([](const std::vector<std::string>& pane) {
       for (const std::string& row : pane) {
         if (row == "$") return true;
       }
@@ -220,43 +103,54 @@ class MenuModeTmuxTest : public ::testing::Test {
   }
 
   const std::string binary_ = std::string(TALLYGAP_BINARY_DIR) + "/tallygap";
-  fs::path root_;
+  test_support::TempTree tree_{"tmux"};
+  const fs::path root_ = tree_.root();
   Tmux tmux_;
 };
 
 TEST_F(MenuModeTmuxTest, PickCEvaluateShellAndLeave) {
   tmux_.Type(binary_);
-  ASSERT_TRUE(tmux_.WaitForText("Select drive:\\directory...  C:")) << tmux_.PaneText();
+  ASSERT_TRUE(tmux_.WaitForText("Select drive:\\directory...  C:")) << PaneText();
   tmux_.Keys("Enter");
-  ASSERT_TRUE(tmux_.WaitForText("Select cluster size ......")) << tmux_.PaneText();
-  const std::string size_row = tmux_.Pane()[15];
+  // The size is drawn after the prompt: the row is read once it holds both.
+  ASSERT_TRUE(tmux_.WaitForRows([](const std::vector<std::string>& rows) {
+    return rows[15].find("Select cluster size ......") != std::string::npos &&
+           rows[15].find(" bytes") != std::string::npos;
+  })) << PaneText();
+  const std::string size_row = tmux_.Rows()[15];
   ASSERT_GE(size_row.size(), 48u) << size_row;
   const long long cluster = std::stoll(size_row.substr(36, 6));
   const bool actual = size_row.find("(actual size)") != std::string::npos;
   tmux_.Keys("Enter");
-  ASSERT_TRUE(tmux_.WaitForText("<C> - change cluster")) << tmux_.PaneText();
+  ASSERT_TRUE(tmux_.WaitForText("<C> - change cluster")) << PaneText();
 
   // C:'s root holds the tree, the log's header (88 bytes) and the listing being written.
   const std::vector<std::string> expected = ExpectedRows({100, 5000, 8192, 88}, cluster);
-  std::vector<std::string> rows = tmux_.Pane();
+  const auto table_drawn = [&](const std::vector<std::string>& shown) {
+    return shown[19] == TrimRight(expected[0]) && shown[20] == TrimRight(expected[1]) &&
+           shown[22] == TrimRight(expected[2]);
+  };
+  tmux_.WaitForRows(table_drawn);  // the rows are compared one by one below
+  std::vector<std::string> rows = tmux_.Rows();
   EXPECT_EQ(rows[19], TrimRight(expected[0]));
   EXPECT_EQ(rows[20], TrimRight(expected[1]));
   EXPECT_EQ(rows[22], TrimRight(expected[2]));
 
   tmux_.Keys("F2");
-  ASSERT_TRUE(tmux_.WaitForText("Type EXIT to return to TALLYGAP")) << tmux_.PaneText();
-  ASSERT_TRUE(tmux_.WaitForText("$")) << tmux_.PaneText();
+  ASSERT_TRUE(tmux_.WaitForText("Type EXIT to return to TALLYGAP")) << PaneText();
+  ASSERT_TRUE(AtPrompt()) << PaneText();  // the shell's own prompt, not the one before the run
   tmux_.Type("exit");
-  ASSERT_TRUE(tmux_.WaitForText("<C> - change cluster")) << tmux_.PaneText();
-  rows = tmux_.Pane();
+  ASSERT_TRUE(tmux_.WaitForText("<C> - change cluster")) << PaneText();
+  tmux_.WaitForRows(table_drawn);
+  rows = tmux_.Rows();
   EXPECT_EQ(rows[19], TrimRight(expected[0]));
   EXPECT_EQ(rows[22], TrimRight(expected[2]));
 
   tmux_.Keys("Escape");
-  ASSERT_TRUE(tmux_.WaitForText("NOTE: Results saved to file 'tallygap.log'")) << tmux_.PaneText();
-  ASSERT_TRUE(AtPrompt()) << tmux_.PaneText();
+  ASSERT_TRUE(tmux_.WaitForText("NOTE: Results saved to file 'tallygap.log'")) << PaneText();
+  ASSERT_TRUE(AtPrompt()) << PaneText();
   // The last screen stays in view on the normal screen.
-  const std::string pane = tmux_.PaneText();
+  const std::string pane = PaneText();
   EXPECT_NE(pane.find(TrimRight(expected[2])), std::string::npos) << pane;
   EXPECT_FALSE(fs::exists(root_ / "c" / "tempdir.tm~"));
 
@@ -283,44 +177,65 @@ TEST_F(MenuModeTmuxTest, PickCEvaluateShellAndLeave) {
   ExpectTerminalRestored();
 }
 
+// A FAT image mapped as F: is in the drive list; its cluster size is the actual one.
+TEST_F(MenuModeTmuxTest, PickAnImageDrive) {
+  if (!test_support::FatToolsAvailable()) GTEST_SKIP() << "dosfstools and mtools are needed";
+  test_support::FatImage image(16, 16384, 4, "PHOTOS");  // 2048-byte clusters
+  image.MakeFolder("::/Holiday Pictures");
+  image.Put("::/Holiday Pictures/IMG_0001.JPG", std::string(10000, 'p'));
+  image.Put("::/Long name of a file.txt", std::string(300, 't'));
+  tmux_.Type("TALLYGAP_DRIVE_F=" + image.path() + " " + binary_);
+  ASSERT_TRUE(tmux_.WaitForText("Select drive:\\directory...  C:")) << tmux_.Screen();
+  for (int i = 0; i < 3; ++i) tmux_.Keys("Right");
+  ASSERT_TRUE(tmux_.WaitForText("Select drive:\\directory...  F:")) << tmux_.Screen();
+  tmux_.Keys("Enter");
+  ASSERT_TRUE(tmux_.WaitForText("2048 bytes (actual size)")) << tmux_.Screen();
+  tmux_.Keys("Enter");
+  ASSERT_TRUE(tmux_.WaitForText("<C> - change cluster")) << tmux_.Screen();
+  const std::vector<std::string> expected = ExpectedRows({10000, 300}, 2048);
+  const std::vector<std::string> rows = tmux_.Rows();
+  EXPECT_EQ(rows[19], TrimRight(expected[0]));
+  EXPECT_EQ(rows[20], TrimRight(expected[1]));
+  EXPECT_EQ(rows[22], TrimRight(expected[2]));
+  tmux_.Keys("Escape");
+  ASSERT_TRUE(AtPrompt()) << tmux_.Screen();
+  EXPECT_NE(Log().find("Drive:\\path\\directory ... F:\r\n"), std::string::npos) << Log();
+}
+
 TEST_F(MenuModeTmuxTest, SigtermInTheMiddleOfAScreenRestoresTheTerminal) {
   tmux_.Type(binary_);
-  ASSERT_TRUE(tmux_.WaitForText("Select drive:\\directory...  C:")) << tmux_.PaneText();
+  ASSERT_TRUE(tmux_.WaitForText("Select drive:\\directory...  C:")) << PaneText();
   const pid_t program = ChildOf(tmux_.PanePid());
   ASSERT_GT(program, 0) << "no child of the shell";
   ASSERT_EQ(kill(program, SIGTERM), 0);
-  ASSERT_TRUE(AtPrompt()) << tmux_.PaneText();
+  ASSERT_TRUE(AtPrompt()) << PaneText();
   ExpectTerminalRestored();
 }
-
-}  // namespace
-
-namespace {
 
 // The results screen's shell gets the terminal as its foreground: Ctrl-C reaches what it runs,
 // not TALLYGAP. A SIGTERM to TALLYGAP ends the shell (which ignores it) and then the run.
 TEST_F(MenuModeTmuxTest, ShellOfTheResultsScreenOwnsTheTerminalAndEndsWithTheRun) {
   tmux_.Type(binary_);
-  ASSERT_TRUE(tmux_.WaitForText("Select drive:\\directory...  C:")) << tmux_.PaneText();
+  ASSERT_TRUE(tmux_.WaitForText("Select drive:\\directory...  C:")) << PaneText();
   tmux_.Keys("Enter");
-  ASSERT_TRUE(tmux_.WaitForText("Select cluster size ......")) << tmux_.PaneText();
+  ASSERT_TRUE(tmux_.WaitForText("Select cluster size ......")) << PaneText();
   tmux_.Keys("Enter");
-  ASSERT_TRUE(tmux_.WaitForText("<C> - change cluster")) << tmux_.PaneText();
+  ASSERT_TRUE(tmux_.WaitForText("<C> - change cluster")) << PaneText();
   const pid_t program = ChildOf(tmux_.PanePid());
   ASSERT_GT(program, 0);
   tmux_.Keys("F2");
-  ASSERT_TRUE(tmux_.WaitForText("Type EXIT to return to TALLYGAP")) << tmux_.PaneText();
-  ASSERT_TRUE(AtPrompt()) << tmux_.PaneText();
+  ASSERT_TRUE(tmux_.WaitForText("Type EXIT to return to TALLYGAP")) << PaneText();
+  ASSERT_TRUE(AtPrompt()) << PaneText();
   tmux_.Type("sleep 30; echo slept");
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   tmux_.Keys("C-c");
   tmux_.Type("echo still=here");
-  ASSERT_TRUE(tmux_.WaitFor([](const std::vector<std::string>& pane) {
+  ASSERT_TRUE(tmux_.WaitForRows([](const std::vector<std::string>& pane) {
     for (const std::string& row : pane) {
       if (row == "still=here") return true;
     }
     return false;
-  })) << tmux_.PaneText();
+  })) << PaneText();
   EXPECT_EQ(kill(program, 0), 0) << "Ctrl-C in the shell reached TALLYGAP";
 
   ASSERT_EQ(kill(program, SIGTERM), 0);
@@ -329,9 +244,113 @@ TEST_F(MenuModeTmuxTest, ShellOfTheResultsScreenOwnsTheTerminalAndEndsWithTheRun
     ended = ChildOf(tmux_.PanePid()) == 0;
     if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
-  ASSERT_TRUE(ended) << "the run outlived SIGTERM\n" << tmux_.PaneText();
+  ASSERT_TRUE(ended) << "the run outlived SIGTERM\n" << PaneText();
   EXPECT_FALSE(fs::exists(root_ / "c" / "tempdir.tm~"));
   ExpectTerminalRestored();
+}
+
+}  // namespace
+
+namespace {
+
+// A results screen left open holds up no other run on C:, and what it then reads again (the C
+// key evaluates the listing once more) is its own listing, though the other run wrote and
+// deleted one under the same name meanwhile.
+TEST_F(MenuModeTmuxTest, AnOpenResultsScreenLetsAnotherRunGoAndKeepsItsOwnListing) {
+  tmux_.Type(binary_);
+  ASSERT_TRUE(tmux_.WaitForText("Select drive:\\directory...  C:")) << tmux_.Screen();
+  tmux_.Keys("Enter");
+  ASSERT_TRUE(tmux_.WaitForText("Select cluster size ......")) << tmux_.Screen();
+  const long long cluster = std::stoll(tmux_.Rows()[15].substr(36, 6));
+  tmux_.Keys("Enter");
+  ASSERT_TRUE(tmux_.WaitForText("<C> - change cluster")) << tmux_.Screen();
+  const std::vector<std::string> expected = ExpectedRows({100, 5000, 8192, 88}, cluster);
+
+  fs::create_directories(root_ / "e");
+  Put(root_ / "e" / "other.bin", 123456);
+  const std::string other = "env TALLYGAP_DRIVE_C=" + (root_ / "c").string() +
+                            " TALLYGAP_DRIVE_E=" + (root_ / "e").string() + " timeout 20 " +
+                            binary_ + " 'E:\\' /4096 > " + (root_ / "other.out").string() + " 2>&1";
+  ASSERT_EQ(std::system(other.c_str()), 0) << "the other run was held up";
+  std::ifstream other_out(root_ / "other.out");
+  const std::string other_text(std::istreambuf_iterator<char>(other_out), {});
+  EXPECT_NE(other_text.find(TrimRight(ExpectedRows({123456}, 4096)[2])), std::string::npos)
+      << other_text;
+
+  tmux_.Keys("c");
+  ASSERT_TRUE(tmux_.WaitForText("Select cluster size ......")) << tmux_.Screen();
+  tmux_.Keys("Enter");
+  ASSERT_TRUE(tmux_.WaitForText("<C> - change cluster")) << tmux_.Screen();
+  const std::vector<std::string> rows = tmux_.Rows();
+  EXPECT_EQ(rows[19], TrimRight(expected[0])) << tmux_.Screen();
+  EXPECT_EQ(rows[22], TrimRight(expected[2])) << tmux_.Screen();
+  tmux_.Keys("Escape");
+  ASSERT_TRUE(AtPrompt()) << tmux_.Screen();
+  EXPECT_FALSE(fs::exists(root_ / "c" / "tempdir.tm~"));
+}
+
+}  // namespace
+
+namespace {
+
+// A run that must wait for C: says so on the bottom row and puts the row back afterwards.
+TEST_F(MenuModeTmuxTest, WaitingForTheDriveIsShownWithoutBreakingTheScreen) {
+  tmux_.Type(binary_);
+  ASSERT_TRUE(tmux_.WaitForText("Select drive:\\directory...  C:")) << tmux_.Screen();
+  const std::string bottom = tmux_.Rows()[24];
+  const int lock = open((root_ / "c").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_EQ(flock(lock, LOCK_EX), 0);
+  tmux_.Keys("Enter");
+  ASSERT_TRUE(tmux_.WaitForRows([](const std::vector<std::string>& pane) {
+    return pane[24].rfind("Waiting for another TALLYGAP run on C: to finish...", 0) == 0;
+  })) << tmux_.Screen();
+  EXPECT_NE(tmux_.Screen().find("Select drive:\\directory...  C:"), std::string::npos);
+  close(lock);
+  ASSERT_TRUE(tmux_.WaitForText("Select cluster size ......")) << tmux_.Screen();
+  EXPECT_EQ(tmux_.Rows()[24], bottom);
+  tmux_.Keys("Escape");
+  ASSERT_TRUE(AtPrompt()) << tmux_.Screen();
+}
+
+}  // namespace
+
+namespace {
+
+// A terminal whose character set has no "≤" shows "<=" in the results legend.
+TEST_F(MenuModeTmuxTest, LegendWithoutUnicodeSaysAtMostOneCluster) {
+  tmux_.Type("LC_ALL=C " + binary_);
+  ASSERT_TRUE(tmux_.WaitForText("Select drive:\\directory...  C:")) << tmux_.Screen();
+  tmux_.Keys("Enter");
+  ASSERT_TRUE(tmux_.WaitForText("Select cluster size ......")) << tmux_.Screen();
+  tmux_.Keys("Enter");
+  ASSERT_TRUE(tmux_.WaitForText("<C> - change cluster")) << tmux_.Screen();
+  EXPECT_EQ(tmux_.Rows()[12],
+            "(Def. of terms in results: Short files <= 1 cluster; Long files > 1 cluster)");
+  tmux_.Keys("Escape");
+  ASSERT_TRUE(AtPrompt()) << tmux_.Screen();
+}
+
+}  // namespace
+
+namespace {
+
+// A link planted in place of the log is replaced by the log, never written through.
+TEST_F(MenuModeTmuxTest, LinkPlantedAtTheLogIsNeverWrittenThrough) {
+  const fs::path victim = root_ / "victim";
+  std::ofstream(victim) << "precious";
+  fs::create_symlink(victim, root_ / "c" / "tallygap.log");
+  tmux_.Type(binary_);
+  ASSERT_TRUE(tmux_.WaitForText("Select drive:\\directory...  C:")) << tmux_.Screen();
+  tmux_.Keys("Enter");
+  ASSERT_TRUE(tmux_.WaitForText("Select cluster size ......")) << tmux_.Screen();
+  tmux_.Keys("Enter");
+  ASSERT_TRUE(tmux_.WaitForText("<C> - change cluster")) << tmux_.Screen();
+  tmux_.Keys("Escape");
+  ASSERT_TRUE(AtPrompt()) << tmux_.Screen();
+  std::ifstream kept(victim);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "precious");
+  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(root_ / "c" / "tallygap.log")));
+  EXPECT_NE(Log().find("Drive:\\path\\directory ... C:"), std::string::npos) << Log();
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -114,7 +115,15 @@ struct Outcome {
 // user nobody when `unprivileged`.
 Outcome RunProgram(const Tree& tree, const std::string& target, rlim_t descriptors,
                    bool unprivileged) {
-  const std::string program = TALLYGAP_BINARY_DIR "/tallygap";
+  std::string program = TALLYGAP_BINARY_DIR "/tallygap";
+  if (unprivileged) {
+    // The build folder may lie where nobody cannot reach (a clone in a private folder): the
+    // program runs from a copy beside the tree.
+    const std::string copy = tree.base() + "/tallygap";
+    std::filesystem::copy_file(program, copy, std::filesystem::copy_options::overwrite_existing);
+    chmod(copy.c_str(), 0755);
+    program = copy;
+  }
   const std::string err_path = tree.base() + "/stderr";
   const std::vector<std::string> env = {"PATH=/usr/bin:/bin", "TZ=UTC",
                                         "TALLYGAP_DRIVE_C=" + tree.base() + "/c",

@@ -7,13 +7,13 @@
 #include <cstring>
 
 #include "analysis/number_reading.h"
+#include "run/scratch_files.h"
 
 namespace analysis {
 namespace {
 
 constexpr std::size_t kNameWidth = 12;
 constexpr std::size_t kFirstDateColumn = 30;  // an entry's date "-" stands here or further right
-constexpr const char* kListing = "c:\\tempdir.tm~";
 constexpr std::string_view kFolderLine = "Directory of ";
 
 bool IsDigit(char c) {
@@ -144,7 +144,7 @@ ListingCheck CheckLines(host::LineReader& lines) {
 }
 
 void CheckListing(host::Host& host, run::RunSettings& settings) {
-  const auto lines = host.OpenLines(kListing);
+  const auto lines = host.OpenLines(run::kListing);
   settings.datecolumn = 0;
   settings.entrycount = 0;
   settings.sizedcount = 0;

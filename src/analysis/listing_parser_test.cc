@@ -9,11 +9,10 @@
 #include <string>
 
 #include "analysis/number_reading.h"
-#include "analysis/text_line_reader.h"
-#include "analysis/number_reading.h"
 #include "host/dir_layout.h"
 #include "host/dos_error.h"
 #include "host/memory_host.h"
+#include "host/text_line_reader.h"
 #include "support/samples.h"
 
 namespace analysis {
@@ -22,7 +21,7 @@ namespace {
 using test_support::Sample;
 
 ListingCheck Check(std::string_view text) {
-  TextLineReader lines(text);
+  host::TextLineReader lines(text);
   return CheckLines(lines);
 }
 

@@ -10,11 +10,11 @@
 #include "analysis/listing_parser.h"
 #include "analysis/number_reading.h"
 #include "run/errors.h"
+#include "run/scratch_files.h"
 
 namespace analysis {
 namespace {
 
-constexpr const char* kListing = "c:\\tempdir.tm~";
 constexpr float kBeyond64Bits = 0x1p63f;
 
 /// A single-precision sum; one beyond single precision raises 6 (overflow).
@@ -79,7 +79,7 @@ void EvaluationPass(run::Run& run, const ProgressReport& progress) {
   run.totals.shortcount = 0;
   run.totals.longcount = 0;
   run.totals.longclusters = 0;
-  const auto lines = run.host.OpenLines(kListing);
+  const auto lines = run.host.OpenLines(run::kListing);
   if (settings.debugmode) settings.tracetext = "step9";
   EvaluateLines(*lines, settings, run.totals, progress);
 }

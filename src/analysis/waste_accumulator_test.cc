@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "analysis/listing_parser.h"
-#include "analysis/text_line_reader.h"
 #include "host/dos_error.h"
 #include "host/memory_host.h"
+#include "host/text_line_reader.h"
 #include "support/samples.h"
 
 namespace analysis {
@@ -127,10 +127,10 @@ using test_support::Sample;
 
 /// The listing check, the pass and the totals over a listing, without a screen.
 run::WasteTotals Evaluate(std::string_view listing, float clustersize, run::RunSettings& settings) {
-  TextLineReader check(listing);
+  host::TextLineReader check(listing);
   settings.datecolumn = CheckLines(check).datecolumn;
   settings.clustersize = clustersize;
-  TextLineReader pass(listing);
+  host::TextLineReader pass(listing);
   run::WasteTotals totals;
   EvaluateLines(pass, settings, totals);
   FormTotals(totals, clustersize);
@@ -210,7 +210,7 @@ TEST(EvaluateLines, StartsCountsAfreshAndAddsToTheWastedSums) {
   settings.clustersize = 512;
   run::WasteTotals totals{
       .shortwasted = 100, .longwasted = 200, .shortcount = 7, .longcount = 8, .longclusters = 9};
-  TextLineReader lines("\r\n\r\n\r\nONE      TXT           700 05-31-94   6:22a\r\n");
+  host::TextLineReader lines("\r\n\r\n\r\nONE      TXT           700 05-31-94   6:22a\r\n");
   EvaluateLines(lines, settings, totals);
   EXPECT_EQ(totals.shortwasted, 100);
   EXPECT_EQ(totals.longwasted, 524);
@@ -226,7 +226,7 @@ TEST(EvaluateLines, DateColumnBeyondAnyLineMatchesNothing) {
   settings.datecolumn = 3e9f;
   settings.clustersize = 512;
   run::WasteTotals totals;
-  TextLineReader lines("\r\n\r\n\r\nONE      TXT           700 05-31-94   6:22a\r\n");
+  host::TextLineReader lines("\r\n\r\n\r\nONE      TXT           700 05-31-94   6:22a\r\n");
   EvaluateLines(lines, settings, totals);
   EXPECT_EQ(totals.longcount, 0);
   EXPECT_EQ(totals.shortcount, 0);

@@ -10,18 +10,18 @@
 #include "driver/program.h"
 #include "host/dir_layout.h"
 #include "host/memory_host.h"
+#include "support/run_texts.h"
+#include "support/scripted_run.h"
 
 namespace driver {
 namespace {
 
 using host::MemoryHost;
 
-constexpr const char* kFlat = "/a /-w /-p /-o /-b /-s > c:\\tempdir.tm~";
-constexpr const char* kTree = "/a /-w /-p /-o /-b /s > c:\\tempdir.tm~";
-const std::string kHeader =
-    " File Type      Bytes Allocated     Bytes Wasted   % Wasted     No. Files\n" +
-    std::string(77, '-') + "\n";
-const std::string kRule = std::string(77, '-') + "\n";
+using test_support::kFlat;
+using test_support::kHeader;
+using test_support::kRule;
+using test_support::kTree;
 const std::string kNoShortFiles =
     " Short files                  0                0       0.0        0 \n";
 
@@ -53,29 +53,13 @@ std::string Listing(const std::string& folder, const std::vector<Entry>& entries
   return text;
 }
 
-class ListingRun : public ::testing::Test {
+class ListingRun : public test_support::ScriptedRun {
  protected:
   void SetUp() override { System(host_); }
   static void System(MemoryHost& host) {
     host.OnCommand("ver > c:\\~tmp.tmp", {"\r\nWindows 95. [Version 4.00.950]\r\n\r\n", "", {}});
     host.OnCommand("set > c:\\tmp.tm~", {"PATH=C:\\WINDOWS\r\n", "", {}});
   }
-  static void Dir(MemoryHost& host, const std::string& target, const char* switches,
-                  const std::string& listing) {
-    host.OnCommand("dir " + target + switches, {listing, "", {}});
-  }
-  void Dir(const std::string& target, const char* switches, const std::string& listing) {
-    Dir(host_, target, switches, listing);
-  }
-  int RunTail(const std::string& tail) {
-    host_.tail = tail;
-    return RunProgram(host_);
-  }
-  static std::string Heading(const std::string& target, const std::string& size_line) {
-    return "\n drive:[path][file] ........ " + target + "\n" + size_line + "\n\n";
-  }
-
-  MemoryHost host_;
 };
 
 const std::string kGiven4096 = " Selected Cluster Size ..... 4096 bytes";
@@ -181,8 +165,8 @@ TEST_F(ListingRun, SignalDuringAnyLineReadEndsTheRun) {
     SCOPED_TRACE(line);
     MemoryHost host;
     System(host);
-    Dir(host, "E:\\DOCS", kFlat, listing);
-    Dir(host, "E:\\DOCS", kTree, listing);
+    test_support::ScriptDir(host, "E:\\DOCS", kFlat, listing);
+    test_support::ScriptDir(host, "E:\\DOCS", kTree, listing);
     host.tail = "E:\\DOCS /4096";
     host.InterruptAtLine(line, SIGTERM);
     try {

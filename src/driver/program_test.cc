@@ -12,7 +12,9 @@
 #include "driver/command_mode.h"
 #include "host/keys.h"
 #include "host/memory_host.h"
+#include "support/run_texts.h"
 #include "support/samples.h"
+#include "support/scripted_run.h"
 
 namespace driver {
 
@@ -24,12 +26,10 @@ namespace {
 
 using host::MemoryHost;
 
-constexpr const char* kFlat = "/a /-w /-p /-o /-b /-s > c:\\tempdir.tm~";
-constexpr const char* kTree = "/a /-w /-p /-o /-b /s > c:\\tempdir.tm~";
-const std::string kHeader =
-    " File Type      Bytes Allocated     Bytes Wasted   % Wasted     No. Files\n" +
-    std::string(77, '-') + "\n";
-const std::string kRule = std::string(77, '-') + "\n";
+using test_support::kFlat;
+using test_support::kHeader;
+using test_support::kRule;
+using test_support::kTree;
 
 using test_support::Sample;
 
@@ -44,31 +44,16 @@ const std::string kNoMatch =
     "\r\n Volume in drive C is MS-DOS_6\r\n Volume Serial Number is 5B8F-88E6\r\n"
     " Directory of C:\\\r\n\r\n";
 
-class CommandModeRun : public ::testing::Test {
+class CommandModeRun : public test_support::ScriptedRun {
  protected:
   void SetUp() override {
     Ver("\r\nMS-DOS Version 6.22\r\n\r\n");
     host_.OnCommand("set > c:\\tmp.tm~", {"PATH=C:\\DOS\r\nPROMPT=$P$G\r\n", "", {}});
   }
   void Ver(const std::string& report) { host_.OnCommand("ver > c:\\~tmp.tmp", {report, "", {}}); }
-  void Dir(const std::string& target, const char* switches, const std::string& listing,
-           const std::string& message = "") {
-    host_.OnCommand("dir " + target + switches, {listing, message, {}});
-  }
   void Chkdsk(const std::string& report) {
     host_.OnCommand("chkdsk C: > c:\\tempchk.tm~", {report, "", {}});
   }
-  int RunTail(const std::string& tail) {
-    host_.tail = tail;
-    return RunProgram(host_);
-  }
-  /// The heading's rows as a file holds them once the table has been printed over
-  /// "Processing... ".
-  static std::string Heading(const std::string& target, const std::string& size_line) {
-    return "\n drive:[path][file] ........ " + target + "\n" + size_line + "\n\n";
-  }
-
-  MemoryHost host_;
 };
 
 // The road of a target with a given size: the probe listings, the main listing with its

@@ -5,6 +5,7 @@
 
 #include "host/console_rows.h"
 #include "report/number_format.h"
+#include "run/scratch_files.h"
 
 namespace driver {
 
@@ -17,6 +18,7 @@ using run::Point;
 using run::Run;
 using run::RunSettings;
 using run::Trap;
+using run::kDiskFull;
 using run::kDriveAorB;
 using run::kFileNotFound;
 using run::kInputPastEnd;
@@ -94,7 +96,9 @@ Outcome logerr(Run& run, int) {
 Outcome errtrap(Run& run, int number) {
   if (run.settings.cmdmode) {
     PrintLine(run, "");
-    PrintLine(run, "No file(s) found");
+    // A listing that filled C: is no empty target.
+    PrintLine(run, number == kDiskFull ? "Disk full: " + std::string(kDiskFullCause)
+                                       : std::string("No file(s) found"));
     TraceError(run, "; errtrap: Error No.", number);
     DeleteListing(run);
     return End(ExitStatus::kRefused);
@@ -173,7 +177,7 @@ void TraceLine(Run& run, std::string_view label, std::string_view number_text) {
 }
 
 void DeleteListing(Run& run) {
-  if (run.host.Exists(kListing)) run.host.Delete(kListing);
+  if (run.host.Exists(run::kListing)) run.host.Delete(run::kListing);
 }
 
 }  // namespace driver

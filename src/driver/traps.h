@@ -11,8 +11,8 @@ namespace driver {
 using run::Outcome;
 using run::Run;
 
-/// The listing file, made by every listing command and deleted when the run ends.
-inline constexpr std::string_view kListing = "c:\\tempdir.tm~";
+/// What a full disk means here: every file the run writes is on C:.
+inline constexpr std::string_view kDiskFullCause = "drive C: has no room left";
 
 Outcome filerr(Run& run, int number);
 Outcome logerr(Run& run, int number);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "host/memory_host.h"
+#include "run/scratch_files.h"
 
 namespace driver {
 
@@ -201,7 +202,7 @@ TEST(Traps, RulesInOrder) {
   for (const TrapCase& c : kCases) {
     SCOPED_TRACE(c.name);
     host::MemoryHost host;
-    host.PutFile(std::string(kListing), "listing");
+    host.PutFile(std::string(run::kListing), "listing");
     run::Run run{.host = host, .trap = c.trap};
     RunSettings& s = run.settings;
     s.cmdmode = c.cmdmode;
@@ -304,8 +305,8 @@ TEST(Traps, MissingListingIsNotDeleted) {
 // An error raised while a trap runs is unhandled, with its own number.
 TEST(Traps, ErrorInsideATrapIsUnhandled) {
   host::MemoryHost host;
-  host.PutFile(std::string(kListing), "listing");
-  host.Fail(host::MemoryHost::Op::kDelete, kListing, 70);
+  host.PutFile(std::string(run::kListing), "listing");
+  host.Fail(host::MemoryHost::Op::kDelete, run::kListing, 70);
   run::Run run{.host = host, .trap = Trap::errtrap};
   run.settings.cmdmode = true;
   const Outcome outcome = HandleError(run, 62);

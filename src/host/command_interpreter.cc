@@ -9,13 +9,15 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 
 #include "host/child_group.h"
 #include "host/cp437.h"
 #include "host/dos_error.h"
+#include "host/text.h"
+#include "host/text_line_reader.h"
+#include "host/unique_fd.h"
 
 extern char** environ;
 
@@ -27,25 +29,6 @@ constexpr int kPollMs = 50;
 constexpr int kDrainPollsWhenEnding = 20;
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-
-std::string Trimmed(std::string_view text) {
-  const std::size_t begin = text.find_first_not_of(" \t");
-  if (begin == std::string_view::npos) return {};
-  const std::size_t end = text.find_last_not_of(" \t");
-  return std::string(text.substr(begin, end + 1 - begin));
-}
-
-std::string Upper(std::string_view text) {
-  std::string upper(text);
-  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return upper;
-}
-
-std::string Lower(std::string_view text) {
-  std::string lower(text);
-  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return lower;
-}
 
 std::string Variable(const char* name, const char* fallback) {
   const char* value = std::getenv(name);
@@ -59,8 +42,7 @@ bool IsExecutableFile(const std::string& path) {
 
 bool IsDosPath(const std::string& word) {
   return (!word.empty() && word[0] == '\\') ||
-         (word.size() >= 3 && std::isalpha(static_cast<unsigned char>(word[0])) &&
-          word[1] == ':' && word[2] == '\\');
+         (word.size() >= 3 && IsAsciiLetter(word[0]) && word[1] == ':' && word[2] == '\\');
 }
 
 // Hands complete lines of a program's standard error to the messages.
@@ -82,7 +64,7 @@ class MessageLines {
 
  private:
   void Emit(std::string_view line) {
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    line = WithoutCr(line);
     output_.Message(cp437_ ? std::string(line) : Utf8ToCp437(line));
   }
   CommandOutput& output_;
@@ -105,26 +87,20 @@ struct Child {
 class Pipe {
  public:
   Pipe() {
-    if (::pipe2(fds_, O_CLOEXEC) != 0) fds_[0] = fds_[1] = -1;
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) return;
+    read_.reset(fds[0]);
+    write_.reset(fds[1]);
   }
-  ~Pipe() {
-    CloseRead();
-    CloseWrite();
-  }
-  Pipe(const Pipe&) = delete;
-  Pipe& operator=(const Pipe&) = delete;
-  bool ok() const { return fds_[0] >= 0; }
-  int read_end() const { return fds_[0]; }
-  int write_end() const { return fds_[1]; }
-  void CloseRead() { Close(fds_[0]); }
-  void CloseWrite() { Close(fds_[1]); }
+  bool ok() const { return static_cast<bool>(read_); }
+  int read_end() const { return read_.get(); }
+  int write_end() const { return write_.get(); }
+  void CloseRead() { read_.reset(); }
+  void CloseWrite() { write_.reset(); }
 
  private:
-  static void Close(int& fd) {
-    if (fd >= 0) ::close(fd);
-    fd = -1;
-  }
-  int fds_[2];
+  UniqueFd read_;
+  UniqueFd write_;
 };
 
 // Only async-signal-safe calls between fork and exec.
@@ -232,20 +208,25 @@ bool RunChild(const Child& child, CommandOutput& output) {
 // console.
 class RedirectedOutput : public CommandOutput {
  public:
-  RedirectedOutput(FileWriter& file, CommandOutput& console) : file_(file), console_(console) {}
+  RedirectedOutput(FileWriter& file, CommandOutput& console, int& messages)
+      : file_(file), console_(console), messages_(messages) {}
   void Out(std::string_view bytes) override { file_.Write(bytes); }
-  void Message(std::string_view line) override { console_.Message(line); }
+  void Message(std::string_view line) override {
+    ++messages_;
+    console_.Message(line);
+  }
 
  private:
   FileWriter& file_;
   CommandOutput& console_;
+  int& messages_;
 };
 
 }  // namespace
 
 InterpreterOptions InterpreterOptions::FromEnvironment() {
   InterpreterOptions options;
-  if (Upper(Variable("TALLYGAP_SYSTEM", "")) == "DOS") {
+  if (UpperCase(Variable("TALLYGAP_SYSTEM", "")) == "DOS") {
     options.personality = Personality::kMsDos622;
   }
   options.comspec = Variable("TALLYGAP_COMSPEC", "");
@@ -289,7 +270,7 @@ ParsedLine ParseLine(std::string_view line) {
   if (begin == std::string::npos) begin = rest.size();
   const std::size_t end = std::min(rest.find_first_of(" \t/\"", begin), rest.size());
   parsed.command = rest.substr(begin, end - begin);
-  parsed.arguments = Trimmed(std::string_view(rest).substr(end));
+  parsed.arguments = TrimBlanks(std::string_view(rest).substr(end));
   return parsed;
 }
 
@@ -322,17 +303,28 @@ CommandInterpreter::CommandInterpreter(const DriveTable& drives, InterpreterOpti
 void CommandInterpreter::Run(std::string_view line) {
   if (!options_.comspec.empty()) return RunComspec(line);
   const ParsedLine parsed = ParseLine(line);
+  // The same flat listing just written into the same, untouched file is left as it is; any
+  // other line forgets it.
+  if (listing_.Unchanged(line, drives_)) return;
+  listing_.Begin(line, UpperCase(parsed.command) == "DIR", parsed.arguments, parsed.redirect,
+                 parsed.append, drives_);
   if (parsed.bad_redirect) return output_.Message("Syntax error");
-  if (parsed.command.empty() && parsed.redirect.empty() && Trimmed(line).empty()) {
+  if (parsed.command.empty() && parsed.redirect.empty() && TrimBlanks(line).empty()) {
     return RunProgram({options_.shell}, nullptr);
   }
   if (parsed.redirect.empty()) return Dispatch(parsed, nullptr);
   std::unique_ptr<FileWriter> file = files_.Redirect(parsed.redirect, parsed.append);
+  const int messages = messages_;
   try {
     Dispatch(parsed, file.get());
+    if (messages_ == messages && (options_.interrupted == nullptr || *options_.interrupted == 0)) {
+      file->Flush();
+      listing_.Written(file->fd(), drives_);
+    }
     file->Close();
   } catch (const DosError&) {
     // A file the command could not write in full (a full disk) is no output at all.
+    listing_.Forget();
     file.reset();
     files_.Delete(parsed.redirect);
     throw;
@@ -343,8 +335,8 @@ void CommandInterpreter::RunComspec(std::string_view line) {
   Child child;
   child.path = FindProgram(options_.comspec);
   child.argv = {options_.comspec};
-  const bool interactive = Trimmed(line).empty() || ParseLine(line).redirect.empty();
-  if (!Trimmed(line).empty()) {
+  const bool interactive = TrimBlanks(line).empty() || ParseLine(line).redirect.empty();
+  if (!TrimBlanks(line).empty()) {
     child.argv.push_back("/C");
     child.argv.emplace_back(line);
   }
@@ -364,7 +356,7 @@ void CommandInterpreter::RunComspec(std::string_view line) {
 }
 
 void CommandInterpreter::Dispatch(const ParsedLine& parsed, FileWriter* file) {
-  const std::string command = Upper(parsed.command);
+  const std::string command = UpperCase(parsed.command);
   if (command == "DIR") return RunBuiltIn(Dir, parsed, file);
   if (command == "VER") return RunBuiltIn(Ver, parsed, file);
   if (command == "SET") return RunBuiltIn(Set, parsed, file);
@@ -394,7 +386,7 @@ void CommandInterpreter::RunBuiltIn(void (*command)(CommandContext&, std::string
                            &folders_left_out_};
     return command(context, parsed.arguments);
   }
-  RedirectedOutput redirected(*file, output_);
+  RedirectedOutput redirected(*file, output_, messages_);
   CommandContext context{drives_, options_.personality, redirected, options_.interrupted,
                          &folders_left_out_};
   command(context, parsed.arguments);
@@ -424,7 +416,7 @@ std::string CommandInterpreter::FindProgram(const std::string& name) const {
   if (name.empty()) return {};
   if (name.find('/') != std::string::npos) return IsExecutableFile(name) ? name : std::string();
   const std::string path = Variable("PATH", "/usr/local/bin:/usr/bin:/bin");
-  for (const std::string& typed : {name, Lower(name)}) {
+  for (const std::string& typed : {name, LowerCase(name)}) {
     std::size_t begin = 0;
     for (;;) {
       const std::size_t end = std::min(path.find(':', begin), path.size());

@@ -7,6 +7,7 @@
 #include <curses.h>
 #include <langinfo.h>
 #include <sys/ioctl.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -66,7 +67,22 @@ wchar_t AsciiStandIn(unsigned char byte) {
   return L'?';
 }
 
-void EndWinOnCrash() { endwin(); }
+/// Appends a terminal capability as it is sent, without the padding marks ("$<5>") that only
+/// the curses output routine honours; nothing when the terminal has none or no room is left.
+void AppendCapability(CrashRestore& restore, const char* name) {
+  const char* text = tigetstr(const_cast<char*>(name));
+  if (text == nullptr || text == reinterpret_cast<char*>(-1)) return;
+  for (const char* c = text; *c != '\0'; ++c) {
+    if (c[0] == '$' && c[1] == '<') {
+      if (const char* end = std::strchr(c, '>'); end != nullptr) {
+        c = end;
+        continue;
+      }
+    }
+    if (restore.reset_size == restore.reset.size()) return;
+    restore.reset[restore.reset_size++] = *c;
+  }
+}
 
 class CursesRenderer : public Renderer {
  public:
@@ -83,6 +99,9 @@ class CursesRenderer : public Renderer {
     }
     static const bool locale_set = std::setlocale(LC_CTYPE, "") != nullptr;
     (void)locale_set;
+    crash_restore_ = CrashRestore{};
+    crash_restore_.fd = STDOUT_FILENO;
+    crash_restore_.has_modes = tcgetattr(STDOUT_FILENO, &crash_restore_.modes) == 0;
     screen_ = newterm(nullptr, stdout, stdin);
     if (screen_ == nullptr) {
       throw HostFailure{"TALLYGAP cannot drive this terminal: TERM is not set or not known."};
@@ -106,7 +125,7 @@ class CursesRenderer : public Renderer {
     curs_set(0);
     set_escdelay(kEscDelayMs);
     InstallSignalHandlers();
-    SetRestoreHook(EndWinOnCrash);
+    PrepareCrashRestore();
     SetUpColours();
     SetUpGlyphs();
     full_redraw_ = true;
@@ -154,7 +173,7 @@ class CursesRenderer : public Renderer {
 
   void Leave() override {
     if (!active_) return;
-    SetRestoreHook(nullptr);
+    SetCrashRestore(nullptr);
     attrset(A_NORMAL);
     curs_set(1);
     endwin();
@@ -187,7 +206,7 @@ class CursesRenderer : public Renderer {
     if (cup != nullptr && cup != reinterpret_cast<char*>(-1)) return;
     const char* term = std::getenv("TERM");
     throw HostFailure{"TALLYGAP cannot drive this terminal: TERM=" +
-                      std::string(term != nullptr ? term : "") + " cannot place the cursor."};
+                      PrintableValue(term != nullptr ? term : "") + " cannot place the cursor."};
   }
 
   static void CheckSize(int rows, int columns) {
@@ -233,9 +252,27 @@ class CursesRenderer : public Renderer {
     }
   }
 
+  // Where the terminal cannot show "≤" or "≥" they become "<=" and ">=" (a file of exactly
+  // one cluster is a short one: "<" alone would say otherwise), the rest of the row moved one
+  // cell right over a blank at its end; without such a blank, "<" and ">".
   void DrawRow(const ScreenBuffer& screen, int row) {
-    for (int column = 1; column <= kColumns; ++column) {
+    int spare = 0;
+    while (spare < kColumns && screen.at(row, kColumns - spare).ch == ' ') ++spare;
+    int x = 0;
+    for (int column = 1; column <= kColumns && x < kColumns; ++column) {
       const Cell& cell = screen.at(row, column);
+      const bool widened = spare > 0 && (cell.ch == 0xF3 || cell.ch == 0xF2) &&
+                           glyphs_[cell.ch] != static_cast<wchar_t>(Cp437ToUnicode(cell.ch));
+      DrawCell(cell, row, x++, glyphs_[cell.ch]);
+      if (widened) {
+        --spare;
+        DrawCell(cell, row, x++, L'=');
+      }
+    }
+  }
+
+  void DrawCell(const Cell& cell, int row, int x, wchar_t glyph) {
+    {
       attr_t attributes = A_NORMAL;
       int foreground = cell.foreground;
       if (!sixteen_ && foreground >= 8) {
@@ -249,10 +286,10 @@ class CursesRenderer : public Renderer {
       } else if (cell.background != 0) {
         attributes |= A_REVERSE;
       }
-      const wchar_t text[2] = {glyphs_[cell.ch], L'\0'};
+      const wchar_t text[2] = {glyph, L'\0'};
       cchar_t shown{};
       setcchar(&shown, text, attributes, pair, nullptr);
-      mvadd_wch(row - 1, column - 1, &shown);  // the last cell of the screen gives ERR: harmless
+      mvadd_wch(row - 1, x, &shown);  // the last cell of the screen gives ERR: harmless
     }
   }
 
@@ -276,6 +313,15 @@ class CursesRenderer : public Renderer {
     }
   }
 
+  // What endwin would send, taken now: a crash handler may not call into curses. Normal
+  // attributes, the cursor shown, the keypad and the alternate screen left.
+  void PrepareCrashRestore() {
+    for (const char* name : {"sgr0", "cnorm", "rmkx", "rmcup"}) {
+      AppendCapability(crash_restore_, name);
+    }
+    SetCrashRestore(&crash_restore_);
+  }
+
   // A new size: a screen too small shows a notice until it is large enough again; then
   // everything is drawn afresh.
   void Resized() {
@@ -297,6 +343,7 @@ class CursesRenderer : public Renderer {
   bool sixteen_ = false;
   std::array<wchar_t, 256> glyphs_{};
   Clock::time_point last_draw_{};
+  CrashRestore crash_restore_;
 };
 
 }  // namespace

@@ -22,8 +22,10 @@
 
 #include "host/cp437.h"
 #include "host/dir_layout.h"
+#include "host/dir_order.h"
 #include "host/dos_commands.h"
 #include "host/drive_table.h"
+#include "host/fat_dir.h"
 #include "host/short_names.h"
 #include "host/volume_serial.h"
 #include "host/wildcard.h"
@@ -1227,26 +1229,8 @@ void Lister::StopWorkers() {
 void Lister::Sort(Level& level) const {
   const std::string& keys = switches_.order;
   const auto compare = [&](const Entry& a, const Entry& b) {
-    const ShortName& x = level.short_names[a.index];
-    const ShortName& y = level.short_names[b.index];
-    for (std::size_t k = 0; k < keys.size(); ++k) {
-      const bool reverse = keys[k] == '-';
-      if (reverse) ++k;
-      int order = 0;
-      switch (keys[k]) {
-        case 'N': order = x.base().compare(y.base()); break;
-        case 'E': order = x.extension().compare(y.extension()); break;
-        case 'S': order = a.size < b.size ? -1 : (a.size > b.size ? 1 : 0); break;
-        case 'D': order = a.mtime < b.mtime ? -1 : (a.mtime > b.mtime ? 1 : 0); break;
-        case 'G':
-          order = static_cast<int>(b.attributes & kAttributeDirectory) -
-                  static_cast<int>(a.attributes & kAttributeDirectory);
-          break;
-        default: break;
-      }
-      if (order != 0) return reverse ? order > 0 : order < 0;
-    }
-    return false;
+    return OrdersBefore(keys, {level.short_names[a.index], a.attributes, a.size, a.mtime},
+                        {level.short_names[b.index], b.attributes, b.size, b.mtime});
   };
   std::stable_sort(level.entries.begin(), level.entries.end(), compare);
 }
@@ -1347,6 +1331,7 @@ void Dir(CommandContext& context, std::string_view arguments) {
   for (const std::string& line : parsed.errors) context.output.Message(line);
   if (!parsed.errors.empty()) return;
   if (parsed.switches.help) return context.output.Out(kHelp);
+  if (FatDir(context, parsed.switches, parsed.target)) return;
   Lister(context, parsed.switches).Run(parsed.target);
 }
 

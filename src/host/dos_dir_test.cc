@@ -809,6 +809,25 @@ TEST_F(DirTest, SortsListsBareAndLowerCases) {
   EXPECT_EQ(lower.lines[5], "a        txt             3 01-01-00  12:00a");
 }
 
+// The heading names the folder listed by the short names of its components, also when the
+// target is a file in it.
+TEST_F(DirTest, HeadsTheListingWithTheShortNamesOfItsFolder) {
+  Folder("Long Folder");
+  Folder("Long Folder/Inner Part");
+  File("Long Folder/Inner Part/a.txt", 5);
+  File("b.txt", 2);
+  const auto heading = [&](const std::string& target) {
+    const Listing listing = Run(target + " /a /-w /-p /-o /-b /-s");
+    EXPECT_TRUE(listing.messages.empty()) << target << ": " << listing.out;
+    return listing.lines.size() > 3 ? listing.lines[3] : listing.out;
+  };
+  const std::string folder = " Directory of C:\\LONGFO~1\\INNERP~1";
+  EXPECT_EQ(heading("\"C:\\LONG FOLDER\\INNER PART\""), folder);
+  EXPECT_EQ(heading("C:\\LONGFO~1\\innerp~1\\A.TXT"), folder);
+  EXPECT_EQ(heading("C:\\LONGFO~1\\INNERP~1\\*.TXT"), folder);
+  EXPECT_EQ(heading("C:\\B.TXT"), " Directory of C:\\");
+}
+
 TEST(ParseDirArguments, ReadsPresetThenArguments) {
   const DirArguments listing = ParseDirArguments("", "C:\\DATA/a /-w /-p /-o /-b /s");
   EXPECT_TRUE(listing.errors.empty());

@@ -16,6 +16,8 @@
 #include "host/fat_paths.h"
 #include "host/host.h"
 #include "host/short_names.h"
+#include "host/text.h"
+#include "host/unique_fd.h"
 
 namespace host {
 namespace {
@@ -72,7 +74,7 @@ std::string MappedFolder(const std::string& variable, const std::string& value) 
     throw HostFailure{variable + " must name a folder, not a disk image: " + value +
                       " (drive C: holds the scratch files and the log)"};
   if (!IsFolder(value))
-    throw HostFailure{variable + " names a folder that does not exist: " + value};
+    throw HostFailure{variable + " names a folder that does not exist: " + PrintableValue(value)};
   return Absolute(value);
 }
 
@@ -86,7 +88,7 @@ std::string HomeFolder() {
   if (home.empty())
     throw HostFailure{"Drive C: has no folder: HOME is not set (set TALLYGAP_DRIVE_C)"};
   if (!IsFolder(home)) {
-    throw HostFailure{"HOME names a folder that does not exist: " + home +
+    throw HostFailure{"HOME names a folder that does not exist: " + PrintableValue(home) +
                       " (drive C: is mapped there)"};
   }
   return Absolute(home);
@@ -95,14 +97,6 @@ std::string HomeFolder() {
 void AppendComponent(std::string& path, std::string_view name) {
   if (path.empty() || path.back() != '/') path += '/';
   path += name;
-}
-
-char LowerAscii(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-char UpperAscii(char c) {
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
 bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
@@ -181,6 +175,24 @@ bool FindEntry(int fd, std::string_view component, std::string& found) {
     }
   }
   return false;
+}
+
+// An entry's name as DIR shows it: its short name among the names of its folder, or the
+// short name it has alone when the folder cannot be read.
+ShortName ShownName(int folder, const std::string& name) {
+  NameList names;
+  if (!ReadDirectory(folder, names)) return ShortNameOf(name);
+  std::vector<ShortName> short_names;
+  ShortNamer().Assign(names, short_names);
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (names.Name(i) == name) return short_names[i];
+  }
+  return ShortNameOf(name);
+}
+
+void AppendShown(std::string& display, std::string_view component) {
+  if (display.back() != '\\') display += '\\';
+  display.append(component);
 }
 
 // A directory to look into: readable if it may be, else only searchable.
@@ -269,7 +281,7 @@ std::string ConfigSysAnswer(const DriveTable& drives) {
   return std::string("LASTDRIVE=") + drives.LastLetter() + "\r\n";
 }
 
-HostPath Resolve(const DriveTable& drives, std::string_view dos_path) {
+HostPath Resolve(const DriveTable& drives, std::string_view dos_path, ResolveDisplay display) {
   HostPath result;
   result.drive = drives.current();
   if (dos_path.size() >= 2 && dos_path[1] == ':' && Index(dos_path[0]) >= 0) {
@@ -284,30 +296,31 @@ HostPath Resolve(const DriveTable& drives, std::string_view dos_path) {
     return result;
   }
   result.path = drives.Root(result.drive);
-  int fd = OpenDirectory(AT_FDCWD, result.path.c_str());
-  bool present = fd >= 0;
+  const bool shown = display == ResolveDisplay::kShortNames;
+  if (shown) result.display = {result.drive, ':', '\\'};
+  UniqueFd fd(OpenDirectory(AT_FDCWD, result.path.c_str()));
+  bool present = static_cast<bool>(fd);
   result.found = present && parts.empty();
   result.parent_found = result.found;
   for (std::size_t i = 0; i < parts.size(); ++i) {
     const bool last = i + 1 == parts.size();
     std::string name;
-    if (!present || !FindEntry(fd, parts[i], name)) {
+    if (!present || !FindEntry(fd.get(), parts[i], name)) {
       if (present && last) result.parent_found = true;
       present = false;
       AppendComponent(result.path, Cp437ToUtf8(parts[i]));
+      if (shown) AppendShown(result.display, parts[i]);
       continue;
     }
     AppendComponent(result.path, name);
+    if (shown) AppendShown(result.display, ShownName(fd.get(), name).view());
     if (last) {
       result.found = result.parent_found = true;
       break;
     }
-    const int next = OpenDirectory(fd, name.c_str());
-    close(fd);
-    fd = next;
-    present = fd >= 0;
+    fd = UniqueFd(OpenDirectory(fd.get(), name.c_str()));
+    present = static_cast<bool>(fd);
   }
-  if (fd >= 0) close(fd);
   return result;
 }
 

@@ -53,7 +53,13 @@ struct HostPath {
   /// found (the root's stand-in for the root).
   const FatVolume* volume = nullptr;
   FatEntry entry;
+  /// With ResolveDisplay::kShortNames, on a folder drive: the path as DIR shows it, the drive
+  /// and the short name of each component that exists ("C:\DATA\LONGNA~1"), the others as
+  /// typed.
+  std::string display;
 };
+
+enum class ResolveDisplay { kNone, kShortNames };
 
 /// The components of a path (the drive letter already removed) split at any of `separators`,
 /// with "." and ".." taken lexically: "." is dropped, ".." removes the component before it and
@@ -65,6 +71,7 @@ std::vector<std::string_view> PathComponents(std::string_view path,
 /// current drive, a leading "\" is the drive's root, a relative path starts at the root too;
 /// components match case-blind (an exact match wins, else the first in directory order) or by
 /// the 8.3 short name DIR shows; "." and ".." are taken lexically and ".." stops at the root.
-HostPath Resolve(const DriveTable& drives, std::string_view dos_path);
+HostPath Resolve(const DriveTable& drives, std::string_view dos_path,
+                 ResolveDisplay display = ResolveDisplay::kNone);
 
 }  // namespace host

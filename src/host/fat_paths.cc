@@ -5,6 +5,7 @@
 
 #include "host/cp437.h"
 #include "host/short_names.h"
+#include "host/text.h"
 
 namespace host {
 namespace {

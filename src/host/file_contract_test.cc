@@ -16,27 +16,11 @@
 #include "host/host.h"
 #include "host/memory_host.h"
 #include "host/real_host.h"
+#include "support/null_console.h"
 #include "support/temp_tree.h"
 
 namespace host {
 namespace {
-
-class SilentConsole : public Console {
- public:
-  void TextMode() override {}
-  void SetColors(int, int) override {}
-  void Locate(int, int) override {}
-  int Row() override { return 1; }
-  void Clear() override {}
-  void Print(std::string_view, bool) override {}
-  void Message(std::string_view) override {}
-  std::string InKey() override { return {}; }
-  void Beep() override {}
-  void Leave() override {}
-  void Report(std::string_view) override {}
-  void Suspend() override {}
-  void Resume() override {}
-};
 
 // The real host with a fresh temporary directory as C:.
 struct RealHostTraits {
@@ -69,7 +53,7 @@ struct RealHostTraits {
    private:
     test_support::TempTree tree_{"contract"};
     const std::string root_ = tree_.root();
-    SilentConsole console_;
+    test_support::NullConsole console_;
     std::unique_ptr<RealHost> host_;
   };
 };

@@ -9,18 +9,14 @@
 #include "host/dos_console.h"
 #include "host/dos_error.h"
 #include "host/drive_table.h"
+#include "host/text.h"
+#include "host/text_line_reader.h"
 
 namespace host {
 namespace {
 
 // A run that polls this often in a row without a scripted key is stuck waiting.
 constexpr int kEmptyPollLimit = 1000;
-
-std::string_view Trim(std::string_view text) {
-  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-  return text;
-}
 
 }  // namespace
 
@@ -91,30 +87,23 @@ struct MemoryHost::Impl {
   class Reader : public LineReader {
    public:
     Reader(Impl& impl, std::string path, std::string contents)
-        : impl_(impl), path_(std::move(path)), contents_(std::move(contents)) {}
+        : impl_(impl), path_(std::move(path)), lines_(TextLineReader::Held{std::move(contents)}) {}
 
-    bool AtEnd() override { return position_ >= contents_.size(); }
+    bool AtEnd() override { return lines_.AtEnd(); }
 
     std::string_view ReadLine() override {
       if (++impl_.lines_read == impl_.interrupt_line) impl_.interrupt = impl_.interrupt_signal;
       if (impl_.interrupt != 0) throw Interrupted{impl_.interrupt};
       impl_.Check(Op::kReadLine, path_);
-      if (AtEnd()) throw DosError(kInputPastEnd);
-      const std::size_t lf = contents_.find('\n', position_);
-      const std::size_t end = lf == std::string::npos ? contents_.size() : lf;
-      std::string_view line(contents_.data() + position_, end - position_);
-      if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-      position_ = lf == std::string::npos ? contents_.size() : lf + 1;
-      return line;
+      return lines_.ReadLine();
     }
 
-    std::int64_t Length() override { return static_cast<std::int64_t>(contents_.size()); }
+    std::int64_t Length() override { return lines_.Length(); }
 
    private:
     Impl& impl_;
     std::string path_;
-    std::string contents_;
-    std::size_t position_ = 0;
+    TextLineReader lines_;
   };
 
   class Writer : public TextWriter {
@@ -241,13 +230,9 @@ void MemoryHost::Run(std::string_view command_line) {
   if (target) {
     impl_->files[*target] += script.output;
   } else if (!script.output.empty()) {
-    std::string_view rest = script.output;
-    while (!rest.empty()) {
-      const std::size_t lf = rest.find('\n');
-      std::string_view line = rest.substr(0, lf);
-      if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-      console().Print(line, lf != std::string_view::npos);
-      rest = lf == std::string_view::npos ? std::string_view() : rest.substr(lf + 1);
+    for (std::size_t position = 0; position < script.output.size();) {
+      const TextLine line = NextLine(script.output, position);
+      console().Print(line.text, line.ended);
     }
   }
   if (!script.message.empty()) console().Message(script.message);

@@ -7,13 +7,16 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <cstring>
 
+#include "host/cp437.h"
 #include "host/dos_error.h"
 #include "host/own_files.h"
 #include "host/signals.h"
+#include "host/text.h"
+#include "host/text_line_reader.h"
+#include "host/unique_fd.h"
 
 namespace host {
 
@@ -53,8 +56,8 @@ constexpr mode_t kPrivateMode = 0600;  // a command's output may hold the whole 
 // no heap work per line. A line longer than the buffer grows it.
 class FileLineReader : public LineReader {
  public:
-  explicit FileLineReader(int fd) : fd_(fd), capacity_(kReadBuffer), data_(new char[capacity_]) {}
-  ~FileLineReader() override { ::close(fd_); }
+  explicit FileLineReader(UniqueFd fd)
+      : fd_(std::move(fd)), capacity_(kReadBuffer), data_(new char[capacity_]) {}
   FileLineReader(const FileLineReader&) = delete;
   FileLineReader& operator=(const FileLineReader&) = delete;
 
@@ -93,16 +96,11 @@ class FileLineReader : public LineReader {
 
   std::int64_t Length() override {
     struct stat st {};
-    if (fstat(fd_, &st) != 0) RaiseErrno();
+    if (fstat(fd_.get(), &st) != 0) RaiseErrno();
     return st.st_size;
   }
 
  private:
-  static std::string_view WithoutCr(std::string_view line) {
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    return line;
-  }
-
   // Moves the unread bytes to the front and reads more after them; false at the end of the
   // file.
   bool Fill() {
@@ -118,7 +116,7 @@ class FileLineReader : public LineReader {
   // Reads after the bytes held (there is room); false at the end of the file.
   bool ReadMore() {
     for (;;) {
-      const ssize_t got = ::read(fd_, data_.get() + end_, capacity_ - end_);
+      const ssize_t got = ::read(fd_.get(), data_.get() + end_, capacity_ - end_);
       if (got > 0) {
         end_ += static_cast<std::size_t>(got);
         return true;
@@ -138,7 +136,7 @@ class FileLineReader : public LineReader {
     capacity_ *= 2;
   }
 
-  int fd_;
+  UniqueFd fd_;
   std::size_t capacity_;
   std::unique_ptr<char[]> data_;
   std::unique_ptr<char[]> spare_;  // the buffer the last line lies in, after AtEnd replaced it
@@ -147,32 +145,11 @@ class FileLineReader : public LineReader {
   bool at_eof_ = false;
 };
 
-// A file that exists only as text, such as the answer for a missing CONFIG.SYS.
-class TextLineReader : public LineReader {
- public:
-  explicit TextLineReader(std::string text) : text_(std::move(text)) {}
-  bool AtEnd() override { return at_ >= text_.size(); }
-  std::string_view ReadLine() override {
-    if (AtEnd()) throw DosError(kInputPastEnd);
-    std::size_t end = text_.find('\n', at_);
-    if (end == std::string::npos) end = text_.size();
-    std::string_view line(text_.data() + at_, end - at_);
-    at_ = end + 1;
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    return line;
-  }
-  std::int64_t Length() override { return static_cast<std::int64_t>(text_.size()); }
-
- private:
-  std::string text_;
-  std::size_t at_ = 0;
-};
-
 // "c:\config.sys", "\CONFIG.SYS" and "config.sys" all name CONFIG.SYS in C:'s root while C:
 // is the current drive.
 bool NamesConfigSys(std::string_view path, char current) {
   std::string upper(path);
-  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  for (char& c : upper) c = UpperAscii(c);
   const std::string drive = std::string(1, current) + ":";
   if (upper.rfind(drive, 0) == 0) {
     upper.erase(0, 2);
@@ -200,12 +177,9 @@ int OpenFile(const HostPath& where, int flags) {
 }
 
 // A directory opens for reading on Linux; DOS refuses it.
-void RefuseDirectory(int fd) {
+void RefuseDirectory(const UniqueFd& fd) {
   struct stat st {};
-  if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-    ::close(fd);
-    throw DosError(kPathFileAccessError);
-  }
+  if (fstat(fd.get(), &st) == 0 && S_ISDIR(st.st_mode)) throw DosError(kPathFileAccessError);
 }
 
 void WriteAll(int fd, const char* bytes, std::size_t size) {
@@ -242,44 +216,41 @@ void SeekPastText(int fd) {
 FileWriter::FileWriter(int fd) : fd_(fd) { buffer_.reserve(kWriteBuffer); }
 
 FileWriter::~FileWriter() {
-  if (fd_ < 0) return;
+  if (!fd_) return;
   try {
     Flush();
   } catch (const DosError&) {
   }
-  ::close(fd_);
 }
 
 void FileWriter::Write(std::string_view bytes) {
-  if (fd_ < 0) return;
+  if (!fd_) return;
   if (buffer_.size() + bytes.size() > kWriteBuffer) Flush();
   if (bytes.size() >= kWriteBuffer) {
-    WriteAll(fd_, bytes.data(), bytes.size());
+    WriteAll(fd_.get(), bytes.data(), bytes.size());
   } else {
     buffer_ += bytes;
   }
 }
 
 void FileWriter::Flush() {
-  if (fd_ < 0 || buffer_.empty()) return;
+  if (!fd_ || buffer_.empty()) return;
   std::string pending;
   pending.swap(buffer_);
   buffer_.reserve(kWriteBuffer);
-  WriteAll(fd_, pending.data(), pending.size());
+  WriteAll(fd_.get(), pending.data(), pending.size());
 }
 
 void FileWriter::Close() {
-  if (fd_ < 0) return;
-  const int fd = fd_;
+  if (!fd_) return;
   try {
     Flush();
   } catch (const DosError&) {
-    fd_ = -1;
-    ::close(fd);
+    fd_.reset();
     throw;
   }
-  fd_ = -1;
-  if (::close(fd) != 0 && errno != EINTR) RaiseErrno();
+  // Closed here, not by the holder: a failing close is reported.
+  if (::close(fd_.release()) != 0 && errno != EINTR) RaiseErrno();
 }
 
 HostPath RealFiles::ResolveOnDrive(std::string_view path) const {
@@ -312,33 +283,32 @@ HostPath RealFiles::ResolveForWriting(std::string_view path) const {
 std::unique_ptr<LineReader> RealFiles::OpenLines(std::string_view path) const {
   const HostPath where = ResolveOnDrive(path);
   if (where.volume != nullptr)
-    return std::make_unique<TextLineReader>(ReadVolumeFile(where, false));
+    return std::make_unique<TextLineReader>(TextLineReader::Held{ReadVolumeFile(where, false)});
   if (!where.found && NamesConfigSys(path, drives_.current())) {
-    return std::make_unique<TextLineReader>(ConfigSysAnswer(drives_));
+    return std::make_unique<TextLineReader>(TextLineReader::Held{ConfigSysAnswer(drives_)});
   }
-  if (const int own = own_files::Reopen(where.path); own >= 0) {
-    return std::make_unique<FileLineReader>(own);
+  if (UniqueFd own(own_files::Reopen(where.path)); own) {
+    return std::make_unique<FileLineReader>(std::move(own));
   }
-  const int fd = OpenFile(where, O_RDONLY);
+  UniqueFd fd(OpenFile(where, O_RDONLY));
   RefuseDirectory(fd);
-  return std::make_unique<FileLineReader>(fd);
+  return std::make_unique<FileLineReader>(std::move(fd));
 }
 
 std::string RealFiles::ReadBytes(std::string_view path) const {
   const HostPath where = ResolveOnDrive(path);
   if (where.volume != nullptr) return ReadVolumeFile(where, true);
-  int fd = own_files::Reopen(where.path);
-  if (fd < 0) {
+  UniqueFd fd(own_files::Reopen(where.path));
+  if (!fd) {
     try {
-      fd = OpenFile(where, O_RDONLY);
+      fd.reset(OpenFile(where, O_RDONLY));
     } catch (const DosError& error) {
       if (error.number != kFileNotFound) throw;
       // A missing file is created empty; a dangling link stays as it is and reads as empty,
       // so its target is never created.
-      const int created = ::open(where.path.c_str(),
-                                 O_RDONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kSharedMode);
-      if (created < 0 && errno != EEXIST) RaiseErrno(!where.parent_found);
-      if (created >= 0) ::close(created);
+      const UniqueFd created(::open(
+          where.path.c_str(), O_RDONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kSharedMode));
+      if (!created && errno != EEXIST) RaiseErrno(!where.parent_found);
       return {};
     }
   }
@@ -346,48 +316,56 @@ std::string RealFiles::ReadBytes(std::string_view path) const {
   std::string bytes;
   char chunk[65536];
   for (;;) {
-    if (const int signal = PendingSignal()) {
-      ::close(fd);
-      throw Interrupted{signal};
-    }
-    const ssize_t got = ::read(fd, chunk, sizeof chunk);
+    if (const int signal = PendingSignal()) throw Interrupted{signal};
+    const ssize_t got = ::read(fd.get(), chunk, sizeof chunk);
     if (got > 0) {
       bytes.append(chunk, static_cast<std::size_t>(got));
     } else if (got == 0) {
       break;
     } else if (errno != EINTR) {
-      const int error = errno;
-      ::close(fd);
-      throw DosError(DosErrorFromErrno(error));
+      RaiseErrno();
     }
   }
-  ::close(fd);
   return bytes;
+}
+
+int RealFiles::OpenWritable(const HostPath& where, std::string_view path, WriteOpen how,
+                            mode_t mode) const {
+  try {
+    return OpenForWriting(where, path, how, mode);
+  } catch (const DosError& error) {
+    if (error.number != kPermissionDenied || where.drive != drives_.current()) throw;
+    const std::string& root = drives_.Root(where.drive);
+    if (where.path.rfind(root + "/", 0) != 0 ||
+        where.path.find('/', root.size() + 1) != std::string::npos ||
+        faccessat(AT_FDCWD, root.c_str(), W_OK | X_OK, AT_EACCESS) == 0) {
+      throw;
+    }
+    throw HostFailure{std::string("Drive ") + where.drive + ": must be writable: " +
+                      PrintableValue(root) + " holds TALLYGAP's scratch files and log (" +
+                      PrintableValue(Cp437ToUtf8(path)) + " cannot be written)"};
+  }
 }
 
 std::unique_ptr<FileWriter> RealFiles::Create(std::string_view path) const {
   return std::make_unique<FileWriter>(
-      OpenForWriting(ResolveForWriting(path), path, WriteOpen::kFresh, kSharedMode));
+      OpenWritable(ResolveForWriting(path), path, WriteOpen::kFresh, kSharedMode));
 }
 
 std::unique_ptr<FileWriter> RealFiles::Append(std::string_view path) const {
   auto writer = std::make_unique<FileWriter>(
-      OpenForWriting(ResolveForWriting(path), path, WriteOpen::kAppend, kSharedMode));
+      OpenWritable(ResolveForWriting(path), path, WriteOpen::kAppend, kSharedMode));
   SeekPastText(writer->fd());
   return writer;
 }
 
 int RealFiles::OpenRedirect(const HostPath& where, std::string_view path, bool append) const {
-  const int fd = OpenForWriting(where, path, append ? WriteOpen::kAppend : WriteOpen::kFresh,
-                                kPrivateMode);
+  UniqueFd fd(
+      OpenWritable(where, path, append ? WriteOpen::kAppend : WriteOpen::kFresh, kPrivateMode));
   // A file kept from before is made private too.
-  if (fchmod(fd, kPrivateMode) != 0) {
-    const int error = errno;
-    ::close(fd);
-    throw DosError(DosErrorFromErrno(error));
-  }
-  own_files::Add(where.path, fd);
-  return fd;
+  if (fchmod(fd.get(), kPrivateMode) != 0) RaiseErrno();
+  own_files::Add(where.path, fd.get());
+  return fd.release();
 }
 
 std::unique_ptr<FileWriter> RealFiles::Redirect(std::string_view path, bool append) const {
@@ -398,23 +376,15 @@ std::unique_ptr<FileWriter> RealFiles::Redirect(std::string_view path, bool appe
 
 void RealFiles::PrepareRedirect(std::string_view path, bool append) const {
   const HostPath where = ResolveForWriting(path);
-  const int fd = OpenRedirect(where, path, append);
-  if (append) {
-    try {
-      SeekPastText(fd);
-    } catch (const DosError&) {
-      ::close(fd);
-      throw;
-    }
-  }
-  ::close(fd);
+  const UniqueFd fd(OpenRedirect(where, path, append));
+  if (append) SeekPastText(fd.get());
 }
 
 void RealFiles::AdoptRedirect(std::string_view path) const {
   const HostPath where = ResolveOnDrive(path);
-  const int fd =
-      ::open(where.path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) {
+  const UniqueFd fd(
+      ::open(where.path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+  if (!fd) {
     struct stat st {};
     if (errno == ELOOP && ::lstat(where.path.c_str(), &st) == 0) {
       throw HostFailure{NotAPlainFile(path, where.path, st.st_mode)};
@@ -423,14 +393,8 @@ void RealFiles::AdoptRedirect(std::string_view path) const {
     own_files::Remove(where.path);
     return;
   }
-  try {
-    RequirePlainFile(fd, where, path);
-  } catch (...) {
-    ::close(fd);
-    throw;
-  }
-  own_files::Add(where.path, fd);
-  ::close(fd);
+  RequirePlainFile(fd.get(), where, path);
+  own_files::Add(where.path, fd.get());
 }
 
 void RealFiles::Delete(std::string_view path) const {

@@ -8,6 +8,8 @@
 
 #include "host/drive_table.h"
 #include "host/host.h"
+#include "host/own_files.h"
+#include "host/unique_fd.h"
 
 namespace host {
 
@@ -28,10 +30,10 @@ class FileWriter : public TextWriter {
   /// Writes out what the buffer holds. Raises as Write does.
   void Flush();
   /// The open descriptor (-1 once closed), for a program that writes into the file itself.
-  int fd() const { return fd_; }
+  int fd() const { return fd_.get(); }
 
  private:
-  int fd_;
+  UniqueFd fd_;
   std::string buffer_;
 };
 
@@ -71,6 +73,10 @@ class RealFiles {
   /// Raises 70 on a FAT volume drive, which is read-only.
   HostPath ResolveForWriting(std::string_view path) const;
   int OpenRedirect(const HostPath& where, std::string_view path, bool append) const;
+  /// OpenForWriting; a refusal in the current drive's root, where every run writes its
+  /// scratch files and the log, is a HostFailure naming the drive's folder when the folder
+  /// itself cannot be written.
+  int OpenWritable(const HostPath& where, std::string_view path, WriteOpen how, mode_t mode) const;
 
   const DriveTable& drives_;
 };

@@ -10,18 +10,18 @@
 #include "host/dos_console.h"
 #include "host/own_files.h"
 #include "host/signals.h"
+#include "host/text_line_reader.h"
 
 namespace host {
 
 void ConsoleOutput::Out(std::string_view bytes) {
   partial_ += bytes;
   std::size_t begin = 0;
-  std::size_t end;
-  while ((end = partial_.find('\n', begin)) != std::string::npos) {
-    std::string_view line(partial_.data() + begin, end - begin);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    console_.Print(line, true);
-    begin = end + 1;
+  for (std::size_t at = 0; at < partial_.size();) {
+    const TextLine line = NextLine(partial_, at);
+    if (!line.ended) break;  // the rest waits for its line end
+    console_.Print(line.text, true);
+    begin = at;
   }
   partial_.erase(0, begin);
 }
@@ -30,14 +30,17 @@ void ConsoleOutput::Message(std::string_view line) { console_.Message(line); }
 
 void ConsoleOutput::Suspend() {
   Finish();
+  // A shell or an editor may stay open for long: another run on C: may go on meanwhile.
+  if (lock_ != nullptr) lock_->Release();
   console_.Suspend();
 }
 
 void ConsoleOutput::Resume() { console_.Resume(); }
 
 void ConsoleOutput::Finish() {
-  if (!partial_.empty() && partial_.back() == '\r') partial_.pop_back();
-  if (!partial_.empty()) console_.Print(partial_, false);
+  if (const std::string_view rest = WithoutCr(partial_); !rest.empty()) {
+    console_.Print(rest, false);
+  }
   partial_.clear();
 }
 
@@ -121,18 +124,42 @@ InterpreterOptions Options() {
 
 }  // namespace
 
+constexpr std::string_view kWaitNotice = "Waiting for another TALLYGAP run on C: to finish...";
+
 RealHost::RealHost(int argc, char** argv, DriveTable drives, Console& console)
     : tail_(JoinArguments(argc, argv)),
       drives_(std::move(drives)),
       console_(console),
-      output_(console),
+      lock_(drives_.Root('C'), InterruptFlag()),
+      output_(console, &lock_),
       files_(drives_),
-      interpreter_(drives_, Options(), output_) {}
+      interpreter_(drives_, Options(), output_) {
+  // A screen waiting for a key never holds up another run on C:.
+  if (auto* screen = dynamic_cast<DosConsole*>(&console_)) {
+    screen->SetKeyWaitHook([this] { lock_.Release(); });
+  }
+}
+
+void RealHost::HoldDrive() {
+  auto* screen = dynamic_cast<DosConsole*>(&console_);
+  lock_.Hold(
+      [&] {
+        if (screen != nullptr) {
+          screen->Notice(kWaitNotice);
+        } else {
+          console_.Message(kWaitNotice);
+        }
+      },
+      [&] {
+        if (screen != nullptr) screen->EndNotice();
+      });
+}
 
 void RealHost::Run(std::string_view command_line) {
   // What the screen is waiting to show (a progress line, "Processing...") appears before a
   // command that may take long.
   if (auto* screen = dynamic_cast<DosConsole*>(&console_)) screen->Flush();
+  HoldDrive();
   try {
     interpreter_.Run(command_line);
   } catch (...) {
@@ -145,22 +172,38 @@ void RealHost::Run(std::string_view command_line) {
 }
 
 std::unique_ptr<LineReader> RealHost::OpenLines(std::string_view path) {
+  HoldDrive();
   return files_.OpenLines(path);
 }
 
-std::string RealHost::ReadBytes(std::string_view path) { return files_.ReadBytes(path); }
+std::string RealHost::ReadBytes(std::string_view path) {
+  HoldDrive();
+  interpreter_.ForgetListing();  // a missing file is made empty
+  return files_.ReadBytes(path);
+}
 
 std::unique_ptr<TextWriter> RealHost::Create(std::string_view path) {
+  HoldDrive();
+  interpreter_.ForgetListing();
   return files_.Create(path);
 }
 
 std::unique_ptr<TextWriter> RealHost::Append(std::string_view path) {
+  HoldDrive();
+  interpreter_.ForgetListing();
   return files_.Append(path);
 }
 
-void RealHost::Delete(std::string_view path) { files_.Delete(path); }
+void RealHost::Delete(std::string_view path) {
+  HoldDrive();
+  interpreter_.ForgetListing();
+  files_.Delete(path);
+}
 
-bool RealHost::Exists(std::string_view path) { return files_.Exists(path); }
+bool RealHost::Exists(std::string_view path) {
+  HoldDrive();
+  return files_.Exists(path);
+}
 
 void RealHost::Abandon() { own_files::RemoveAll(); }
 

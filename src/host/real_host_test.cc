@@ -7,25 +7,18 @@
 
 #include <gtest/gtest.h>
 
+#include "support/null_console.h"
+
 namespace host {
 namespace {
 
-class PrintLog : public Console {
+class PrintLog : public test_support::NullConsole {
  public:
   std::vector<std::string> calls;
-  void TextMode() override {}
-  void SetColors(int, int) override {}
-  void Locate(int, int) override {}
-  int Row() override { return 1; }
-  void Clear() override {}
   void Print(std::string_view text, bool line_end) override {
     calls.push_back("print " + std::string(text) + (line_end ? "|" : ""));
   }
   void Message(std::string_view text) override { calls.push_back("message " + std::string(text)); }
-  std::string InKey() override { return {}; }
-  void Beep() override {}
-  void Leave() override {}
-  void Report(std::string_view) override {}
   void Suspend() override { calls.push_back("suspend"); }
   void Resume() override { calls.push_back("resume"); }
 };

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "host/text.h"  // UpperCp437, the upper case of short names
+
 namespace host {
 
 /// A short name: base of 1-8 characters, optional extension of 1-3, code page 437, upper case.
@@ -65,15 +67,15 @@ class ShortNamer {
   // A key is a name or a stem (never empty, so its first byte is never 0): an unused slot
   // has 0 there.
   struct Slot {
-    std::array<char, 16> key;
+    std::array<char, 12> key;
     std::uint32_t value;
   };
   static bool Used(const Slot& slot) { return slot.key[0] != '\0'; }
-  /// An empty table with room for `entries` at a load of at most one half.
+  /// An empty table with room for `entries` at a load of at most two thirds.
   void Reset(std::size_t entries);
   /// Grows the table, keeping its entries, to hold `entries` at that load.
   void Reserve(std::size_t entries);
-  Slot& Find(const std::array<char, 16>& key);
+  Slot& Find(const std::array<char, 12>& key);
   std::vector<Slot> slots_;
   std::vector<unsigned char> pending_;
 };
@@ -88,9 +90,5 @@ ShortName ShortNameOf(std::string_view host_name);
 /// anything was lost on the way (then the name needs a tail). Both give the same basis.
 std::optional<ShortName> ValidAsciiShortName(std::string_view host_name);
 ShortName BasisName(std::string_view host_name, bool& lossy);
-
-/// A DOS path component (code page 437) upper-cased as short names are: letters a-z and the
-/// accented letters of code page 437 that have capitals.
-char UpperCp437(char c);
 
 }  // namespace host

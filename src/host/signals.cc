@@ -1,7 +1,10 @@
 // The signal handlers: a mark for the signals that end a run, terminal restoration for crashes.
 #include "host/signals.h"
 
+#include <unistd.h>
+
 #include <array>
+#include <atomic>
 #include <cstdlib>
 
 #include "host/own_files.h"
@@ -10,7 +13,8 @@ namespace host {
 namespace {
 
 volatile std::sig_atomic_t pending_signal = 0;
-volatile RestoreHook restore_hook = nullptr;
+std::atomic<const CrashRestore*> crash_restore{nullptr};
+static_assert(std::atomic<const CrashRestore*>::is_always_lock_free);
 
 constexpr std::array kEndSignals = {SIGINT, SIGTERM, SIGHUP};
 constexpr std::array kCrashSignals = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL};
@@ -21,9 +25,17 @@ constexpr std::size_t kAlternateStack = 64 * 1024;
 extern "C" void OnEndSignal(int signal) { pending_signal = signal; }
 
 extern "C" void OnCrashSignal(int signal) {
-  const RestoreHook hook = restore_hook;
-  restore_hook = nullptr;
-  if (hook != nullptr) hook();
+  if (const CrashRestore* restore = crash_restore.exchange(nullptr); restore != nullptr) {
+    const char* bytes = restore->reset.data();
+    std::size_t left = restore->reset_size;
+    while (left > 0) {
+      const ssize_t n = write(restore->fd, bytes, left);
+      if (n <= 0) break;
+      bytes += n;
+      left -= static_cast<std::size_t>(n);
+    }
+    if (restore->has_modes) tcsetattr(restore->fd, TCSANOW, &restore->modes);
+  }
   own_files::RemoveAll();
   // The handler that was there before (a sanitizer's, or the default) sees the crash: a
   // fault happens again on return, a raised signal is raised again.
@@ -64,6 +76,8 @@ const volatile std::sig_atomic_t* InterruptFlag() { return &pending_signal; }
 
 int PendingSignal() { return pending_signal; }
 
-void SetRestoreHook(RestoreHook hook) { restore_hook = hook; }
+void SetCrashRestore(const CrashRestore* restore) {
+  crash_restore.store(restore);
+}
 
 }  // namespace host

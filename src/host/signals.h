@@ -3,7 +3,11 @@
 // restored; crash signals restore the terminal and then crash as they would have.
 #pragma once
 
+#include <termios.h>
+
+#include <array>
 #include <csignal>
+#include <cstddef>
 
 namespace host {
 
@@ -15,9 +19,19 @@ void InstallSignalHandlers();
 const volatile std::sig_atomic_t* InterruptFlag();
 int PendingSignal();
 
-/// What a crash signal calls before the crash goes on (the curses renderer's endwin); only
-/// async-signal-tolerant work. nullptr removes it.
-using RestoreHook = void (*)();
-void SetRestoreHook(RestoreHook hook);
+/// What a crash gives back to the terminal before the crash goes on, prepared when the screen
+/// starts: the bytes that reset the terminal and the modes it had before. The handler only
+/// writes the bytes and sets the modes, both safe inside a signal handler.
+struct CrashRestore {
+  int fd = -1;
+  std::array<char, 256> reset{};
+  std::size_t reset_size = 0;
+  bool has_modes = false;
+  termios modes{};
+};
+
+/// The restore a crash carries out, until it is replaced; nullptr removes it. The record must
+/// stay in place while it is set.
+void SetCrashRestore(const CrashRestore* restore);
 
 }  // namespace host

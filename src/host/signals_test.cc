@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <string_view>
 
 #include <gtest/gtest.h>
 
@@ -23,15 +24,15 @@ TEST(SignalsDeathTest, EndSignalsOnlyLeaveTheirNumber) {
   }
 }
 
-void WriteRestored() {
-  constexpr char kText[] = "terminal restored\n";
-  [[maybe_unused]] const ssize_t n = write(STDERR_FILENO, kText, sizeof kText - 1);
-}
-
 TEST(SignalsDeathTest, CrashRestoresTheTerminalAndStillCrashes) {
   EXPECT_EXIT(
       {
-        SetRestoreHook(WriteRestored);
+        static CrashRestore restore;
+        restore.fd = STDERR_FILENO;
+        constexpr std::string_view kText = "terminal restored\n";
+        kText.copy(restore.reset.data(), kText.size());
+        restore.reset_size = kText.size();
+        SetCrashRestore(&restore);
         InstallSignalHandlers();
         InstallSignalHandlers();  // a second time changes nothing
         std::abort();

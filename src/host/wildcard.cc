@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "host/cp437.h"
+#include "host/text.h"
 
 namespace host {
 namespace {

@@ -6,6 +6,7 @@
 #include "host/keys.h"
 #include "menu/drive_selection.h"
 #include "menu/frame.h"
+#include "run/scratch_files.h"
 
 namespace menu {
 namespace {
@@ -55,7 +56,7 @@ bool ClusterList(run::Run& run) {
     if (key == keys::kEsc) {
       PlainColors(run);
       BlankRow(run, 25);
-      run.host.Delete("c:\\tempdir.tm~");
+      run.host.Delete(run::kListing);
       return false;
     }
     if (key == keys::kUp || key == keys::kLeft || key == keys::kDown || key == keys::kRight) {

@@ -3,6 +3,7 @@
 #include "menu/directory_entry.h"
 
 #include "host/keys.h"
+#include "host/text.h"
 #include "menu/frame.h"
 #include "run/errors.h"
 
@@ -16,15 +17,6 @@ bool Plain(char c) {
   return std::string_view("_^$~!#%&-{}()@'`").find(c) != std::string_view::npos;
 }
 
-bool EndsWith(const std::string& text, char c) { return !text.empty() && text.back() == c; }
-
-std::string Upper(std::string text) {
-  for (char& c : text) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return text;
-}
-
 /// Whether a typed character joins the text; sets `quotetarget` for the characters that need
 /// quotes on the listing command.
 bool Accepts(run::RunSettings& s, const std::string& text, char c) {
@@ -35,8 +27,8 @@ bool Accepts(run::RunSettings& s, const std::string& text, char c) {
     return s.windows9x;
   }
   if (c == ':') return text.size() == 1;
-  if (c == '\\') return !EndsWith(text, '\\');
-  if (c == '.') return !text.empty() && !EndsWith(text, '.');
+  if (c == '\\') return !host::EndsWith(text, "\\");
+  if (c == '.') return !text.empty() && !host::EndsWith(text, ".");
   return false;
 }
 
@@ -99,7 +91,7 @@ std::optional<std::string> DirectoryEntry(run::Run& run) {
   // A text longer than the field is shown by its end, as the accepted path is, so that it
   // never runs past row 15 onto rows nothing clears again.
   PrintAt(run, 15, kTargetColumn, TypedPathShown(text));
-  return Upper(text);
+  return host::UpperCase(text);
 }
 
 void NormaliseTarget(run::Run& run, std::string path) {

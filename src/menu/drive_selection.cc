@@ -9,6 +9,7 @@
 #include "menu/frame.h"
 #include "menu/help_screens.h"
 #include "probes/drive_count.h"
+#include "run/scratch_files.h"
 
 namespace menu {
 namespace {
@@ -55,7 +56,7 @@ bool Move(run::Run& run, const std::string& key) {
 void Exit(run::Run& run) {
   PlainColors(run);
   BlankRow(run, 25);
-  run.host.Delete("c:\\tempdir.tm~");
+  run.host.Delete(run::kListing);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "probes/cluster_detection.h"
 #include "report/log_file.h"
 #include "run/errors.h"
+#include "run/scratch_files.h"
 
 namespace menu {
 namespace {
@@ -121,8 +122,7 @@ Point SelectCluster(Run& run) {
 Point SizeCheck(Run& run) {
   BlankRow(run, 18);
   run.trap = run::Trap::filerr;
-  run.settings.listinglength =
-      static_cast<float>(run.host.OpenLines("c:\\tempdir.tm~")->Length());
+  run.settings.listinglength = static_cast<float>(run.host.OpenLines(run::kListing)->Length());
   throw run::DosError(run.settings.listinglength < 210 ? run::kTargetRefused
                                                           : run::kListingTooLong);
 }

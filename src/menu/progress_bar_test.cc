@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "analysis/text_line_reader.h"
 #include "analysis/waste_accumulator.h"
 #include "host/memory_host.h"
+#include "host/text_line_reader.h"
 #include "support/null_console.h"
 
 namespace menu {
@@ -117,7 +117,7 @@ TEST(ProgressBar, DrawsEachLengthItTakesOnce) {
     }
     BarRecorder console;
     ProgressBar bar(console, settings);
-    analysis::TextLineReader lines(listing);
+    host::TextLineReader lines(listing);
     run::WasteTotals totals;
     analysis::EvaluateLines(lines, settings, totals, [&](std::int64_t) { return bar.Update(); });
     EXPECT_EQ(console.bars, expected);

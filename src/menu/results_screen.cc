@@ -10,6 +10,7 @@
 #include "menu/frame.h"
 #include "report/log_file.h"
 #include "report/results_table.h"
+#include "run/scratch_files.h"
 
 namespace menu {
 namespace {
@@ -50,7 +51,7 @@ Point Exit(Run& run) {
     run.host.console().Locate(24, 1);
     run.host.console().Print(kLogNote, true);
   }
-  run.host.Delete("c:\\tempdir.tm~");
+  run.host.Delete(run::kListing);
   return Point::end;
 }
 
@@ -59,7 +60,8 @@ Point KeepListing(Run& run) {
   BlankRow(run, 24);
   BlankRow(run, 25);
   run.host.console().Locate(24, 1);
-  run.host.console().Print(run.settings.tracetext + "; file c:\\tempdir.tm~ not deleted.", true);
+  run.host.console().Print(
+      run.settings.tracetext + "; file " + std::string(run::kListing) + " not deleted.", true);
   return Point::end;
 }
 

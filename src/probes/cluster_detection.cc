@@ -6,13 +6,13 @@
 #include <string>
 
 #include "analysis/number_reading.h"
-#include "run/attempt.h"
 #include "host/text.h"
+#include "run/attempt.h"
+#include "run/scratch_files.h"
 
 namespace probes {
 namespace {
 
-constexpr std::string_view kScratch = "c:\\tempchk.tm~";
 
 }  // namespace
 
@@ -35,9 +35,9 @@ float DetectClusterSize(run::Run& run) {
   host::Host& host = run.host;
   run.settings.actualcluster = 0;
   const std::string drive = run.settings.target.substr(0, 2);
-  Attempt(run, [&] { host.Run("chkdsk " + drive + " > c:\\tempchk.tm~"); });
+  Attempt(run, [&] { host.Run("chkdsk " + drive + run::Into(run::kDiskReport)); });
   std::unique_ptr<host::LineReader> reader;
-  Attempt(run, [&] { reader = host.OpenLines(kScratch); });
+  Attempt(run, [&] { reader = host.OpenLines(run::kDiskReport); });
   std::string line;
   // A report that cannot be opened, or a line that cannot be read, ends the search: what was
   // read so far decides.
@@ -51,7 +51,7 @@ float DetectClusterSize(run::Run& run) {
   float size = 0;
   Attempt(run, [&] { size = ReportLineNumber(line); });
   if (!CanBeAllocationUnit(size)) size = 0;
-  Attempt(run, [&] { host.Delete(kScratch); });
+  Attempt(run, [&] { host.Delete(run::kDiskReport); });
   run.settings.actualcluster = size;
   return size;
 }

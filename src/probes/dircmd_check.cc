@@ -4,11 +4,11 @@
 #include <string>
 
 #include "host/text.h"
+#include "run/scratch_files.h"
 
 namespace probes {
 namespace {
 
-constexpr std::string_view kScratch = "c:\\tmp.tm~";
 
 }  // namespace
 
@@ -20,9 +20,9 @@ std::optional<bool> DircmdLineVerbose(std::string_view line) {
 
 void DircmdCheck(host::Host& host, run::RunSettings& settings) {
   settings.dircmdverbose = false;
-  host.Run("set > c:\\tmp.tm~");
+  host.Run("set" + run::Into(run::kSetReport));
   {
-    const auto reader = host.OpenLines(kScratch);
+    const auto reader = host.OpenLines(run::kSetReport);
     while (!reader->AtEnd()) {
       if (const auto verbose = DircmdLineVerbose(reader->ReadLine())) {
         settings.dircmdverbose = *verbose;
@@ -30,16 +30,16 @@ void DircmdCheck(host::Host& host, run::RunSettings& settings) {
       }
     }
   }
-  host.Delete(kScratch);
+  host.Delete(run::kSetReport);
 }
 
 void ChooseListingSwitches(run::RunSettings& settings) {
   if (settings.dircmdverbose) {
-    settings.dirflat = "/a /-w /-p /-o /-b /-v /-s > c:\\tempdir.tm~";
-    settings.dirtree = "/a /-w /-p /-o /-b /-v /s > c:\\tempdir.tm~";
+    settings.dirflat = "/a /-w /-p /-o /-b /-v /-s" + run::Into(run::kListing);
+    settings.dirtree = "/a /-w /-p /-o /-b /-v /s" + run::Into(run::kListing);
   } else {
-    settings.dirflat = "/a /-w /-p /-o /-b /-s > c:\\tempdir.tm~";
-    settings.dirtree = "/a /-w /-p /-o /-b /s > c:\\tempdir.tm~";
+    settings.dirflat = "/a /-w /-p /-o /-b /-s" + run::Into(run::kListing);
+    settings.dirtree = "/a /-w /-p /-o /-b /s" + run::Into(run::kListing);
   }
 }
 

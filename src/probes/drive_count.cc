@@ -6,38 +6,26 @@
 #include <string_view>
 
 #include "host/dos_error.h"
+#include "host/text.h"
 
 namespace probes {
 namespace {
 
 constexpr int kNoLastDrive = 90;  // "Z"
 
-std::string_view TrimLeft(std::string_view text) {
-  std::size_t start = text.find_first_not_of(' ');
-  return start == std::string_view::npos ? std::string_view() : text.substr(start);
-}
-
-std::string_view Trim(std::string_view text) {
-  text = TrimLeft(text);
-  std::size_t end = text.find_last_not_of(' ');
-  return end == std::string_view::npos ? std::string_view() : text.substr(0, end + 1);
-}
-
-char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
 /// The letter code a line sets, or 0 when the line sets none.
 int LastDriveOf(std::string_view line) {
-  line = TrimLeft(line);
+  line = host::TrimLeft(line);
   constexpr std::string_view kKeyword = "LASTDRIVE";
   if (line.size() < kKeyword.size()) return 0;
   for (std::size_t i = 0; i < kKeyword.size(); ++i) {
-    if (Upper(line[i]) != kKeyword[i]) return 0;
+    if (host::UpperAscii(line[i]) != kKeyword[i]) return 0;
   }
-  std::string_view rest = TrimLeft(line.substr(kKeyword.size()));
+  std::string_view rest = host::TrimLeft(line.substr(kKeyword.size()));
   if (rest.empty() || rest.front() != '=') return 0;
-  std::string_view value = Trim(rest.substr(1));
+  std::string_view value = host::Trim(rest.substr(1));
   if (value.size() != 1) return 0;
-  int code = static_cast<unsigned char>(Upper(value.front()));
+  int code = static_cast<unsigned char>(host::UpperAscii(value.front()));
   return code > 67 && code <= 90 ? code : 0;
 }
 

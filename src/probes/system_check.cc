@@ -3,11 +3,11 @@
 
 #include "analysis/number_reading.h"
 #include "host/text.h"
+#include "run/scratch_files.h"
 
 namespace probes {
 namespace {
 
-constexpr std::string_view kScratch = "c:\\~tmp.tmp";
 const std::string kUnsuitable = "Unsuitable operating system .... ";
 
 }  // namespace
@@ -39,11 +39,11 @@ std::vector<std::string> JudgeVersionReport(std::string_view report,
 }
 
 std::vector<std::string> SystemCheck(host::Host& host, run::RunSettings& settings) {
-  host.Run("ver > c:\\~tmp.tmp");
-  const std::string report = host.ReadBytes(kScratch);
+  host.Run("ver" + run::Into(run::kVersionReport));
+  const std::string report = host.ReadBytes(run::kVersionReport);
   // An empty report refuses the system too, and its scratch file goes like any other.
   std::vector<std::string> refusal = JudgeVersionReport(report, settings);
-  host.Delete(kScratch);
+  host.Delete(run::kVersionReport);
   return refusal;
 }
 

@@ -39,7 +39,7 @@ void Script(host::MemoryHost& host, const char* version_report) {
 void ReadTailSteps(std::string_view raw, const char* version_report) {
   host::MemoryHost host;
   Script(host, version_report);
-  run::Run run{.host = host};
+  run::Run run{host};
   run::RunSettings& s = run.settings;
 
   const std::string tail = driver::ReadTail(raw);

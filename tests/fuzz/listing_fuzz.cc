@@ -8,11 +8,11 @@
 #include <string_view>
 
 #include "analysis/listing_parser.h"
-#include "analysis/text_line_reader.h"
 #include "analysis/waste_accumulator.h"
-#include "run/run_settings.h"
 #include "fuzz_check.h"
 #include "host/dos_error.h"
+#include "host/text_line_reader.h"
+#include "run/run_settings.h"
 
 namespace {
 
@@ -32,7 +32,7 @@ bool Finite(const run::WasteTotals& t) {
 /// The check, then the parse of every line after the first three. Returns the entry lines
 /// that carry a size above 0.
 std::int64_t CheckAndParse(std::string_view listing, analysis::ListingCheck& check) {
-  analysis::TextLineReader lines(listing);
+  host::TextLineReader lines(listing);
   check = analysis::CheckLines(lines);
   FUZZ_CHECK(check.sizedcount >= 0 && check.sizedcount <= check.entrycount,
              "more sized lines than entry lines");
@@ -42,7 +42,7 @@ std::int64_t CheckAndParse(std::string_view listing, analysis::ListingCheck& che
   FUZZ_CHECK(check.datecolumn <= static_cast<float>(listing.size()),
              "a date column beyond the text");
 
-  analysis::TextLineReader again(listing);
+  host::TextLineReader again(listing);
   for (int i = 0; i < 3; ++i) again.ReadLine();
   const int datecolumn = static_cast<int>(check.datecolumn);
   std::int64_t sized = 0;
@@ -88,7 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   settings.listinglength = static_cast<float>(listing.size());
   run::WasteTotals totals;
   try {
-    analysis::TextLineReader lines(listing);
+    host::TextLineReader lines(listing);
     analysis::EvaluateLines(lines, settings, totals);
     analysis::FormTotals(totals, clustersize);
   } catch (const host::DosError& error) {

@@ -1,0 +1,52 @@
+// The lines of a text held in memory, read as a file is read by lines: the one line split of
+// the host layer and of everything that reads DOS text.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "host/host.h"
+
+namespace host {
+
+/// A line without the CR of its CR LF end.
+inline std::string_view WithoutCr(std::string_view line) {
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  return line;
+}
+
+struct TextLine {
+  std::string_view text;  // without its line end
+  bool ended = false;     // an LF ended it (not the end of the text)
+};
+
+/// The line of `text` that starts at `position`, which moves past it and its line end. Lines
+/// end in CR LF or a bare LF; a CR at the very end of the text is a line end too.
+TextLine NextLine(std::string_view text, std::size_t& position);
+
+/// Reads the lines of a text, which the caller keeps alive, or which the reader holds.
+class TextLineReader : public LineReader {
+ public:
+  explicit TextLineReader(std::string_view text) : text_(text) {}
+  /// A reader that holds the text itself.
+  struct Held {
+    std::string text;
+  };
+  explicit TextLineReader(Held held) : held_(std::move(held.text)), text_(held_) {}
+  TextLineReader(const TextLineReader&) = delete;
+  TextLineReader& operator=(const TextLineReader&) = delete;
+
+  bool AtEnd() override { return position_ >= text_.size(); }
+  /// Raises 62 past the end of the text.
+  std::string_view ReadLine() override;
+  std::int64_t Length() override { return static_cast<std::int64_t>(text_.size()); }
+
+ private:
+  std::string held_;
+  std::string_view text_;
+  std::size_t position_ = 0;
+};
+
+}  // namespace host

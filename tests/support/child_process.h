@@ -1,0 +1,34 @@
+// Running a program as a child of a test: standard input from /dev/null, standard output and
+// standard error caught, and a time limit after which the child is killed.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace test_support {
+
+struct ChildOptions {
+  /// The program and its arguments; a program name without "/" is looked up on PATH.
+  std::vector<std::string> argv{};
+  /// The child's environment; the test's own when not given.
+  const std::vector<std::string>* environment = nullptr;
+  /// When set, standard output goes to this existing file instead of being caught.
+  std::string out_file{};
+  /// Standard output is a raw pseudo-terminal, so its bytes arrive unchanged.
+  bool out_terminal = false;
+  /// When set, the child writes its process id there before the program starts.
+  std::string pid_file{};
+  int time_limit_seconds = 60;
+};
+
+struct ChildResult {
+  int status = -1;  // the exit status; -1 when the child did not exit
+  int signal = 0;   // the signal that ended it, 0 for none
+  bool timed_out = false;
+  std::string out;
+  std::string err;
+};
+
+ChildResult RunChild(const ChildOptions& options);
+
+}  // namespace test_support
