@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -78,6 +79,11 @@ ChildResult RunChild(const ChildOptions& options) {
       }
       if (pid_fd >= 0) close(pid_fd);
     }
+    if (options.descriptor_limit != 0) {
+      const rlimit limit{options.descriptor_limit, options.descriptor_limit};
+      if (setrlimit(RLIMIT_NOFILE, &limit) != 0) _exit(126);
+    }
+    if (options.as_nobody && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(126);
     char** environment = options.environment != nullptr ? envp.data() : environ;
     execvpe(argv[0], argv.data(), environment);
     _exit(127);

@@ -19,6 +19,10 @@ struct ChildOptions {
   /// When set, the child writes its process id there before the program starts.
   std::string pid_file{};
   int time_limit_seconds = 60;
+  /// The most descriptors the child may open; 0 leaves the limit as it is.
+  unsigned long descriptor_limit = 0;
+  /// The child gives up root and runs as the user nobody.
+  bool as_nobody = false;
 };
 
 struct ChildResult {
