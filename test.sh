@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds TALLYGAP and runs the whole test suite. With SANITIZE=address,undefined it builds
-# into build-sanitize with those sanitizers instead.
+# into build-sanitize with those sanitizers instead. JOBS sets the parallel jobs (all cores).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 "$here/scripts/install-deps"
@@ -11,5 +11,6 @@ if [ -n "${SANITIZE:-}" ]; then
   args=(-DCMAKE_BUILD_TYPE=Debug -DTALLYGAP_SANITIZE="$SANITIZE" -DTALLYGAP_WERROR="${TALLYGAP_WERROR:-OFF}")
 fi
 cmake -S "$here" -B "$dir" "${args[@]}"
-cmake --build "$dir" -j"$(nproc)"
-cd "$dir" && ctest --output-on-failure -j"$(nproc)"
+jobs=${JOBS:-$(nproc)}
+cmake --build "$dir" -j"$jobs"
+cd "$dir" && ctest --output-on-failure -j"$jobs"

@@ -16,6 +16,7 @@
 #   CPUS=0,1           run every program under `taskset -c CPUS`
 #   BUILD_DIR=...      the Release build folder (default build-release in the repository)
 #   TALLYGAP=...       measure this program instead of building one
+#   BASELINE=...       also measure this build of tallygap (an older one), as "baseline"
 #   PEERS="du ncdu gdu"   the peers to run (du always runs: it is the measure)
 set -eu
 
@@ -65,9 +66,11 @@ else
   program=$build/tallygap
 fi
 [ -x "$program" ] || die "no program at $program"
+[ -z "${BASELINE:-}" ] || [ -x "$BASELINE" ] || die "no program at $BASELINE"
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
+trap 'exit 130' INT TERM HUP
 
 # A tree is made under a temporary name and renamed when whole, so a cut run leaves none half
 # made under the real name.
@@ -112,11 +115,13 @@ measure() {  # NAME TREE
     du) command=(du -sx --apparent-size -B1 "$tree") ;;
     ncdu) command=(ncdu -0 -x -o- "$tree") ;;
     gdu) command=(gdu -n -p -x -a --no-prefix "$tree") ;;
-    tallygap)
+    tallygap | baseline)
       rm -rf "$scratch/c"
       mkdir "$scratch/c"
+      local build_used=$program
+      if [ "$name" = baseline ]; then build_used=$BASELINE; fi
       command=(env TALLYGAP_DRIVE_C="$scratch/c" TALLYGAP_DRIVE_D="$tree" TZ=UTC
-               "$program" 'D:\' /4096) ;;
+               "$build_used" 'D:\' /4096) ;;
   esac
   local start=$EPOCHREALTIME
   if ! /usr/bin/time -f '%U %S %M' -o "$report" "${runner[@]}" "${command[@]}" \
@@ -138,6 +143,7 @@ echo "$(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg), $rounds rounds," \
   "$([ "$cold" = 1 ] && echo "cold cache" || echo "warm cache")${CPUS:+, cpus $CPUS}"
 programs="du"
 for p in $peers; do [ "$p" = du ] || programs="$programs $p"; done
+if [ -n "${BASELINE:-}" ]; then programs="$programs baseline"; fi
 programs="$programs tallygap"
 
 for kind in $which_trees; do

@@ -170,6 +170,27 @@ TEST_F(CommandModeBinary, SignalDuringTheListingEndsTheRun) {
   EXPECT_TRUE(ScratchEmpty());
 }
 
+// The conventions of a Linux tool: the help at once, the version, status 0, nothing written to
+// C:.
+TEST_F(CommandModeBinary, HelpAndVersion) {
+  const Outcome version = Run({"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, "tallygap " TALLYGAP_VERSION "\n");
+  for (const char* option : {"--help", "-h"}) {
+    SCOPED_TRACE(option);
+    const Outcome help = Run({option});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out.substr(0, 14), "\nTALLYGAP 2.2\n");
+    const std::string end =
+        "    32768 to < 65536            -----                  32768\n"
+        "    (Note: 1 Mbyte = 1,048,576 bytes)\n";
+    ASSERT_GE(help.out.size(), end.size());
+    EXPECT_EQ(help.out.substr(help.out.size() - end.size()), end);
+    EXPECT_EQ(help.err, "");
+    EXPECT_TRUE(ScratchEmpty());
+  }
+}
+
 // Names and folder paths holding "-": a single file, a pattern, a folder of such names, and a
 // folder path whose " Directory of" line has its "-" beyond column 30.
 TEST_F(CommandModeBinary, NamesAndPathsWithDashes) {

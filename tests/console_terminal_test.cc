@@ -220,7 +220,7 @@ TEST_F(ConsoleTerminalTest, AsciiLocaleGetsStandInsForBoxAndShade) {
   Start(80, 25, "xterm-256color", "C");
   ASSERT_TRUE(WaitForRow(1, "+--+")) << Screen();
   ASSERT_TRUE(WaitForRowExactly(25, std::string(67, '.') + "end of row 25")) << Screen();
-  EXPECT_EQ(Row(1), "+--+ smoke ### <");
+  EXPECT_EQ(Row(1), "+--+ smoke ### <=");  // "≤" takes a second cell from the blanks
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // Menu Mode end to end: the built program in a real terminal, a tmux pane of 80 x 25, driven by
 // keys and read off the pane; C: is a temporary folder holding a small tree.
+#include <fcntl.h>
 #include <gtest/gtest.h>
-
+#include <sys/file.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -17,64 +18,20 @@
 #include <thread>
 #include <vector>
 
+#include "support/expected_table.h"
+#include "support/fat_image.h"
 #include "support/temp_tree.h"
 #include "support/tmux.h"
 
 namespace {
 
+using test_support::ExpectedRows;
+
 namespace fs = std::filesystem;
 using test_support::Tmux;
 
-std::string WithSeparators(long long value) {
-  const std::string digits = std::to_string(value);
-  std::string text;
-  for (std::size_t i = 0; i < digits.size(); ++i) {
-    if (i > 0 && (digits.size() - i) % 3 == 0) text += ',';
-    text += digits[i];
-  }
-  return text;
-}
-
-std::string RightAligned(const std::string& text, std::size_t width) {
-  return text.size() < width ? std::string(width - text.size(), ' ') + text : text;
-}
-
-std::string Percent(long long wasted, long long allocated) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%.1f", allocated == 0 ? 0.0 : 100.0 * double(wasted) / double(allocated));
-  return text;
-}
-
-struct Category {
-  long long allocated = 0, wasted = 0, count = 0;
-};
-
-std::string TableRow(const std::string& label, const Category& c) {
-  return label + "     " + RightAligned(WithSeparators(c.allocated), 13) + "    " +
-         RightAligned(WithSeparators(c.wasted), 13) + "     " +
-         RightAligned(Percent(c.wasted, c.allocated), 5) + "       " + " " +
-         std::to_string(c.count) + " ";
-}
-
 std::string TrimRight(std::string text) {
   return text.substr(0, text.find_last_not_of(' ') + 1);
-}
-
-/// The three table rows for files of these sizes at a cluster size.
-std::vector<std::string> ExpectedRows(const std::vector<long long>& sizes, long long cluster) {
-  Category short_files, long_files, all;
-  for (long long size : sizes) {
-    if (size <= 0) continue;
-    long long clusters = (size + cluster - 1) / cluster;
-    Category& c = clusters == 1 ? short_files : long_files;
-    c.allocated += clusters * cluster;
-    c.wasted += clusters * cluster - size;
-    c.count += 1;
-  }
-  all = {short_files.allocated + long_files.allocated, short_files.wasted + long_files.wasted,
-         short_files.count + long_files.count};
-  return {TableRow(" Short files ", short_files), TableRow(" Long files  ", long_files),
-          TableRow(" All files   ", all)};
 }
 
 /// A process whose parent is `parent`, from /proc; 0 when there is none.
@@ -220,6 +177,31 @@ TEST_F(MenuModeTmuxTest, PickCEvaluateShellAndLeave) {
   ExpectTerminalRestored();
 }
 
+// A FAT image mapped as F: is in the drive list; its cluster size is the actual one.
+TEST_F(MenuModeTmuxTest, PickAnImageDrive) {
+  if (!test_support::FatToolsAvailable()) GTEST_SKIP() << "dosfstools and mtools are needed";
+  test_support::FatImage image(16, 16384, 4, "PHOTOS");  // 2048-byte clusters
+  image.MakeFolder("::/Holiday Pictures");
+  image.Put("::/Holiday Pictures/IMG_0001.JPG", std::string(10000, 'p'));
+  image.Put("::/Long name of a file.txt", std::string(300, 't'));
+  tmux_.Type("TALLYGAP_DRIVE_F=" + image.path() + " " + binary_);
+  ASSERT_TRUE(tmux_.WaitForText("Select drive:\\directory...  C:")) << tmux_.Screen();
+  for (int i = 0; i < 3; ++i) tmux_.Keys("Right");
+  ASSERT_TRUE(tmux_.WaitForText("Select drive:\\directory...  F:")) << tmux_.Screen();
+  tmux_.Keys("Enter");
+  ASSERT_TRUE(tmux_.WaitForText("2048 bytes (actual size)")) << tmux_.Screen();
+  tmux_.Keys("Enter");
+  ASSERT_TRUE(tmux_.WaitForText("<C> - change cluster")) << tmux_.Screen();
+  const std::vector<std::string> expected = ExpectedRows({10000, 300}, 2048);
+  const std::vector<std::string> rows = tmux_.Rows();
+  EXPECT_EQ(rows[19], TrimRight(expected[0]));
+  EXPECT_EQ(rows[20], TrimRight(expected[1]));
+  EXPECT_EQ(rows[22], TrimRight(expected[2]));
+  tmux_.Keys("Escape");
+  ASSERT_TRUE(AtPrompt()) << tmux_.Screen();
+  EXPECT_NE(Log().find("Drive:\\path\\directory ... F:\r\n"), std::string::npos) << Log();
+}
+
 TEST_F(MenuModeTmuxTest, SigtermInTheMiddleOfAScreenRestoresTheTerminal) {
   tmux_.Type(binary_);
   ASSERT_TRUE(tmux_.WaitForText("Select drive:\\directory...  C:")) << PaneText();
@@ -265,6 +247,110 @@ TEST_F(MenuModeTmuxTest, ShellOfTheResultsScreenOwnsTheTerminalAndEndsWithTheRun
   ASSERT_TRUE(ended) << "the run outlived SIGTERM\n" << PaneText();
   EXPECT_FALSE(fs::exists(root_ / "c" / "tempdir.tm~"));
   ExpectTerminalRestored();
+}
+
+}  // namespace
+
+namespace {
+
+// A results screen left open holds up no other run on C:, and what it then reads again (the C
+// key evaluates the listing once more) is its own listing, though the other run wrote and
+// deleted one under the same name meanwhile.
+TEST_F(MenuModeTmuxTest, AnOpenResultsScreenLetsAnotherRunGoAndKeepsItsOwnListing) {
+  tmux_.Type(binary_);
+  ASSERT_TRUE(tmux_.WaitForText("Select drive:\\directory...  C:")) << tmux_.Screen();
+  tmux_.Keys("Enter");
+  ASSERT_TRUE(tmux_.WaitForText("Select cluster size ......")) << tmux_.Screen();
+  const long long cluster = std::stoll(tmux_.Rows()[15].substr(36, 6));
+  tmux_.Keys("Enter");
+  ASSERT_TRUE(tmux_.WaitForText("<C> - change cluster")) << tmux_.Screen();
+  const std::vector<std::string> expected = ExpectedRows({100, 5000, 8192, 88}, cluster);
+
+  fs::create_directories(root_ / "e");
+  Put(root_ / "e" / "other.bin", 123456);
+  const std::string other = "env TALLYGAP_DRIVE_C=" + (root_ / "c").string() +
+                            " TALLYGAP_DRIVE_E=" + (root_ / "e").string() + " timeout 20 " +
+                            binary_ + " 'E:\\' /4096 > " + (root_ / "other.out").string() + " 2>&1";
+  ASSERT_EQ(std::system(other.c_str()), 0) << "the other run was held up";
+  std::ifstream other_out(root_ / "other.out");
+  const std::string other_text(std::istreambuf_iterator<char>(other_out), {});
+  EXPECT_NE(other_text.find(TrimRight(ExpectedRows({123456}, 4096)[2])), std::string::npos)
+      << other_text;
+
+  tmux_.Keys("c");
+  ASSERT_TRUE(tmux_.WaitForText("Select cluster size ......")) << tmux_.Screen();
+  tmux_.Keys("Enter");
+  ASSERT_TRUE(tmux_.WaitForText("<C> - change cluster")) << tmux_.Screen();
+  const std::vector<std::string> rows = tmux_.Rows();
+  EXPECT_EQ(rows[19], TrimRight(expected[0])) << tmux_.Screen();
+  EXPECT_EQ(rows[22], TrimRight(expected[2])) << tmux_.Screen();
+  tmux_.Keys("Escape");
+  ASSERT_TRUE(AtPrompt()) << tmux_.Screen();
+  EXPECT_FALSE(fs::exists(root_ / "c" / "tempdir.tm~"));
+}
+
+}  // namespace
+
+namespace {
+
+// A run that must wait for C: says so on the bottom row and puts the row back afterwards.
+TEST_F(MenuModeTmuxTest, WaitingForTheDriveIsShownWithoutBreakingTheScreen) {
+  tmux_.Type(binary_);
+  ASSERT_TRUE(tmux_.WaitForText("Select drive:\\directory...  C:")) << tmux_.Screen();
+  const std::string bottom = tmux_.Rows()[24];
+  const int lock = open((root_ / "c").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_EQ(flock(lock, LOCK_EX), 0);
+  tmux_.Keys("Enter");
+  ASSERT_TRUE(tmux_.WaitForRows([](const std::vector<std::string>& pane) {
+    return pane[24].rfind("Waiting for another TALLYGAP run on C: to finish...", 0) == 0;
+  })) << tmux_.Screen();
+  EXPECT_NE(tmux_.Screen().find("Select drive:\\directory...  C:"), std::string::npos);
+  close(lock);
+  ASSERT_TRUE(tmux_.WaitForText("Select cluster size ......")) << tmux_.Screen();
+  EXPECT_EQ(tmux_.Rows()[24], bottom);
+  tmux_.Keys("Escape");
+  ASSERT_TRUE(AtPrompt()) << tmux_.Screen();
+}
+
+}  // namespace
+
+namespace {
+
+// A terminal whose character set has no "≤" shows "<=" in the results legend.
+TEST_F(MenuModeTmuxTest, LegendWithoutUnicodeSaysAtMostOneCluster) {
+  tmux_.Type("LC_ALL=C " + binary_);
+  ASSERT_TRUE(tmux_.WaitForText("Select drive:\\directory...  C:")) << tmux_.Screen();
+  tmux_.Keys("Enter");
+  ASSERT_TRUE(tmux_.WaitForText("Select cluster size ......")) << tmux_.Screen();
+  tmux_.Keys("Enter");
+  ASSERT_TRUE(tmux_.WaitForText("<C> - change cluster")) << tmux_.Screen();
+  EXPECT_EQ(tmux_.Rows()[12],
+            "(Def. of terms in results: Short files <= 1 cluster; Long files > 1 cluster)");
+  tmux_.Keys("Escape");
+  ASSERT_TRUE(AtPrompt()) << tmux_.Screen();
+}
+
+}  // namespace
+
+namespace {
+
+// A link planted in place of the log is replaced by the log, never written through.
+TEST_F(MenuModeTmuxTest, LinkPlantedAtTheLogIsNeverWrittenThrough) {
+  const fs::path victim = root_ / "victim";
+  std::ofstream(victim) << "precious";
+  fs::create_symlink(victim, root_ / "c" / "tallygap.log");
+  tmux_.Type(binary_);
+  ASSERT_TRUE(tmux_.WaitForText("Select drive:\\directory...  C:")) << tmux_.Screen();
+  tmux_.Keys("Enter");
+  ASSERT_TRUE(tmux_.WaitForText("Select cluster size ......")) << tmux_.Screen();
+  tmux_.Keys("Enter");
+  ASSERT_TRUE(tmux_.WaitForText("<C> - change cluster")) << tmux_.Screen();
+  tmux_.Keys("Escape");
+  ASSERT_TRUE(AtPrompt()) << tmux_.Screen();
+  std::ifstream kept(victim);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "precious");
+  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(root_ / "c" / "tallygap.log")));
+  EXPECT_NE(Log().find("Drive:\\path\\directory ... C:"), std::string::npos) << Log();
 }
 
 }  // namespace

@@ -91,7 +91,7 @@ Outcome RunProgram(const Tree& tree, const std::string& target, rlim_t descripto
 std::string Grouped(std::uint64_t value) {
   std::string digits = std::to_string(value);
   for (int i = static_cast<int>(digits.size()) - 3; i > 0; i -= 3)
-    digits.insert(static_cast<std::size_t>(i), ",");
+    digits.insert(static_cast<std::size_t>(i), 1, ',');
   return digits;
 }
 
@@ -155,7 +155,7 @@ TEST_P(WalkLimits, CountsEveryFileItCanReadAndSaysTheRest) {
   const Outcome outcome = RunProgram(tree, c.target, c.descriptors, c.unprivileged);
   EXPECT_EQ(outcome.status, c.status) << outcome.out << outcome.err;
   EXPECT_EQ(AllFilesFigures(outcome.out), Grouped(tree.allocated) + " " +
-                                              Grouped(tree.wasted) + " " + Grouped(tree.files))
+                                              Grouped(tree.wasted) + " " + std::to_string(tree.files))
       << outcome.out;
   std::vector<std::string> messages;
   for (std::size_t start = 0, end; (end = outcome.err.find('\n', start)) != std::string::npos;
@@ -171,6 +171,22 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"ChainOf15000Folders", [](Tree& tree) { Chain(tree, 15000, 1000); }, "E:\\", 20000,
              false, 0, {}},
         Case{"ChainOf300FoldersWith64Descriptors", [](Tree& tree) { Chain(tree, 300, 10); },
+             "E:\\", 64, false, 0, {}},
+        Case{"BushyTreeOnThreadsWith64Descriptors",  // large enough for the workers to start
+             [](Tree& tree) {
+               for (int a = 0; a < 40; ++a) {
+                 const int one = Tree::Folder(tree.root(), ("a" + std::to_string(a)).c_str());
+                 for (int b = 0; b < 10; ++b) {
+                   const int two = Tree::Folder(one, ("b" + std::to_string(b)).c_str());
+                   // Each wastes 2,048 bytes, so that the sums of single precision stay exact.
+                   for (int f = 0; f < 50; ++f)
+                     tree.File(two, ("f" + std::to_string(f)).c_str(),
+                               static_cast<std::uint64_t>(2048 + 4096 * ((a + b + f) % 3)));
+                   close(two);
+                 }
+                 close(one);
+               }
+             },
              "E:\\", 64, false, 0, {}},
         Case{"TargetBeyond4096BytesOfHostPath",
              [](Tree& tree) { Chain(tree, 2600, 100, 2100); }, DeepTarget(2100), 0, false, 0,

@@ -57,9 +57,9 @@ TEST(ReadNumber, ReadsTheNumberAtTheStart) {
       {"1E999", HUGE_VAL},
       {"-1E999", -HUGE_VAL},
       {"1E-999", 0},
-      {"." + std::string(490, '0') + "5E+3", 0},
+      {std::string(".").append(490, '0').append("5E+3"), 0},
       {"0.05E309", 5e307},
-      {"." + std::string(10, '0') + "1E320", HUGE_VAL},
+      {std::string(".").append(10, '0').append("1E320"), HUGE_VAL},
   };
   for (const Reading& c : kCases) {
     SCOPED_TRACE("text \"" + c.text + "\"");

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "driver/program.h"
+#include "host/cp437.h"
 #include "host/curses_terminal.h"
 #include "host/dos_console.h"
 #include "host/drive_table.h"
@@ -36,7 +37,8 @@ int main(int argc, char** argv) {
     return RunOnTheRealHost(argc, argv);
   } catch (const host::HostFailure& failure) {
     // A drive mapped to a missing folder: nothing has been shown yet.
-    std::fprintf(stderr, "%s\n", failure.message.c_str());
+    // Every value in the line has been made printable; the line is, once more, as a whole.
+    std::fprintf(stderr, "%s\n", host::PrintableValue(failure.message, 1000).c_str());
     return 1;
   } catch (const host::Interrupted& interrupted) {
     // The terminal is back; the signal now ends the process as it would have.

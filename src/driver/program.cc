@@ -22,6 +22,7 @@ namespace driver {
 
 using run::DosError;
 using run::ExitStatus;
+using run::kDiskFull;
 using run::Outcome;
 using run::OutcomeKind;
 using run::Point;
@@ -69,8 +70,12 @@ Point Carry(Run& run, const Outcome& outcome, int number) {
   }
   host::Console& console = run.host.console();
   console.Leave();
-  console.Report(
-      host::ErrorReport(outcome.kind == OutcomeKind::unhandled ? outcome.error : number));
+  // The run stops where it was: what it would have deleted later goes now.
+  run.host.Abandon();
+  const int reported = outcome.kind == OutcomeKind::unhandled ? outcome.error : number;
+  std::string report = host::ErrorReport(reported);
+  if (reported == kDiskFull) report += ": " + std::string(kDiskFullCause);
+  console.Report(report);
   run.exit = ExitStatus::kUnhandled;
   return Point::end;
 }
@@ -154,12 +159,14 @@ int RunProgram(host::Host& host) {
     return static_cast<int>(ExitStatus::kRefused);
   } catch (const host::Interrupted&) {
     console.Leave();
-    // A listing cut short is of no use to anyone; the scratch files go with the run.
+    // A listing cut short is of no use to anyone; the scratch files go with the run, the
+    // run's own first, so that a second signal cannot keep them.
+    host.Abandon();
     try {
       DeleteListing(run);
     } catch (const DosError&) {
+    } catch (const host::Interrupted&) {
     }
-    host.Abandon();
     throw;
   } catch (const std::exception& failure) {
     // Whatever else stops the run still gives the terminal back first.

@@ -148,8 +148,8 @@ TEST_F(CommandModeRun, NoFilesFound) {
   EXPECT_EQ(RunTail("C:\\*.XYZ /4096"), 1);
   // The blanked message row is standard output's empty first row; the message itself went to
   // standard error. "No file(s) found" replaces "Processing... ".
-  EXPECT_EQ(host_.out, Heading("C:\\*.XYZ", " Selected Cluster Size ..... 4096 bytes") +
-                           "No file(s) found\n");
+  EXPECT_EQ(host_.out,
+            Heading("C:\\*.XYZ", " Selected Cluster Size ..... 4096 bytes") + "No file(s) found\n");
   EXPECT_EQ(host_.deleted.back(), "C:\\TEMPDIR.TM~");
 }
 

@@ -18,6 +18,7 @@ using run::Point;
 using run::Run;
 using run::RunSettings;
 using run::Trap;
+using run::kDiskFull;
 using run::kDriveAorB;
 using run::kFileNotFound;
 using run::kInputPastEnd;
@@ -95,7 +96,9 @@ Outcome logerr(Run& run, int) {
 Outcome errtrap(Run& run, int number) {
   if (run.settings.cmdmode) {
     PrintLine(run, "");
-    PrintLine(run, "No file(s) found");
+    // A listing that filled C: is no empty target.
+    PrintLine(run, number == kDiskFull ? "Disk full: " + std::string(kDiskFullCause)
+                                       : std::string("No file(s) found"));
     TraceError(run, "; errtrap: Error No.", number);
     DeleteListing(run);
     return End(ExitStatus::kRefused);

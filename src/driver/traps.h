@@ -11,6 +11,9 @@ namespace driver {
 using run::Outcome;
 using run::Run;
 
+/// What a full disk means here: every file the run writes is on C:.
+inline constexpr std::string_view kDiskFullCause = "drive C: has no room left";
+
 Outcome filerr(Run& run, int number);
 Outcome logerr(Run& run, int number);
 Outcome errtrap(Run& run, int number);

@@ -18,7 +18,9 @@ constexpr int kPassedOn[] = {SIGINT, SIGTERM, SIGHUP};
 constexpr long long kKillAfterMs = 300;
 constexpr long kTickNs = 20'000'000;
 
-extern "C" void NoteSignal(int signal) { noted_signal = signal; }
+extern "C" void NoteSignal(int signal) {
+  noted_signal = signal;
+}
 
 long long NowMs() {
   timespec now{};
@@ -60,7 +62,9 @@ ChildSignals::~ChildSignals() {
   }
 }
 
-int ChildSignals::received() { return noted_signal; }
+int ChildSignals::received() {
+  return noted_signal;
+}
 
 void ChildGroup::Tick() {
   const int signal = ChildSignals::received();

@@ -22,7 +22,7 @@ class ChildSignals {
   static int received();
 
  private:
-  struct sigaction old_[4] {};
+  struct sigaction old_[4]{};
 };
 
 /// The child's group, ended on a noted signal: the signal itself first, SIGKILL when the

@@ -208,13 +208,18 @@ bool RunChild(const Child& child, CommandOutput& output) {
 // console.
 class RedirectedOutput : public CommandOutput {
  public:
-  RedirectedOutput(FileWriter& file, CommandOutput& console) : file_(file), console_(console) {}
+  RedirectedOutput(FileWriter& file, CommandOutput& console, int& messages)
+      : file_(file), console_(console), messages_(messages) {}
   void Out(std::string_view bytes) override { file_.Write(bytes); }
-  void Message(std::string_view line) override { console_.Message(line); }
+  void Message(std::string_view line) override {
+    ++messages_;
+    console_.Message(line);
+  }
 
  private:
   FileWriter& file_;
   CommandOutput& console_;
+  int& messages_;
 };
 
 }  // namespace
@@ -298,17 +303,28 @@ CommandInterpreter::CommandInterpreter(const DriveTable& drives, InterpreterOpti
 void CommandInterpreter::Run(std::string_view line) {
   if (!options_.comspec.empty()) return RunComspec(line);
   const ParsedLine parsed = ParseLine(line);
+  // The same flat listing just written into the same, untouched file is left as it is; any
+  // other line forgets it.
+  if (listing_.Unchanged(line, drives_)) return;
+  listing_.Begin(line, UpperCase(parsed.command) == "DIR", parsed.arguments, parsed.redirect,
+                 parsed.append, drives_);
   if (parsed.bad_redirect) return output_.Message("Syntax error");
   if (parsed.command.empty() && parsed.redirect.empty() && TrimBlanks(line).empty()) {
     return RunProgram({options_.shell}, nullptr);
   }
   if (parsed.redirect.empty()) return Dispatch(parsed, nullptr);
   std::unique_ptr<FileWriter> file = files_.Redirect(parsed.redirect, parsed.append);
+  const int messages = messages_;
   try {
     Dispatch(parsed, file.get());
+    if (messages_ == messages && (options_.interrupted == nullptr || *options_.interrupted == 0)) {
+      file->Flush();
+      listing_.Written(file->fd(), drives_);
+    }
     file->Close();
   } catch (const DosError&) {
     // A file the command could not write in full (a full disk) is no output at all.
+    listing_.Forget();
     file.reset();
     files_.Delete(parsed.redirect);
     throw;
@@ -370,7 +386,7 @@ void CommandInterpreter::RunBuiltIn(void (*command)(CommandContext&, std::string
                            &folders_left_out_};
     return command(context, parsed.arguments);
   }
-  RedirectedOutput redirected(*file, output_);
+  RedirectedOutput redirected(*file, output_, messages_);
   CommandContext context{drives_, options_.personality, redirected, options_.interrupted,
                          &folders_left_out_};
   command(context, parsed.arguments);

@@ -11,6 +11,7 @@
 #include "host/dos_commands.h"
 #include "host/drive_table.h"
 #include "host/real_files.h"
+#include "host/repeated_listing.h"
 
 namespace host {
 
@@ -55,7 +56,12 @@ class CommandInterpreter {
 
   /// Runs one line and returns when it has finished. Raises the numbered error of the
   /// redirect file when it cannot be created, or cannot be written in full.
+  /// A flat DIR run again at once with the same line leaves its file as the first run left
+  /// it, when nothing the listing shows has changed (see RepeatedListing).
   void Run(std::string_view line);
+  /// Called when the program changes a file itself between commands: the next DIR lists
+  /// again.
+  void ForgetListing() { listing_.Forget(); }
   /// The folders that the DIR commands run so far could not read and left out.
   std::uint64_t FoldersLeftOut() const { return folders_left_out_; }
 
@@ -74,6 +80,8 @@ class CommandInterpreter {
   InterpreterOptions options_;
   InterpreterOutput& output_;
   RealFiles files_;
+  RepeatedListing listing_;
+  int messages_ = 0;  // messages of redirected built-in commands so far
   std::uint64_t folders_left_out_ = 0;
 };
 

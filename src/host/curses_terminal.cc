@@ -206,7 +206,7 @@ class CursesRenderer : public Renderer {
     if (cup != nullptr && cup != reinterpret_cast<char*>(-1)) return;
     const char* term = std::getenv("TERM");
     throw HostFailure{"TALLYGAP cannot drive this terminal: TERM=" +
-                      std::string(term != nullptr ? term : "") + " cannot place the cursor."};
+                      PrintableValue(term != nullptr ? term : "") + " cannot place the cursor."};
   }
 
   static void CheckSize(int rows, int columns) {
@@ -252,9 +252,27 @@ class CursesRenderer : public Renderer {
     }
   }
 
+  // Where the terminal cannot show "≤" or "≥" they become "<=" and ">=" (a file of exactly
+  // one cluster is a short one: "<" alone would say otherwise), the rest of the row moved one
+  // cell right over a blank at its end; without such a blank, "<" and ">".
   void DrawRow(const ScreenBuffer& screen, int row) {
-    for (int column = 1; column <= kColumns; ++column) {
+    int spare = 0;
+    while (spare < kColumns && screen.at(row, kColumns - spare).ch == ' ') ++spare;
+    int x = 0;
+    for (int column = 1; column <= kColumns && x < kColumns; ++column) {
       const Cell& cell = screen.at(row, column);
+      const bool widened = spare > 0 && (cell.ch == 0xF3 || cell.ch == 0xF2) &&
+                           glyphs_[cell.ch] != static_cast<wchar_t>(Cp437ToUnicode(cell.ch));
+      DrawCell(cell, row, x++, glyphs_[cell.ch]);
+      if (widened) {
+        --spare;
+        DrawCell(cell, row, x++, L'=');
+      }
+    }
+  }
+
+  void DrawCell(const Cell& cell, int row, int x, wchar_t glyph) {
+    {
       attr_t attributes = A_NORMAL;
       int foreground = cell.foreground;
       if (!sixteen_ && foreground >= 8) {
@@ -268,10 +286,10 @@ class CursesRenderer : public Renderer {
       } else if (cell.background != 0) {
         attributes |= A_REVERSE;
       }
-      const wchar_t text[2] = {glyphs_[cell.ch], L'\0'};
+      const wchar_t text[2] = {glyph, L'\0'};
       cchar_t shown{};
       setcchar(&shown, text, attributes, pair, nullptr);
-      mvadd_wch(row - 1, column - 1, &shown);  // the last cell of the screen gives ERR: harmless
+      mvadd_wch(row - 1, x, &shown);  // the last cell of the screen gives ERR: harmless
     }
   }
 

@@ -147,12 +147,18 @@ void AppendEntry(std::string& out, Personality personality, const EntryLine& ent
   out.append("\r\n", 2);
 }
 
-void AppendHeader(std::string& out, char drive, std::uint32_t serial) {
-  char line[128];
-  const int length = std::snprintf(
-      line, sizeof line,
-      "\r\n Volume in drive %c has no label\r\n Volume Serial Number is %04X-%04X\r\n", drive,
-      serial >> 16, serial & 0xFFFF);
+void AppendHeader(std::string& out, char drive, std::uint32_t serial, std::string_view label) {
+  out.append("\r\n Volume in drive ");
+  out += drive;
+  if (label.empty()) {
+    out.append(" has no label");
+  } else {
+    out.append(" is ");
+    out.append(label);
+  }
+  char line[64];
+  const int length = std::snprintf(line, sizeof line, "\r\n Volume Serial Number is %04X-%04X\r\n",
+                                   serial >> 16, serial & 0xFFFF);
   out.append(line, static_cast<std::size_t>(length));
 }
 

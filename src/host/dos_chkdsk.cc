@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "host/dir_layout.h"
+#include "host/fat_volume.h"
 #include "host/text.h"
 #include "host/volume_serial.h"
 
@@ -71,15 +72,30 @@ std::string ChkdskReport(const DiskFigures& figures) {
   std::snprintf(serial, sizeof serial, "Volume Serial Number is %04X-%04X\r\n",
                 static_cast<unsigned>(figures.serial >> 16),
                 static_cast<unsigned>(figures.serial & 0xFFFFu));
+  const VolumeContents contents = figures.contents.value_or(VolumeContents{});
   std::size_t width = 13;
-  for (std::uint64_t value : {figures.total_bytes, figures.available_bytes, figures.unit_bytes,
-                              figures.total_units, figures.available_units}) {
+  for (std::uint64_t value :
+       {figures.total_bytes, figures.available_bytes, figures.unit_bytes, figures.total_units,
+        figures.available_units, contents.bad_bytes, contents.hidden_bytes,
+        contents.directory_bytes, contents.user_bytes}) {
     width = std::max(width, GroupedText(value).size());
   }
   std::string text = "\r\n";
+  if (!figures.volume_line.empty()) text += figures.volume_line + "\r\n";
   text += serial;
   text += "\r\n";
   text += Figure(figures.total_bytes, width) + " bytes total disk space\r\n";
+  if (contents.bad_bytes != 0)
+    text += Figure(contents.bad_bytes, width) + " bytes in bad sectors\r\n";
+  const auto count_line = [&](std::uint64_t bytes, std::uint64_t count, const char* one,
+                              const char* many) {
+    if (count == 0) return;
+    text += Figure(bytes, width) + " bytes in " + GroupedText(count) + " " +
+            (count == 1 ? one : many) + "\r\n";
+  };
+  count_line(contents.hidden_bytes, contents.hidden_files, "hidden file", "hidden files");
+  count_line(contents.directory_bytes, contents.directories, "directory", "directories");
+  count_line(contents.user_bytes, contents.user_files, "user file", "user files");
   text += Figure(figures.available_bytes, width) + " bytes available on disk\r\n";
   text += "\r\n";
   text += Figure(figures.unit_bytes, width) + " bytes in each allocation unit\r\n";
@@ -94,6 +110,8 @@ void Chkdsk(CommandContext& context, std::string_view arguments) {
     context.output.Message(kInvalidDriveMessage);
     return;
   }
+  if (const FatVolume* volume = context.drives.Volume(drive))
+    return context.output.Out(ChkdskReport(FatDiskFigures(*volume)));
   std::optional<DiskFigures> figures = ReadDiskFigures(context.drives.Root(drive));
   if (!figures) {
     context.output.Message(kInvalidDriveMessage);

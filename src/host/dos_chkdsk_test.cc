@@ -23,7 +23,7 @@ using Captured = test_support::CapturedOutput;
 TEST(ChkdskTest, ReportLinesMatchTheGenuineReport) {
   const std::string genuine = test_support::Sample("chkdsk-msdos622-1.txt");
   ASSERT_FALSE(genuine.empty());
-  DiskFigures figures{362496, 358400, 1024, 354, 350, 0x391DC945};
+  DiskFigures figures{362496, 358400, 1024, 354, 350, 0x391DC945, {}, {}};
   const std::string report = ChkdskReport(figures);
   ASSERT_EQ(report.substr(0, 2), "\r\n");
   std::istringstream lines(report.substr(2));
@@ -42,7 +42,7 @@ TEST(ChkdskTest, ReportLinesMatchTheGenuineReport) {
 }
 
 TEST(ChkdskTest, FiguresTooWideForTheColumnMoveItForAll) {
-  DiskFigures figures{4000000000000, 0, 4096, 976562500, 0, 0};
+  DiskFigures figures{4000000000000, 0, 4096, 976562500, 0, 0, {}, {}};
   const std::string report = ChkdskReport(figures);
   EXPECT_NE(report.find("\r\n4,000,000,000,000 bytes total disk space\r\n"), std::string::npos);
   EXPECT_NE(report.find("\r\n      976,562,500 total allocation units on disk\r\n"),

@@ -74,6 +74,26 @@ DosConsole::~DosConsole() {
 
 void DosConsole::Flush() { Draw(true); }
 
+void DosConsole::Notice(std::string_view text) {
+  if (!full_screen_) return Message(text);
+  if (!before_notice_) before_notice_ = screen_;
+  ScreenBuffer& screen = screen_;
+  screen.SetColors(15, 4);
+  screen.Locate(kRows, 1);
+  std::string row(text.substr(0, kColumns - 1));
+  row.resize(kColumns - 1, ' ');
+  screen.Print(row, false);
+  Draw(true);
+}
+
+void DosConsole::EndNotice() {
+  if (!before_notice_) return;
+  screen_ = *before_notice_;
+  before_notice_.reset();
+  screen_.MarkRowDirty(kRows);
+  Draw(true);
+}
+
 void DosConsole::TextMode() {
   if (!renderer_) throw HostFailure{"TALLYGAP cannot show its full screen here."};
   if (!full_screen_) WriteHeld(true, false);
@@ -125,6 +145,7 @@ void DosConsole::Message(std::string_view text) {
 }
 
 std::string DosConsole::InKey() {
+  if (key_wait_hook_) key_wait_hook_();
   CheckInterrupt();
   std::string key;
   if (full_screen_) {

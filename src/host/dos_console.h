@@ -4,7 +4,9 @@
 #pragma once
 
 #include <csignal>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -68,6 +70,13 @@ class DosConsole : public Console {
   bool StandardOutputLost() const { return sink_->OutLost(); }
   /// Draws what the full screen is waiting to show; the host calls it before a long command.
   void Flush();
+  /// A line the host shows while it waits (for another run): in the stream form a message;
+  /// on the full screen the bottom row, in white on red, until EndNotice() puts back what the
+  /// screen showed there.
+  void Notice(std::string_view text);
+  void EndNotice();
+  /// Called at every key read before it waits (the host lets go of what it holds meanwhile).
+  void SetKeyWaitHook(std::function<void()> hook) { key_wait_hook_ = std::move(hook); }
 
   void TextMode() override;
   void SetColors(int foreground, int background) override;
@@ -102,6 +111,8 @@ class DosConsole : public Console {
   long held_offset_ = 0;  // held_'s row of the screen's row 1, less one
   bool full_screen_ = false;
   bool left_ = false;
+  std::function<void()> key_wait_hook_;
+  std::optional<ScreenBuffer> before_notice_;
 };
 
 /// The console of the real process: standard output, standard error and standard input, and

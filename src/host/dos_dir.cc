@@ -3,22 +3,30 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sched.h>
+#include <linux/openat2.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
+#include <set>
+#include <thread>
 
 #include "host/cp437.h"
 #include "host/dir_layout.h"
+#include "host/dir_order.h"
 #include "host/dos_commands.h"
 #include "host/drive_table.h"
+#include "host/fat_dir.h"
 #include "host/short_names.h"
-#include "host/unique_fd.h"
 #include "host/volume_serial.h"
 #include "host/wildcard.h"
 
@@ -48,6 +56,10 @@ constexpr std::string_view kHelp =
 
 bool IsSeparator(char c) {
   return c == ' ' || c == '\t' || c == ',' || c == ';' || c == '=';
+}
+
+char UpperAscii(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
 unsigned AttributeBit(char letter) {
@@ -171,28 +183,93 @@ constexpr int kPassFolder = O_PATH | O_DIRECTORY | O_CLOEXEC;
 // bytes in one path.
 constexpr std::size_t kLongPath = 4000;
 
+void CloseKeepingErrno(int fd) {
+  const int saved = errno;
+  close(fd);
+  errno = saved;
+}
+
 // A folder (or, with kPassFolder, anything) named by an absolute host path of any length;
 // the folders on the way need only be passable.
 int OpenPath(const std::string& path, int flags) {
   if (path.size() < kLongPath) return open(path.c_str(), flags);
-  UniqueFd fd(open("/", kPassFolder));
+  int fd = open("/", kPassFolder);
   std::size_t start = 0;
-  while (fd && start < path.size()) {
+  while (fd >= 0 && start < path.size()) {
     std::size_t end = path.find('/', start);
     if (end == std::string::npos) end = path.size();
     const std::string component = path.substr(start, end - start);
     start = end + 1;
     if (component.empty()) continue;
     const bool last = path.find_first_not_of('/', end) == std::string::npos;
-    fd = UniqueFd(openat(fd.get(), component.c_str(), last ? flags : kPassFolder));
+    const int next = openat(fd, component.c_str(), last ? flags : kPassFolder);
+    CloseKeepingErrno(fd);
+    fd = next;
   }
-  return fd.release();
+  return fd;
 }
 
 bool StatPath(const std::string& path, struct stat& info) {
-  const UniqueFd fd(OpenPath(path, O_PATH | O_CLOEXEC));
-  return fd && fstat(fd.get(), &info) == 0;
+  const int fd = OpenPath(path, O_PATH | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool known = fstat(fd, &info) == 0;
+  close(fd);
+  return known;
 }
+
+// A folder to look into: readable if it may be, else only passable.
+int OpenFolderAt(int at, const char* name) {
+  const int fd = openat(at, name, kReadFolder);
+  return fd >= 0 ? fd : openat(at, name, kPassFolder);
+}
+
+// "C:\DATA\LONGNA~1": the short names of a host folder's components below the drive's root.
+// A folder that can be passed but not read shows the short name its component has alone.
+std::string DisplayPath(char drive, const std::string& root, std::string_view host_path) {
+  std::string dos = {drive, ':', '\\'};
+  host_path.remove_prefix(std::min(root.size(), host_path.size()));
+  int fd = OpenFolderAt(AT_FDCWD, root.c_str());
+  NameList names;
+  std::vector<ShortName> short_names;
+  ShortNamer namer;
+  std::size_t start = 0;
+  while (start < host_path.size()) {
+    std::size_t end = host_path.find('/', start);
+    if (end == std::string_view::npos) end = host_path.size();
+    const std::string component(host_path.substr(start, end - start));
+    start = end + 1;
+    if (component.empty()) continue;
+    ShortName shown = ShortNameOf(component);
+    if (fd >= 0 && ReadDirectory(fd, names)) {
+      namer.Assign(names, short_names);
+      for (std::size_t i = 0; i < names.size(); ++i) {
+        if (names.Name(i) == component) shown = short_names[i];
+      }
+    }
+    if (dos.back() != '\\') dos += '\\';
+    dos.append(shown.view());
+    const int next = fd >= 0 ? OpenFolderAt(fd, component.c_str()) : -1;
+    if (fd >= 0) close(fd);
+    fd = next;
+  }
+  if (fd >= 0) close(fd);
+  return dos;
+}
+
+// An open descriptor, closed however the run leaves it (a failed write raises).
+class Descriptor {
+ public:
+  explicit Descriptor(int fd) : fd_(fd) {}
+  ~Descriptor() {
+    if (fd_ >= 0) close(fd_);
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
 
 bool IsPrintableAscii(std::string_view text) {
   return std::all_of(text.begin(), text.end(), [](char c) { return c >= 0x20 && c < 0x7F; });
@@ -208,16 +285,45 @@ std::size_t DescriptorBudget() {
   return std::max<std::size_t>(budget, 2);
 }
 
+// How many threads list folders: the cores the process may run on, or TALLYGAP_THREADS
+// (1: the writer lists every folder itself).
+unsigned WalkThreads() {
+  if (const char* value = std::getenv("TALLYGAP_THREADS"); value != nullptr && *value != '\0') {
+    char* end = nullptr;
+    const long count = std::strtol(value, &end, 10);
+    if (*end == '\0' && count >= 1) return static_cast<unsigned>(std::min(count, 256L));
+  }
+  cpu_set_t cores;
+  CPU_ZERO(&cores);
+  if (sched_getaffinity(0, sizeof cores, &cores) == 0)
+    return static_cast<unsigned>(std::max(1, CPU_COUNT(&cores)));
+  return 1;
+}
+
+// The walk lists folders itself until it has met this many entries and more than one folder
+// waits to be walked; then workers list folders ahead of it.
+constexpr std::uint64_t kParallelEntries = 16384;
+// Formatted text (and names) that workers may hold ready before the writer takes it.
+constexpr std::size_t kWaitingBytes = std::size_t{3} << 20;
+// A folder with more names is given back to the writer, which writes its block out in pieces.
+constexpr std::size_t kLargeFolder = 8192;
+
 class Lister {
  public:
   Lister(CommandContext& context, const DirSwitches& switches)
       : context_(context),
         switches_(switches),
         dos_(context.personality == Personality::kMsDos622),
-        budget_(DescriptorBudget()) {
+        budget_(DescriptorBudget()),
+        threads_(switches.subdirectories
+                     ? std::min<unsigned>(WalkThreads(), static_cast<unsigned>(budget_ / 2))
+                     : 1) {
     out_.reserve(kChunk + 4096);
   }
-  ~Lister() { CloseFrom(0); }
+  ~Lister() {
+    StopWorkers();
+    CloseFrom(0);
+  }
   Lister(const Lister&) = delete;
   Lister& operator=(const Lister&) = delete;
 
@@ -232,32 +338,86 @@ class Lister {
     std::uint64_t size;
     std::int64_t mtime;
   };
-  // What one folder of the walk holds; one per depth, reused from folder to folder.
+  struct Counts {
+    std::uint64_t files = 0;
+    std::uint64_t directories = 0;
+    std::uint64_t bytes = 0;
+    std::uint64_t listed = 0;
+    std::uint64_t blocks = 0;
+  };
+  // What listing one folder gives; the writer keeps one per depth, reused from folder to
+  // folder.
   struct Level {
     NameList names;
     std::vector<ShortName> short_names;
     std::vector<Entry> entries;
-    std::vector<std::uint32_t> below;
+    std::vector<std::uint32_t> below;  // the sub-folders to walk into, in order
+    Counts counts;
+    int blind = 0;         // why entries could not be looked at; 0 when all could
+    bool stopped = false;  // a signal arrived during the listing
+    std::string text;      // the block, when a worker wrote it
+  };
+  enum class Listed { kWhole, kUnreadable, kTooLarge };
+  // What each thread that lists folders has of its own.
+  struct Reader {
+    explicit Reader(const DosPattern* shared)
+        : pattern(shared != nullptr ? std::make_unique<DosPattern>(*shared) : nullptr) {}
+    std::unique_ptr<DosPattern> pattern;
+    ShortNamer namer;
+    LocalClock clock;
+    std::string long_name;
+    unsigned counter = 0;
+  };
+  // A folder of the parallel walk. Nodes form the tree of folders met and not yet left by the
+  // writer; workers take the pending ones in the order the listing will need them.
+  struct Node {
+    enum class State { kPending, kTaken, kDone, kWriter };
+    Node* parent = nullptr;
+    std::uint32_t position = 0;  // among the parent's sub-folders to walk
+    std::uint32_t depth = 0;
+    State state = State::kPending;
+    std::string name;  // host name
+    ShortName short_name;
+    ino_t inode = 0;
+    std::int64_t mtime = 0;
+    int fd = -1;                // kept while sub-folders wait to be opened from it
+    int pins = 0;               // workers opening a folder below through fd
+    std::size_t unopened = 0;   // sub-folders not opened yet
+    std::vector<Node*> children;
+    std::unique_ptr<Level> level;  // a worker's listing
+    int open_error = 0;
+    int read_error = 0;
+    bool skip = false;      // another file system or a folder above: listed, never entered
+    bool by_writer = false; // too large, or the worker failed: the writer lists it
+    std::size_t weight = 0; // bytes it holds while it waits for the writer
+  };
+  struct InPreorder {
+    bool operator()(const Node* a, const Node* b) const;
   };
   // A folder on the way from the start of the walk to the one being listed. Only the deepest
   // few keep their descriptor; the others are opened again when the walk comes back to them.
   struct Frame {
-    UniqueFd fd;               // none while closed
+    int fd;                    // -1 while closed
     std::size_t path_length;   // of path_ before this folder's name
     std::uint32_t name_index;  // its name among its parent's names
     ino_t inode;               // to notice a folder mounted inside itself, and a moved one
     std::int64_t mtime;
-    std::size_t next;  // the next of level.below to walk into
+    std::size_t next;          // the next of level.below to walk into
+    Node* node;                // in the parallel walk
   };
 
   Level& LevelAt(std::size_t depth);
-  bool Interrupted();
-  bool Chooses(const Level& level, std::size_t i) const;
+  bool Chooses(Reader& reader, const Level& level, std::size_t i) const;
   bool Passes(unsigned attributes) const;
   void Describe(int fd, const char* name, const struct stat& info, Entry& entry) const;
-  void Walk(UniqueFd fd, const struct stat& start, bool at_root);
-  bool List(std::size_t depth, bool at_root);
-  void Descend(std::size_t depth, std::uint32_t i);
+  void Walk(int fd, const struct stat& start, bool at_root);
+  Listed ListFolder(Reader& reader, int fd, Level& level, std::string_view dos_path,
+                    std::int64_t here, std::int64_t up, bool at_root, std::string& out,
+                    bool writer, std::size_t most_names);
+  bool ListHere(std::size_t depth, bool at_root);
+  void Descend(std::size_t depth, std::size_t k);
+  void DescendHere(std::size_t depth, std::size_t k, Node* node);
+  void TakeListing(std::size_t depth, std::size_t k, Node* node);
   int OpenChild(std::size_t depth, const char* name);
   void Pop();
   bool EnsureOpen(std::size_t depth);
@@ -266,38 +426,61 @@ class Lister {
   void CloseBelow(std::size_t depth);
   bool IsAncestor(ino_t inode) const;
   void LeftOut(std::string_view dos_path, int error);
-  void EmitBlock(std::size_t depth, Level& level, bool dots);
-  void EmitEntry(const ShortName& short_name, std::string_view host_name, const Entry& entry);
+  void Add(const Counts& counts);
+  void EmitBlock(Reader& reader, Level& level, std::string_view dos_path, std::int64_t here,
+                 std::int64_t up, bool dots, std::string& out, bool writer);
+  void EmitEntry(Reader& reader, const ShortName& short_name, std::string_view host_name,
+                 const Entry& entry, std::string_view dos_path, std::string& out, bool writer);
   void Sort(Level& level) const;
   void Flush();
   void Fail(std::string_view message);
+  // The parallel walk.
+  void MaybeStartWorkers();
+  void PostChildren(Node* node, const Level& level);
+  void Work();
+  bool CanTakeMore() const;
+  void ListFirstPending(Reader& reader, std::vector<Node*>& way,
+                        std::unique_lock<std::mutex>& lock);
+  void ListOnWorker(Reader& reader, Node& node, int base_fd, const std::vector<Node*>& way);
+  static int OpenWay(int base, const std::vector<Node*>& way, std::size_t stop);
+  void Release(Node* node);
+  void FreeNode(Node* node);
+  void StopWorkers();
 
   CommandContext& context_;
   const DirSwitches& switches_;
   const bool dos_;
   std::size_t budget_;
+  const unsigned threads_;
   Select select_ = Select::kAll;
   std::unique_ptr<DosPattern> pattern_;
   std::string one_name_;
   std::string start_path_;  // the host path of the folder the walk starts in
+  std::string start_dos_;   // and its DOS path
   std::string path_;        // the DOS path of the folder being listed
   dev_t device_ = 0;
   std::uint64_t free_bytes_ = 0;
   std::vector<std::unique_ptr<Level>> levels_;
   std::vector<Frame> frames_;
-  std::size_t lowest_open_ = 0;  // frames from here to the deepest hold a descriptor
-  ShortNamer namer_;
-  LocalClock clock_;
+  std::size_t lowest_open_ = 0;  // no frame below this one holds a descriptor
+  std::size_t open_ = 0;         // frames that hold one
+  std::unique_ptr<Reader> reader_;
+  std::vector<Node*> way_;  // the writer's, when it lists for the workers
   std::string out_;
-  std::string long_name_;
-  unsigned counter_ = 0;
   bool stopped_ = false;
   bool unreadable_ = false;
-  std::uint64_t blocks_ = 0;
-  std::uint64_t listed_ = 0;
-  std::uint64_t total_files_ = 0;
-  std::uint64_t total_directories_ = 0;
-  std::uint64_t total_bytes_ = 0;
+  std::uint64_t entries_met_ = 0;
+  Counts totals_;
+  // The parallel walk: everything below is guarded by mutex_.
+  std::mutex mutex_;
+  std::condition_variable work_ready_;   // a folder waits to be listed, or the walk ends
+  std::condition_variable listing_done_; // a worker finished a folder
+  std::set<Node*, InPreorder> pending_;
+  std::vector<std::thread> workers_;
+  Node* root_node_ = nullptr;
+  std::size_t waiting_ = 0;  // bytes of listings done and not yet taken
+  std::size_t held_ = 0;     // descriptors nodes keep
+  bool ending_ = false;
 };
 
 Lister::Level& Lister::LevelAt(std::size_t depth) {
@@ -305,24 +488,17 @@ Lister::Level& Lister::LevelAt(std::size_t depth) {
   return *levels_[depth];
 }
 
-bool Lister::Interrupted() {
-  if (++counter_ % kInterruptStride == 0 && context_.interrupted != nullptr &&
-      *context_.interrupted != 0) {
-    stopped_ = true;
-  }
-  return stopped_;
-}
-
-bool Lister::Chooses(const Level& level, std::size_t i) const {
+bool Lister::Chooses(Reader& reader, const Level& level, std::size_t i) const {
   switch (select_) {
     case Select::kAll: return true;
     case Select::kOneName: return level.names.Name(i) == one_name_;
     case Select::kPattern: break;
   }
   const ShortName& short_name = level.short_names[i];
-  if (dos_) return pattern_->MatchesShort(short_name);
-  return pattern_->MatchesLong(level.names.Name(i)) ||
-         (pattern_->FitsShortForm() && pattern_->MatchesShort(short_name));
+  const DosPattern& pattern = *reader.pattern;
+  if (dos_) return pattern.MatchesShort(short_name);
+  return pattern.MatchesLong(level.names.Name(i)) ||
+         (pattern.FitsShortForm() && pattern.MatchesShort(short_name));
 }
 
 bool Lister::Passes(unsigned attributes) const {
@@ -347,49 +523,63 @@ void Lister::Describe(int fd, const char* name, const struct stat& info, Entry& 
 
 // Depth first without recursion: frames_ is the way from the start folder down to the folder
 // being listed, each folder's block comes before those of its sub-folders.
-void Lister::Walk(UniqueFd fd, const struct stat& start, bool at_root) {
-  frames_.push_back(Frame{std::move(fd), path_.size(), 0, start.st_ino, start.st_mtim.tv_sec, 0});
+void Lister::Walk(int fd, const struct stat& start, bool at_root) {
+  reader_ = std::make_unique<Reader>(pattern_.get());
+  frames_.push_back(Frame{fd, path_.size(), 0, start.st_ino, start.st_mtim.tv_sec, 0, nullptr});
   lowest_open_ = 0;
-  if (!List(0, at_root)) {
+  open_ = 1;
+  start_dos_ = path_;
+  if (!ListHere(0, at_root)) {
     unreadable_ = true;
     return;
   }
+  MaybeStartWorkers();
   while (!frames_.empty() && !stopped_) {
     const std::size_t depth = frames_.size() - 1;
     Frame& top = frames_[depth];
-    const Level& level = *levels_[depth];
-    if (top.next == level.below.size()) {
+    if (top.next == levels_[depth]->below.size()) {
       Pop();
       continue;
     }
-    Descend(depth, level.below[top.next++]);
+    Descend(depth, top.next++);
   }
+  StopWorkers();
 }
 
-// Reads the folder of frames_[depth] (open) and writes its block. False when it cannot be
-// read, with errno set.
-bool Lister::List(std::size_t depth, bool at_root) {
-  Level& level = LevelAt(depth);
-  const int fd = frames_[depth].fd.get();
+// Reads the folder open at fd and writes its block to out: every entry looked at, its
+// short name given, chosen and formatted. At most most_names names are taken.
+Lister::Listed Lister::ListFolder(Reader& reader, int fd, Level& level,
+                                  std::string_view dos_path, std::int64_t here,
+                                  std::int64_t up, bool at_root, std::string& out, bool writer,
+                                  std::size_t most_names) {
   level.entries.clear();
   level.below.clear();
-  if (Interrupted()) return true;
-  if (!ReadDirectory(fd, level.names)) return false;
-  namer_.Assign(level.names, level.short_names);
+  level.counts = Counts{};
+  level.blind = 0;
+  level.stopped = false;
+  const auto interrupted = [&] {
+    if (++reader.counter % kInterruptStride == 0 && context_.interrupted != nullptr &&
+        *context_.interrupted != 0)
+      level.stopped = true;
+    return level.stopped;
+  };
+  if (interrupted()) return Listed::kWhole;
+  if (!ReadDirectory(fd, level.names)) return Listed::kUnreadable;
+  if (level.names.size() > most_names) return Listed::kTooLarge;
+  reader.namer.Assign(level.names, level.short_names);
   const bool walk_hidden = (switches_.excluded & kAttributeHidden) == 0;
-  int blind = 0;  // why entries could not be looked at
   for (std::size_t i = 0; i < level.names.size(); ++i) {
-    if (Interrupted()) return true;
+    if (interrupted()) return Listed::kWhole;
     const std::string_view name = level.names.Name(i);
     const bool hidden = name[0] == '.';
-    const bool chosen = Chooses(level, i);
+    const bool chosen = Chooses(reader, level, i);
     const unsigned char type = level.names.Type(i);
     const bool walk = switches_.subdirectories && (type == DT_DIR || type == DT_UNKNOWN) &&
                       (walk_hidden || !hidden);
     if (!chosen && !walk) continue;
     struct stat info {};
     if (fstatat(fd, name.data(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
-      if (errno != ENOENT) blind = errno;  // else gone meanwhile
+      if (errno != ENOENT) level.blind = errno;  // else gone meanwhile
       continue;
     }
     if (walk && S_ISDIR(info.st_mode)) level.below.push_back(static_cast<std::uint32_t>(i));
@@ -404,46 +594,151 @@ bool Lister::List(std::size_t depth, bool at_root) {
       (select_ == Select::kAll || (select_ == Select::kPattern && pattern_->MatchesEverything())) &&
       Passes(kAttributeDirectory);
   if (!level.entries.empty() || dots || !switches_.subdirectories)
-    EmitBlock(depth, level, dots);
-  if (blind != 0) LeftOut(path_, blind);
+    EmitBlock(reader, level, dos_path, here, up, dots, out, writer);
+  return Listed::kWhole;
+}
+
+// Lists the folder of frames_[depth] (open) into the output. False when it cannot be read,
+// with errno set.
+bool Lister::ListHere(std::size_t depth, bool at_root) {
+  Level& level = LevelAt(depth);
+  const Frame& frame = frames_[depth];
+  std::int64_t up = frame.mtime;
+  struct stat parent {};
+  if (depth > 0)
+    up = frames_[depth - 1].mtime;
+  else if (fstatat(frame.fd, "..", &parent, 0) == 0)
+    up = parent.st_mtim.tv_sec;
+  const Listed listed = ListFolder(*reader_, frame.fd, level, path_, frame.mtime, up, at_root,
+                                   out_, true, static_cast<std::size_t>(-1));
+  if (listed == Listed::kUnreadable) return false;
+  entries_met_ += level.names.size();
+  Add(level.counts);
+  if (level.stopped) stopped_ = true;
+  if (level.blind != 0) LeftOut(path_, level.blind);
   return true;
 }
 
-void Lister::Descend(std::size_t depth, std::uint32_t i) {
-  if (!EnsureOpen(depth)) return;
+void Lister::Add(const Counts& counts) {
+  totals_.files += counts.files;
+  totals_.directories += counts.directories;
+  totals_.bytes += counts.bytes;
+  totals_.listed += counts.listed;
+  totals_.blocks += counts.blocks;
+}
+
+// Walks into the k-th sub-folder of frames_[depth]: takes a worker's listing of it, waiting
+// while a worker has it, or lists it here.
+void Lister::Descend(std::size_t depth, std::size_t k) {
+  Node* const node = frames_[depth].node != nullptr ? frames_[depth].node->children[k] : nullptr;
+  if (node == nullptr) return DescendHere(depth, k, nullptr);
+  std::unique_lock lock(mutex_);
+  if (node->state == Node::State::kPending) {
+    pending_.erase(node);
+    --frames_[depth].node->unopened;
+    Release(frames_[depth].node);
+  }
+  // While a worker lists the folder wanted, the writer lists the next ones waiting.
+  while (node->state == Node::State::kTaken) {
+    if (CanTakeMore())
+      ListFirstPending(*reader_, way_, lock);
+    else
+      listing_done_.wait(lock);
+  }
+  if (node->state == Node::State::kDone && !node->by_writer) {
+    waiting_ -= node->weight;
+    lock.unlock();
+    work_ready_.notify_one();
+    return TakeListing(depth, k, node);
+  }
+  node->state = Node::State::kWriter;
+  lock.unlock();
+  DescendHere(depth, k, node);
+}
+
+void Lister::DescendHere(std::size_t depth, std::size_t k, Node* node) {
+  const std::uint32_t i = levels_[depth]->below[k];
+  if (!EnsureOpen(depth)) return FreeNode(node);
   const Level& level = *levels_[depth];
   const std::string_view name = level.names.Name(i);
-  UniqueFd child(OpenChild(depth, name.data()));
+  const int child = OpenChild(depth, name.data());
   const std::size_t length = path_.size();
   if (path_.back() != '\\') path_ += '\\';
   path_.append(level.short_names[i].view());
-  if (!child) {
+  if (child < 0) {
     if (errno != ENOENT && errno != ENOTDIR) LeftOut(path_, errno);  // else gone meanwhile
     path_.resize(length);
-    return;
+    return FreeNode(node);
   }
   struct stat info {};
-  if (fstat(child.get(), &info) != 0 || info.st_dev != device_ || IsAncestor(info.st_ino)) {
+  if (fstat(child, &info) != 0 || info.st_dev != device_ || IsAncestor(info.st_ino)) {
+    close(child);
     path_.resize(length);
-    return;
+    return FreeNode(node);
   }
-  frames_.push_back(Frame{std::move(child), length, i, info.st_ino, info.st_mtim.tv_sec, 0});
+  frames_.push_back(Frame{child, length, i, info.st_ino, info.st_mtim.tv_sec, 0, node});
+  ++open_;
   KeepWithinBudget();
-  if (!List(depth + 1, false)) {
+  if (node != nullptr) {
+    node->inode = info.st_ino;
+    node->mtime = info.st_mtim.tv_sec;
+  }
+  if (!ListHere(depth + 1, false)) {
     LeftOut(path_, errno);
     levels_[depth + 1]->below.clear();
+    return;
   }
+  if (node != nullptr) {
+    std::lock_guard lock(mutex_);
+    // Sub-folders are opened from a copy of this folder's descriptor while the budget allows.
+    if (held_ < budget_ && !levels_[depth + 1]->below.empty()) {
+      node->fd = fcntl(child, F_DUPFD_CLOEXEC, 0);
+      if (node->fd >= 0) ++held_;
+    }
+    PostChildren(node, *levels_[depth + 1]);
+  }
+  if (node == nullptr) MaybeStartWorkers();
+}
+
+// A worker's listing of the k-th sub-folder of frames_[depth], put out as the writer's own.
+void Lister::TakeListing(std::size_t depth, std::size_t k, Node* node) {
+  const std::uint32_t i = levels_[depth]->below[k];
+  const std::size_t length = path_.size();
+  if (path_.back() != '\\') path_ += '\\';
+  path_.append(levels_[depth]->short_names[i].view());
+  if (node->open_error != 0 || node->skip) {
+    if (node->open_error != ENOENT && node->open_error != ENOTDIR && !node->skip)
+      LeftOut(path_, node->open_error);
+    path_.resize(length);
+    return FreeNode(node);
+  }
+  frames_.push_back(Frame{-1, length, i, node->inode, node->mtime, 0, node});
+  LevelAt(depth + 1);
+  std::swap(levels_[depth + 1], node->level);
+  Level& level = *levels_[depth + 1];
+  if (node->read_error != 0) {
+    LeftOut(path_, node->read_error);
+    level.below.clear();
+    return;
+  }
+  out_.append(level.text);
+  level.text.clear();
+  if (out_.size() >= kChunk) Flush();
+  entries_met_ += level.names.size();
+  Add(level.counts);
+  if (level.stopped) stopped_ = true;
+  if (level.blind != 0) LeftOut(path_, level.blind);
 }
 
 // Opens a sub-folder of frames_[depth]; when the process has no descriptor left, the walk
 // gives back every one but that folder's and tries once more with a smaller budget.
 int Lister::OpenChild(std::size_t depth, const char* name) {
   const int flags = kReadFolder | O_NOFOLLOW;
-  int fd = openat(frames_[depth].fd.get(), name, flags);
+  int fd = openat(frames_[depth].fd, name, flags);
   if (fd < 0 && (errno == EMFILE || errno == ENFILE) && lowest_open_ < depth) {
     budget_ = std::max<std::size_t>(2, (depth + 1 - lowest_open_) / 2);
     CloseBelow(depth);
-    fd = openat(frames_[depth].fd.get(), name, flags);
+    fd = openat(frames_[depth].fd, name, flags);
   }
   return fd;
 }
@@ -451,66 +746,87 @@ int Lister::OpenChild(std::size_t depth, const char* name) {
 // Leaves the deepest folder. Its parent, when closed, is opened again through ".." while the
 // child is still open, so the way up a deep chain costs one open per level.
 void Lister::Pop() {
-  const Frame done = std::move(frames_.back());
+  const Frame done = frames_.back();
   frames_.pop_back();
   path_.resize(done.path_length);
-  if (!frames_.empty() && !frames_.back().fd && done.fd) {
+  if (!frames_.empty() && frames_.back().fd < 0 && done.fd >= 0) {
     Frame& parent = frames_.back();
-    UniqueFd up(openat(done.fd.get(), "..", kReadFolder));
+    const int up = openat(done.fd, "..", kReadFolder);
     struct stat info {};
-    if (up && fstat(up.get(), &info) == 0 && info.st_ino == parent.inode &&
+    if (up >= 0 && fstat(up, &info) == 0 && info.st_ino == parent.inode &&
         info.st_dev == device_) {
-      parent.fd = std::move(up);
-      lowest_open_ = frames_.size() - 1;
+      parent.fd = up;
+      ++open_;
+    } else if (up >= 0) {
+      close(up);
     }
   }
+  if (done.fd >= 0) {
+    close(done.fd);
+    --open_;
+  }
   lowest_open_ = std::min(lowest_open_, frames_.size());
-  if (!frames_.empty() && !frames_.back().fd) lowest_open_ = frames_.size();
+  if (done.node != nullptr && !frames_.empty()) FreeNode(done.node);
 }
 
 // Gives frames_[depth] its descriptor again, opening the folders from the nearest open one
 // (or the start folder by its path) and checking that each is still the folder it was. A
 // folder moved meanwhile is said, and the walk goes on without what is left below it.
 bool Lister::EnsureOpen(std::size_t depth) {
-  if (frames_[depth].fd) return true;
-  std::size_t from = std::min(lowest_open_, depth);
-  while (from > 0 && !frames_[from - 1].fd) --from;
+  if (frames_[depth].fd >= 0) return true;
+  std::size_t from = depth;
+  while (from > 0 && frames_[from - 1].fd < 0) --from;
   for (std::size_t j = from; j <= depth; ++j) {
     Frame& frame = frames_[j];
-    UniqueFd fd(j == 0 ? OpenPath(start_path_, kReadFolder)
-                       : openat(frames_[j - 1].fd.get(),
-                                levels_[j - 1]->names.Name(frame.name_index).data(),
-                                kReadFolder | O_NOFOLLOW));
+    const int fd = j == 0 ? OpenPath(start_path_, kReadFolder)
+                          : openat(frames_[j - 1].fd,
+                                   levels_[j - 1]->names.Name(frame.name_index).data(),
+                                   kReadFolder | O_NOFOLLOW);
     struct stat info {};
-    if (!fd || fstat(fd.get(), &info) != 0 || info.st_ino != frame.inode ||
-        info.st_dev != device_) {
-      const int error = fd ? ENOENT : errno;
+    if (fd < 0 || fstat(fd, &info) != 0 || info.st_ino != frame.inode || info.st_dev != device_) {
+      const int error = fd < 0 ? errno : ENOENT;
+      if (fd >= 0) close(fd);
       CloseFrom(from);
       LeftOut(path_, error);
       frames_[depth].next = levels_[depth]->below.size();
       return false;
     }
-    frame.fd = std::move(fd);
-    lowest_open_ = std::min(lowest_open_, j);
+    frame.fd = fd;
+    ++open_;
   }
+  lowest_open_ = std::min(lowest_open_, from);
+  // The folders just opened above the deepest are the first to give theirs back.
   KeepWithinBudget();
-  return true;
+  return frames_[depth].fd >= 0;
 }
 
 void Lister::KeepWithinBudget() {
-  while (frames_.size() - lowest_open_ > budget_) {
-    frames_[lowest_open_++].fd.reset();
+  while (open_ > budget_ && lowest_open_ + 1 < frames_.size()) {
+    Frame& frame = frames_[lowest_open_++];
+    if (frame.fd < 0) continue;
+    close(frame.fd);
+    frame.fd = -1;
+    --open_;
   }
 }
 
 void Lister::CloseFrom(std::size_t depth) {
-  for (std::size_t j = depth; j < frames_.size(); ++j) frames_[j].fd.reset();
-  lowest_open_ = frames_.size();
+  for (std::size_t j = depth; j < frames_.size(); ++j) {
+    if (frames_[j].fd < 0) continue;
+    close(frames_[j].fd);
+    frames_[j].fd = -1;
+    --open_;
+  }
 }
 
 void Lister::CloseBelow(std::size_t depth) {
-  for (std::size_t j = 0; j < depth; ++j) frames_[j].fd.reset();
-  lowest_open_ = depth;
+  for (std::size_t j = 0; j < depth; ++j) {
+    if (frames_[j].fd < 0) continue;
+    close(frames_[j].fd);
+    frames_[j].fd = -1;
+    --open_;
+  }
+  lowest_open_ = std::max(lowest_open_, depth);
 }
 
 // A folder bound onto one of its own sub-folders would otherwise be walked without end.
@@ -530,82 +846,49 @@ void Lister::LeftOut(std::string_view dos_path, int error) {
   if (context_.folders_left_out != nullptr) ++*context_.folders_left_out;
 }
 
-void Lister::Sort(Level& level) const {
-  const std::string& keys = switches_.order;
-  const auto compare = [&](const Entry& a, const Entry& b) {
-    const ShortName& x = level.short_names[a.index];
-    const ShortName& y = level.short_names[b.index];
-    for (std::size_t k = 0; k < keys.size(); ++k) {
-      const bool reverse = keys[k] == '-';
-      if (reverse) ++k;
-      int order = 0;
-      switch (keys[k]) {
-        case 'N': order = x.base().compare(y.base()); break;
-        case 'E': order = x.extension().compare(y.extension()); break;
-        case 'S': order = a.size < b.size ? -1 : (a.size > b.size ? 1 : 0); break;
-        case 'D': order = a.mtime < b.mtime ? -1 : (a.mtime > b.mtime ? 1 : 0); break;
-        case 'G':
-          order = static_cast<int>(b.attributes & kAttributeDirectory) -
-                  static_cast<int>(a.attributes & kAttributeDirectory);
-          break;
-        default: break;
-      }
-      if (order != 0) return reverse ? order > 0 : order < 0;
-    }
-    return false;
-  };
-  std::stable_sort(level.entries.begin(), level.entries.end(), compare);
-}
-
-void Lister::EmitBlock(std::size_t depth, Level& level, bool dots) {
+void Lister::EmitBlock(Reader& reader, Level& level, std::string_view dos_path,
+                       std::int64_t here, std::int64_t up, bool dots, std::string& out,
+                       bool writer) {
   if (!switches_.bare) {
-    if (switches_.subdirectories) out_.append("\r\n");
-    AppendDirectoryOf(out_, path_);
-    out_.append("\r\n");
+    if (switches_.subdirectories) out.append("\r\n");
+    AppendDirectoryOf(out, dos_path);
+    out.append("\r\n");
   }
   const std::uint64_t count = level.entries.size() + (dots ? 2u : 0u);
   if (count == 0) return;
-  std::uint64_t files = 0;
-  std::uint64_t directories = 0;
-  std::uint64_t bytes = 0;
+  Counts& counts = level.counts;
   if (dots) {
-    const std::int64_t here = frames_[depth].mtime;
-    std::int64_t up = here;
-    struct stat parent {};
-    if (depth > 0)
-      up = frames_[depth - 1].mtime;
-    else if (fstatat(frames_[0].fd.get(), "..", &parent, 0) == 0)
-      up = parent.st_mtim.tv_sec;
     ShortName dot;
     dot.text[0] = dot.text[1] = '.';
     dot.size = dot.base_size = 1;
-    EmitEntry(dot, ".", Entry{0, kAttributeDirectory, 0, here});
+    EmitEntry(reader, dot, ".", Entry{0, kAttributeDirectory, 0, here}, dos_path, out, writer);
     dot.size = dot.base_size = 2;
-    EmitEntry(dot, "..", Entry{0, kAttributeDirectory, 0, up});
-    directories += 2;
+    EmitEntry(reader, dot, "..", Entry{0, kAttributeDirectory, 0, up}, dos_path, out, writer);
+    counts.directories += 2;
   }
   if (!switches_.order.empty()) Sort(level);
   for (const Entry& entry : level.entries) {
-    EmitEntry(level.short_names[entry.index], level.names.Name(entry.index), entry);
+    EmitEntry(reader, level.short_names[entry.index], level.names.Name(entry.index), entry,
+              dos_path, out, writer);
     if (entry.attributes & kAttributeDirectory) {
-      ++directories;
+      ++counts.directories;
     } else {
-      ++files;
-      bytes += entry.size;
+      ++counts.files;
+      counts.bytes += entry.size;
     }
   }
-  ++blocks_;
-  listed_ += count;
-  total_files_ += files;
-  total_directories_ += directories;
-  total_bytes_ += bytes;
+  counts.blocks = 1;
+  counts.listed = count;
   if (switches_.bare) return;
-  AppendFileCount(out_, context_.personality, dos_ ? files + directories : files, bytes);
-  if (!switches_.subdirectories) AppendFree(out_, context_.personality, directories, free_bytes_);
+  AppendFileCount(out, context_.personality,
+                  dos_ ? counts.files + counts.directories : counts.files, counts.bytes);
+  if (!switches_.subdirectories)
+    AppendFree(out, context_.personality, counts.directories, free_bytes_);
 }
 
-void Lister::EmitEntry(const ShortName& short_name, std::string_view host_name,
-                       const Entry& entry) {
+void Lister::EmitEntry(Reader& reader, const ShortName& short_name, std::string_view host_name,
+                       const Entry& entry, std::string_view dos_path, std::string& out,
+                       bool writer) {
   if (switches_.bare && (host_name == "." || host_name == "..")) return;
   std::array<char, 12> lower;
   std::string_view shown = short_name.view();
@@ -618,17 +901,17 @@ void Lister::EmitEntry(const ShortName& short_name, std::string_view host_name,
   }
   std::string_view long_name = host_name;
   if (!IsPrintableAscii(host_name)) {
-    long_name_.clear();
-    AppendHostNameAsCp437(long_name_, host_name);
-    long_name = long_name_;
+    reader.long_name.clear();
+    AppendHostNameAsCp437(reader.long_name, host_name);
+    long_name = reader.long_name;
   }
   if (switches_.bare) {
     if (switches_.subdirectories) {
-      out_.append(path_);
-      if (path_.back() != '\\') out_ += '\\';
+      out.append(dos_path);
+      if (dos_path.back() != '\\') out += '\\';
     }
-    out_.append(dos_ ? shown : long_name);
-    out_.append("\r\n");
+    out.append(dos_ ? shown : long_name);
+    out.append("\r\n");
   } else {
     EntryLine line;
     line.base = shown.substr(0, short_name.base_size);
@@ -636,11 +919,314 @@ void Lister::EmitEntry(const ShortName& short_name, std::string_view host_name,
         short_name.size > short_name.base_size ? shown.substr(short_name.base_size + 1u) : "";
     line.directory = (entry.attributes & kAttributeDirectory) != 0;
     line.size = entry.size;
-    line.time = clock_.Convert(entry.mtime);
+    line.time = reader.clock.Convert(entry.mtime);
     line.long_name = long_name;
-    AppendEntry(out_, context_.personality, line);
+    AppendEntry(out, context_.personality, line);
   }
-  if (out_.size() >= kChunk) Flush();
+  if (writer && out.size() >= kChunk) Flush();
+}
+
+// ---- The parallel walk
+
+// The order of the listing: a folder before its sub-folders, sub-folders in walking order.
+bool Lister::InPreorder::operator()(const Node* a, const Node* b) const {
+  if (a == b) return false;
+  const Node* x = a;
+  const Node* y = b;
+  while (x->depth > y->depth) x = x->parent;
+  while (y->depth > x->depth) y = y->parent;
+  if (x == y) return a->depth < b->depth;
+  while (x->parent != y->parent) {
+    x = x->parent;
+    y = y->parent;
+  }
+  return x->position < y->position;
+}
+
+// Once the tree shows it is large, workers start listing the folders the writer will need
+// next. The folders on the writer's way get nodes, and the sub-folders still to walk there
+// become pending.
+void Lister::MaybeStartWorkers() {
+  if (threads_ < 2 || root_node_ != nullptr || stopped_ || entries_met_ < kParallelEntries)
+    return;
+  std::size_t waiting = 0;
+  for (std::size_t j = 0; j < frames_.size(); ++j)
+    waiting += levels_[j]->below.size() - frames_[j].next;
+  if (waiting < 2) return;
+  std::lock_guard lock(mutex_);
+  for (std::size_t j = 0; j < frames_.size(); ++j) {
+    Node* node = new Node;
+    node->state = Node::State::kWriter;
+    node->inode = frames_[j].inode;
+    node->mtime = frames_[j].mtime;
+    if (j == 0) {
+      root_node_ = node;
+      node->fd = OpenPath(start_path_, kReadFolder);
+      if (node->fd < 0) {
+        root_node_ = nullptr;
+        delete node;
+        return;
+      }
+    } else {
+      Node* parent = frames_[j - 1].node;
+      node->parent = parent;
+      node->depth = static_cast<std::uint32_t>(j);
+      node->position = static_cast<std::uint32_t>(frames_[j - 1].next - 1);
+      const Level& above = *levels_[j - 1];
+      node->name = above.names.Name(frames_[j].name_index);
+      node->short_name = above.short_names[frames_[j].name_index];
+      parent->children[node->position] = node;
+    }
+    frames_[j].node = node;
+    const Level& level = *levels_[j];
+    node->children.assign(level.below.size(), nullptr);
+    for (std::size_t k = frames_[j].next; k < level.below.size(); ++k) {
+      Node* child = new Node;
+      child->parent = node;
+      child->depth = node->depth + 1;
+      child->position = static_cast<std::uint32_t>(k);
+      child->name = level.names.Name(level.below[k]);
+      child->short_name = level.short_names[level.below[k]];
+      node->children[k] = child;
+      ++node->unopened;
+      pending_.insert(child);
+    }
+  }
+  for (unsigned n = 1; n < threads_; ++n) workers_.emplace_back([this] { Work(); });
+}
+
+// The sub-folders of a folder just listed become pending. Called with mutex_ held.
+void Lister::PostChildren(Node* node, const Level& level) {
+  node->children.assign(level.below.size(), nullptr);
+  for (std::size_t k = 0; k < level.below.size(); ++k) {
+    Node* child = new Node;
+    child->parent = node;
+    child->depth = node->depth + 1;
+    child->position = static_cast<std::uint32_t>(k);
+    child->name = level.names.Name(level.below[k]);
+    child->short_name = level.short_names[level.below[k]];
+    node->children[k] = child;
+    pending_.insert(child);
+  }
+  node->unopened = level.below.size();
+  Release(node);
+  for (std::size_t k = 0; k < std::min<std::size_t>(level.below.size(), threads_); ++k)
+    work_ready_.notify_one();
+}
+
+void Lister::Work() {
+  Reader reader(pattern_.get());
+  std::vector<Node*> way;
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    work_ready_.wait(lock, [&] { return ending_ || CanTakeMore(); });
+    if (ending_) return;
+    ListFirstPending(reader, way, lock);
+  }
+}
+
+bool Lister::CanTakeMore() const { return !pending_.empty() && waiting_ < kWaitingBytes; }
+
+// Takes the pending folder the listing needs first, lists it and hands the result to the
+// writer. Called, and returns, with mutex_ held through lock.
+void Lister::ListFirstPending(Reader& reader, std::vector<Node*>& way,
+                              std::unique_lock<std::mutex>& lock) {
+  Node* node = *pending_.begin();
+  pending_.erase(pending_.begin());
+  node->state = Node::State::kTaken;
+  // The nearest folder above with a descriptor, and the way down from it.
+  way.assign(1, node);
+  Node* base = node->parent;
+  while (base->fd < 0) {
+    way.push_back(base);
+    base = base->parent;
+  }
+  ++base->pins;
+  // Far from a folder with a descriptor: the parent is opened first and keeps its
+  // descriptor for its other sub-folders.
+  Node* const parent = node->parent;
+  const bool open_parent = way.size() > 1 && parent->unopened > 1 && held_ < budget_;
+  lock.unlock();
+  const int parent_fd = open_parent ? OpenWay(base->fd, way, 1) : -1;
+  try {
+    if (parent_fd >= 0)
+      ListOnWorker(reader, *node, parent_fd, {node});
+    else
+      ListOnWorker(reader, *node, base->fd, way);
+  } catch (...) {
+    node->by_writer = true;  // out of memory: the writer tries it itself
+    if (node->fd >= 0) close(node->fd);
+    node->fd = -1;
+  }
+  lock.lock();
+  --base->pins;
+  Release(base);
+  if (parent_fd >= 0 && parent->fd < 0) {
+    parent->fd = parent_fd;
+    ++held_;
+  } else if (parent_fd >= 0) {
+    close(parent_fd);
+  }
+  --parent->unopened;
+  Release(parent);
+  if (node->fd >= 0 && held_ >= budget_) {
+    close(node->fd);
+    node->fd = -1;
+  }
+  if (node->fd >= 0) ++held_;
+  if (node->level != nullptr && !node->by_writer && node->read_error == 0 &&
+      !node->level->stopped) {
+    PostChildren(node, *node->level);
+    node->weight = node->level->text.size() + node->level->names.size() * 48;
+    waiting_ += node->weight;
+  } else if (node->fd >= 0) {
+    close(node->fd);
+    node->fd = -1;
+    --held_;
+  }
+  node->state = Node::State::kDone;
+  listing_done_.notify_all();
+}
+
+// Opens the folder way[stop] below the folder open at base, way[0] being the folder wanted
+// and way.back() a sub-folder of base: in one call that follows no link, crosses no mount
+// and stays below base, or one component at a time where the system has no such call.
+int Lister::OpenWay(int base, const std::vector<Node*>& way, std::size_t stop) {
+  const int flags = kReadFolder | O_NOFOLLOW;
+  if (way.size() - stop == 1) return openat(base, way[stop]->name.c_str(), flags);
+  std::string relative;
+  for (std::size_t j = way.size(); j-- > stop;) {
+    relative += way[j]->name;
+    if (j > stop) relative += '/';
+  }
+  if (relative.size() < kLongPath) {
+    open_how how{};
+    how.flags = static_cast<std::uint64_t>(flags);
+    how.resolve = RESOLVE_NO_SYMLINKS | RESOLVE_NO_XDEV | RESOLVE_BENEATH;
+    const long fd = syscall(SYS_openat2, base, relative.c_str(), &how, sizeof how);
+    if (fd >= 0 || errno != ENOSYS) return static_cast<int>(fd);
+  }
+  int fd = base;
+  for (std::size_t j = way.size(); j-- > stop;) {
+    const int next = openat(fd, way[j]->name.c_str(), flags);
+    if (fd != base) CloseKeepingErrno(fd);
+    fd = next;
+    if (fd < 0) return -1;
+  }
+  return fd;
+}
+
+// Opens the folder of node by the way down from base_fd and lists it into the node's level
+// and text.
+void Lister::ListOnWorker(Reader& reader, Node& node, int base_fd, const std::vector<Node*>& way) {
+  const int fd = OpenWay(base_fd, way, 0);
+  if (fd < 0) {
+    if (errno == EMFILE || errno == ENFILE)
+      node.by_writer = true;  // the writer has its own way with a full descriptor table
+    else if (errno == EXDEV)
+      node.skip = true;  // a mount point: listed, never entered
+    else
+      node.open_error = errno;
+    return;
+  }
+  struct stat info {};
+  if (fstat(fd, &info) != 0) {
+    close(fd);
+    node.open_error = ENOENT;
+    return;
+  }
+  node.inode = info.st_ino;
+  node.mtime = info.st_mtim.tv_sec;
+  bool above = false;
+  for (const Node* up = node.parent; up != nullptr && !above; up = up->parent)
+    above = up->inode == info.st_ino;
+  if (info.st_dev != device_ || above) {
+    close(fd);
+    node.skip = true;
+    return;
+  }
+  std::string dos_path;
+  std::size_t length = start_dos_.size();
+  for (const Node* up = &node; up->parent != nullptr; up = up->parent)
+    length += 1 + up->short_name.size;
+  dos_path.resize(length);
+  std::size_t end = length;
+  for (const Node* up = &node; up->parent != nullptr; up = up->parent) {
+    const std::string_view name = up->short_name.view();
+    end -= name.size();
+    std::copy(name.begin(), name.end(), dos_path.begin() + static_cast<std::ptrdiff_t>(end));
+    dos_path[--end] = '\\';
+  }
+  std::copy(start_dos_.begin(), start_dos_.end(), dos_path.begin());
+  if (start_dos_.back() == '\\') dos_path.erase(start_dos_.size(), 1);
+  node.level = std::make_unique<Level>();
+  Level& level = *node.level;
+  const Listed listed = ListFolder(reader, fd, level, dos_path, node.mtime, node.parent->mtime,
+                                   false, level.text, false, kLargeFolder);
+  if (listed == Listed::kUnreadable && (errno == EMFILE || errno == ENFILE))
+    node.by_writer = true;
+  else if (listed == Listed::kUnreadable)
+    node.read_error = errno;
+  if (listed == Listed::kTooLarge) node.by_writer = true;
+  if (listed == Listed::kWhole && !level.below.empty())
+    node.fd = fd;  // its sub-folders are opened from it
+  else
+    close(fd);
+}
+
+// Gives back a node's descriptor once no sub-folder waits to be opened from it. Called with
+// mutex_ held.
+void Lister::Release(Node* node) {
+  if (node == root_node_ || node->fd < 0 || node->unopened > 0 || node->pins > 0) return;
+  close(node->fd);
+  node->fd = -1;
+  --held_;
+}
+
+// A folder the writer is done with; every folder below it is gone already.
+void Lister::FreeNode(Node* node) {
+  if (node == nullptr) return;
+  std::lock_guard lock(mutex_);
+  if (node->parent != nullptr) node->parent->children[node->position] = nullptr;
+  if (node->fd >= 0) {
+    close(node->fd);
+    --held_;
+  }
+  delete node;
+}
+
+// Ends the workers and frees every node left (after a signal, or a failed write).
+void Lister::StopWorkers() {
+  {
+    std::lock_guard lock(mutex_);
+    ending_ = true;
+  }
+  work_ready_.notify_all();
+  for (std::thread& worker : workers_) worker.join();
+  workers_.clear();
+  pending_.clear();
+  std::vector<Node*> left;
+  if (root_node_ != nullptr) left.push_back(root_node_);
+  root_node_ = nullptr;
+  while (!left.empty()) {
+    Node* node = left.back();
+    left.pop_back();
+    for (Node* child : node->children) {
+      if (child != nullptr) left.push_back(child);
+    }
+    if (node->fd >= 0) close(node->fd);
+    delete node;
+  }
+  for (Frame& frame : frames_) frame.node = nullptr;
+}
+
+void Lister::Sort(Level& level) const {
+  const std::string& keys = switches_.order;
+  const auto compare = [&](const Entry& a, const Entry& b) {
+    return OrdersBefore(keys, {level.short_names[a.index], a.attributes, a.size, a.mtime},
+                        {level.short_names[b.index], b.attributes, b.size, b.mtime});
+  };
+  std::stable_sort(level.entries.begin(), level.entries.end(), compare);
 }
 
 void Lister::Flush() {
@@ -663,9 +1249,9 @@ HostPath Lister::Locate(std::string_view target) {
   if (HasWildcards(last)) {
     select_ = Select::kPattern;
     pattern_ = std::make_unique<DosPattern>(last);
-    return Resolve(context_.drives, target.substr(0, cut), ResolveDisplay::kShortNames);
+    return Resolve(context_.drives, target.substr(0, cut));
   }
-  HostPath where = Resolve(context_.drives, target, ResolveDisplay::kShortNames);
+  HostPath where = Resolve(context_.drives, target);
   struct stat info {};
   if (where.found && StatPath(where.path, info) && S_ISDIR(info.st_mode)) return where;
   // "C:\DATA\" names a folder, like "C:\DATA\*.*": a file or a missing name there is a path
@@ -683,10 +1269,7 @@ HostPath Lister::Locate(std::string_view target) {
     pattern_ = std::make_unique<DosPattern>(last);
   }
   where.found = where.parent_found;
-  if (where.found) {
-    where.path.resize(std::max<std::size_t>(where.path.rfind('/'), 1));
-    where.display.resize(std::max<std::size_t>(where.display.rfind('\\'), 3));
-  }
+  if (where.found) where.path.resize(std::max<std::size_t>(where.path.rfind('/'), 1));
   return where;
 }
 
@@ -701,28 +1284,28 @@ void Lister::Run(std::string_view target) {
   struct statvfs volume {};
   struct stat volume_info {};
   bool known = false;
-  if (const UniqueFd volume_fd(OpenPath(volume_path, O_PATH | O_CLOEXEC)); volume_fd.get() >= 0)
+  if (const Descriptor volume_fd(OpenPath(volume_path, O_PATH | O_CLOEXEC)); volume_fd.get() >= 0)
     known = fstatvfs(volume_fd.get(), &volume) == 0 && fstat(volume_fd.get(), &volume_info) == 0;
   if (!switches_.bare)
     AppendHeader(out_, where.drive, known ? VolumeSerial(volume, volume_info.st_dev) : 0);
   if (!where.found) return Fail("Path not found");
   free_bytes_ = known ? static_cast<std::uint64_t>(volume.f_bavail) * volume.f_frsize : 0;
-  UniqueFd fd(OpenPath(where.path, kReadFolder));
-  if (!fd) return Fail(errno == EACCES || errno == EPERM ? "Access denied" : "Path not found");
+  const int fd = OpenPath(where.path, kReadFolder);
+  if (fd < 0) return Fail(errno == EACCES || errno == EPERM ? "Access denied" : "Path not found");
   device_ = folder.st_dev;
   start_path_ = where.path;
-  path_ = where.display;
-  Walk(std::move(fd), folder, where.path.size() <= root.size());
+  path_ = DisplayPath(where.drive, root, where.path);
+  Walk(fd, folder, where.path.size() <= root.size());
   CloseFrom(0);
   if (unreadable_) return Fail("Access denied");
   if (stopped_) return Flush();
-  if (switches_.subdirectories && blocks_ > 0 && !switches_.bare) {
+  if (switches_.subdirectories && totals_.blocks > 0 && !switches_.bare) {
     out_.append("\r\nTotal files listed:\r\n");
     AppendFileCount(out_, context_.personality,
-                    dos_ ? total_files_ + total_directories_ : total_files_, total_bytes_);
-    AppendFree(out_, context_.personality, total_directories_, free_bytes_);
+                    dos_ ? totals_.files + totals_.directories : totals_.files, totals_.bytes);
+    AppendFree(out_, context_.personality, totals_.directories, free_bytes_);
   }
-  if (listed_ == 0) return Fail("File not found");
+  if (totals_.listed == 0) return Fail("File not found");
   Flush();
 }
 
@@ -742,6 +1325,7 @@ void Dir(CommandContext& context, std::string_view arguments) {
   for (const std::string& line : parsed.errors) context.output.Message(line);
   if (!parsed.errors.empty()) return;
   if (parsed.switches.help) return context.output.Out(kHelp);
+  if (FatDir(context, parsed.switches, parsed.target)) return;
   Lister(context, parsed.switches).Run(parsed.target);
 }
 

@@ -15,6 +15,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <regex>
 #include <string>
@@ -185,6 +186,14 @@ class DirTest : public ::testing::Test {
   DriveTable drives_;
   ScopedEnvironment env_;
 };
+
+// The listing without its last line when that gives the free space.
+std::string WithoutFreeSpace(const std::string& out) {
+  const std::size_t free = out.rfind(" bytes free\r\n");
+  if (free == std::string::npos || free + 13 != out.size()) return out;
+  const std::size_t start = out.rfind("\r\n", free);
+  return out.substr(0, start == std::string::npos ? 0 : start);
+}
 
 // The entry line of a listing whose name field begins with prefix.
 std::string EntryFor(const Listing& listing, std::string_view prefix) {
@@ -439,6 +448,114 @@ TEST_F(DirTest, WalksAnyDepthWithinAFewDescriptors) {
   EXPECT_EQ(lines[lines.size() - 3], "Total files listed:") << whole.substr(whole.size() - 400);
   // 6.22 counts folders among the files: 300 files, 1,200 dots and 600 sub-folders.
   EXPECT_EQ(lines[lines.size() - 2].substr(0, 9), "    2,100");
+}
+
+// The parallel walk puts out exactly the listing of the walk on one thread, for every thread
+// count, tree shape and switch set, messages for unreadable folders included. The trees are
+// large enough for workers to start.
+TEST_F(DirTest, ListsTheSameBytesOnAnyNumberOfThreads) {
+  const auto files = [&](const std::string& folder, int count, const std::string& stem) {
+    for (int i = 0; i < count; ++i) {
+      // Short names, long names that need a "~N" tail, hidden names and several sizes.
+      const std::string name = i % 7 == 0   ? "." + stem + std::to_string(i)
+                               : i % 3 == 0 ? stem + " number " + std::to_string(i) + ".text"
+                                            : stem.substr(0, 3) + std::to_string(i) + ".TXT";
+      File(folder + "/" + name, (i * 37) % 5000, kJan2000 + i * 3600);
+    }
+  };
+  struct Shape {
+    const char* name;
+    std::function<void(const std::string&)> build;
+  };
+  const Shape shapes[] = {
+      {"wide",  // folders beyond what a worker takes, among many small ones
+       [&](const std::string& top) {
+         Folder(top);
+         for (int i = 0; i < 3; ++i) {
+           Folder(top + "/big" + std::to_string(i));
+           files(top + "/big" + std::to_string(i), 8500, "wide");
+         }
+         for (int i = 0; i < 60; ++i) {
+           Folder(top + "/sub" + std::to_string(i));
+           files(top + "/sub" + std::to_string(i), 150, "sub");
+         }
+       }},
+      {"deep",  // a chain with a side folder at every level
+       [&](const std::string& top) {
+         std::string way = top;
+         Folder(way);
+         for (int level = 0; level < 1800; ++level) {
+           way += "/l";  // short, so that every path stays within what the system takes
+           Folder(way);
+           Folder(way + "/side");
+           files(way, 6, "chain");
+           files(way + "/side", 2, "side");
+         }
+       }},
+      {"bushy",
+       [&](const std::string& top) {
+         Folder(top);
+         for (int a = 0; a < 10; ++a) {
+           const std::string one = top + "/branch" + std::to_string(a);
+           Folder(one);
+           files(one, 20, "br");
+           for (int b = 0; b < 10; ++b) {
+             const std::string two = one + "/Twig Of Many Letters " + std::to_string(b);
+             Folder(two);
+             files(two, 180, "leaf");
+           }
+         }
+       }},
+  };
+  for (const Shape& shape : shapes) shape.build(shape.name);
+  // Folders that a user other than root cannot read, spread over the bushy tree.
+  for (int a = 0; a < 10; a += 3) chmod(Host("bushy/branch" + std::to_string(a)).c_str(), 0700);
+  chmod(Host("bushy/branch1/Twig Of Many Letters 4").c_str(), 0744);
+  const char* const switch_sets[] = {"/s", "/s /a", "/s /ogn", "/s /o-s /l", "/s /b /a",
+                                     "\\*.TXT /s", "/s /ad /o-d"};
+  for (const Shape& shape : shapes) {
+    for (const char* switches : switch_sets) {
+      for (const Personality personality : {k95, k622}) {
+        const std::string arguments = std::string("C:\\") + shape.name + switches;
+        SCOPED_TRACE(arguments + (personality == k622 ? " 6.22" : " 95"));
+        const auto run = [&] {
+          CollectingOutput output;
+          CommandContext context{drives_, personality, output, nullptr};
+          Dir(context, arguments);
+          return Listing{output.out, {}, output.messages};
+        };
+        env_.Set("TALLYGAP_THREADS", "1");
+        const Listing alone = run();
+        ASSERT_GT(alone.out.size(), 10000u);
+        for (const char* threads : {"2", "3", "8"}) {
+          env_.Set("TALLYGAP_THREADS", threads);
+          const Listing parallel = run();
+          // Compared whole (the lines' checks take too long on so many), but for the free
+          // space at the end, which other tests change meanwhile.
+          EXPECT_TRUE(WithoutFreeSpace(parallel.out) == WithoutFreeSpace(alone.out))
+              << threads << " threads";
+          EXPECT_EQ(parallel.messages, alone.messages) << threads << " threads";
+        }
+      }
+    }
+  }
+  // As a user the folders refuse: the messages come in the same places on any thread count.
+  const auto unprivileged = [] { return setgid(65534) == 0 && setuid(65534) == 0; };
+  for (const char* switches : {"/s", "/s /b /ogn"}) {
+    env_.Set("TALLYGAP_THREADS", "1");
+    const auto [status, alone] = RunInChild(std::string("C:\\bushy") + switches, unprivileged);
+    ASSERT_EQ(status, 0);
+    EXPECT_NE(alone.find("MESSAGE Access denied - C:\\BUSHY\\BRANCH3"), std::string::npos);
+    EXPECT_NE(alone.find("MESSAGE Access denied - C:\\BUSHY\\BRANCH1\\TWIGOF~5"),
+              std::string::npos)
+        << alone.substr(0, 2000);
+    for (const char* threads : {"2", "8"}) {
+      env_.Set("TALLYGAP_THREADS", threads);
+      EXPECT_EQ(Lines(RunInChild(std::string("C:\\bushy") + switches, unprivileged).second),
+                Lines(alone))
+          << threads << " threads";
+    }
+  }
 }
 
 TEST_F(DirTest, NeverWalksIntoAFolderMountedInsideItself) {

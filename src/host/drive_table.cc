@@ -74,7 +74,7 @@ std::string MappedFolder(const std::string& variable, const std::string& value) 
     throw HostFailure{variable + " must name a folder, not a disk image: " + value +
                       " (drive C: holds the scratch files and the log)"};
   if (!IsFolder(value))
-    throw HostFailure{variable + " names a folder that does not exist: " + value};
+    throw HostFailure{variable + " names a folder that does not exist: " + PrintableValue(value)};
   return Absolute(value);
 }
 
@@ -88,7 +88,7 @@ std::string HomeFolder() {
   if (home.empty())
     throw HostFailure{"Drive C: has no folder: HOME is not set (set TALLYGAP_DRIVE_C)"};
   if (!IsFolder(home)) {
-    throw HostFailure{"HOME names a folder that does not exist: " + home +
+    throw HostFailure{"HOME names a folder that does not exist: " + PrintableValue(home) +
                       " (drive C: is mapped there)"};
   }
   return Absolute(home);

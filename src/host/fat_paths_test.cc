@@ -102,6 +102,20 @@ TEST_F(FatDriveTest, FilesReadButNeverWrite) {
   EXPECT_EQ(files.ReadBytes("F:\\README.TXT"), "read me");  // untouched
 }
 
+TEST_F(FatDriveTest, APartitionChosenByItsVariable) {
+  const std::string disk = test_support::PartitionedDisk(home_);
+  env_.Set("TALLYGAP_DRIVE_G", disk.c_str());
+  for (const char* partition : {static_cast<const char*>(nullptr), "2"}) {
+    env_.Set("TALLYGAP_PARTITION_G", partition);
+    const DriveTable drives = DriveTable::FromEnvironment();
+    EXPECT_EQ(drives.Volume('G')->label(), "PART2");
+    EXPECT_EQ(RealFiles(drives).ReadBytes("G:\\inside.txt"), "inside");
+  }
+  env_.Set("TALLYGAP_PARTITION_G", "1");
+  EXPECT_EQ(RefusalOf(), "TALLYGAP_DRIVE_G names a file that holds no readable FAT volume: " +
+                             disk + " (partition 1 is empty)");
+}
+
 TEST_F(FatDriveTest, RefusalsAtTheStartNameTheVariableAndTheFile) {
   home_.Put("notfat.img", std::string(8192, 'x'));
   env_.Set("TALLYGAP_DRIVE_G", home_.Path("notfat.img").c_str());

@@ -18,6 +18,9 @@ namespace {
 
 constexpr std::size_t kEntryBytes = 32;
 constexpr std::uint32_t kLongNameChars = 13;
+// A directory holds at most 65,536 entries; a longer chain is a damaged one, not read into
+// memory.
+constexpr std::uint64_t kLargestDirectory = 65536 * kEntryBytes;
 
 std::uint32_t Le16(const unsigned char* p) {
   return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8;
@@ -27,7 +30,23 @@ std::uint32_t Le32(const unsigned char* p) {
   return Le16(p) | Le16(p + 2) << 16;
 }
 
-bool PowerOfTwo(std::uint32_t value) { return value != 0 && (value & (value - 1)) == 0; }
+// A control character of a damaged name shows as "_", so no stored byte can break a line.
+char Shown(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  return byte < 0x20 || byte == 0x7F ? '_' : c;
+}
+
+// An 11-byte label without its trailing blanks.
+std::string StoredLabel(const unsigned char* bytes) {
+  std::string label;
+  for (int i = 0; i < 11; ++i) label += Shown(static_cast<char>(bytes[i]));
+  while (!label.empty() && label.back() == ' ') label.pop_back();
+  return label;
+}
+
+bool PowerOfTwo(std::uint32_t value) {
+  return value != 0 && (value & (value - 1)) == 0;
+}
 
 bool IsFatPartitionType(unsigned char type) {
   switch (type & 0xEF) {  // 0x1x: the same types hidden
@@ -43,8 +62,7 @@ bool IsFatPartitionType(unsigned char type) {
 
 // The UTF-16 characters of one long-name entry, in their three runs.
 void AppendLongNameChars(const unsigned char* entry, std::u16string& out) {
-  static constexpr int kOffsets[kLongNameChars] = {1,  3,  5,  7,  9,  14, 16,
-                                                   18, 20, 22, 24, 28, 30};
+  static constexpr int kOffsets[kLongNameChars] = {1, 3, 5, 7, 9, 14, 16, 18, 20, 22, 24, 28, 30};
   for (int offset : kOffsets) out += static_cast<char16_t>(Le16(entry + offset));
 }
 
@@ -123,7 +141,7 @@ ShortName DecodeShortName(const unsigned char* entry) {
     while (end > start && entry[end - 1] == ' ') --end;
     for (int i = start; i < end; ++i) {
       char c = static_cast<char>(i == 0 && entry[0] == 0x05 ? 0xE5 : entry[i]);
-      name.text[name.size++] = UpperCp437(c);
+      name.text[name.size++] = UpperCp437(Shown(c));
     }
   };
   field(0, 8);
@@ -208,15 +226,16 @@ bool FatVolume::LoadBootSector(std::uint64_t offset, std::string& why) {
   const std::uint32_t total = total16 != 0 ? total16 : Le32(boot + 32);
   const std::uint32_t fat_sectors = fat16_size != 0 ? fat16_size : Le32(boot + 36);
   const bool jump = boot[0] == 0xE9 || (boot[0] == 0xEB && boot[2] == 0x90);
-  if (!jump || (sector_bytes != 512 && sector_bytes != 1024 && sector_bytes != 2048 &&
-                sector_bytes != 4096) ||
+  if (!jump ||
+      (sector_bytes != 512 && sector_bytes != 1024 && sector_bytes != 2048 &&
+       sector_bytes != 4096) ||
       !PowerOfTwo(per_cluster) || reserved == 0 || fats == 0 || fat_sectors == 0 || total == 0 ||
       (boot[21] != 0xF0 && boot[21] < 0xF8)) {
     why = "no FAT boot sector";
     return false;
   }
-  const std::uint64_t root_sectors = (std::uint64_t{root_entries} * 32 + sector_bytes - 1) /
-                                     sector_bytes;
+  const std::uint64_t root_sectors =
+      (std::uint64_t{root_entries} * 32 + sector_bytes - 1) / sector_bytes;
   const std::uint64_t first_data = reserved + std::uint64_t{fats} * fat_sectors + root_sectors;
   if (first_data >= total) {
     why = "no FAT boot sector";
@@ -249,8 +268,7 @@ bool FatVolume::LoadBootSector(std::uint64_t offset, std::string& why) {
   if (type_ == FatType::kFat32) root_cluster_ = Le32(boot + 44);
   if (extended[2] == 0x29) {
     serial_ = Le32(extended + 3);
-    label_.assign(reinterpret_cast<const char*>(extended + 7), 11);
-    while (!label_.empty() && label_.back() == ' ') label_.pop_back();
+    label_ = StoredLabel(extended + 7);
     if (label_ == "NO NAME") label_.clear();
   }
   fat_.resize(static_cast<std::size_t>((clusters + 2) * bits / 8 + 1));
@@ -258,9 +276,14 @@ bool FatVolume::LoadBootSector(std::uint64_t offset, std::string& why) {
     why = "truncated: the FAT cannot be read";
     return false;
   }
-  free_clusters_ = 0;
+  free_clusters_ = bad_clusters_ = 0;
+  const std::uint32_t bad_mark = type_ == FatType::kFat12   ? 0xFF7
+                                 : type_ == FatType::kFat16 ? 0xFFF7
+                                                            : 0x0FFFFFF7;
   for (std::uint32_t c = 2; c < cluster_count_ + 2; ++c) {
-    if (Next(c) == 0) ++free_clusters_;
+    const std::uint32_t next = Next(c);
+    if (next == 0) ++free_clusters_;
+    if (next == bad_mark) ++bad_clusters_;
   }
   if (type_ == FatType::kFat32 && (root_cluster_ < 2 || root_cluster_ >= cluster_count_ + 2)) {
     why = "the root directory lies outside the volume";
@@ -285,8 +308,9 @@ std::uint32_t FatVolume::Next(std::uint32_t cluster) const {
 
 bool FatVolume::Chain(std::uint32_t first, std::vector<std::uint32_t>& clusters) const {
   clusters.clear();
-  const std::uint32_t end_mark =
-      type_ == FatType::kFat12 ? 0xFF8 : type_ == FatType::kFat16 ? 0xFFF8 : 0x0FFFFFF8;
+  const std::uint32_t end_mark = type_ == FatType::kFat12   ? 0xFF8
+                                 : type_ == FatType::kFat16 ? 0xFFF8
+                                                            : 0x0FFFFFF8;
   std::uint32_t cluster = first;
   while (cluster < end_mark) {
     // A chain longer than the volume has clusters has looped.
@@ -335,7 +359,9 @@ bool FatVolume::ReadDirectory(const FatEntry& directory, std::vector<FatEntry>& 
   } else {
     std::vector<std::uint32_t> clusters;
     const std::uint32_t first = directory.cluster == 0 ? root_cluster_ : directory.cluster;
-    if (!Chain(first, clusters) || clusters.empty() || !ReadClusters(clusters, bytes))
+    if (!Chain(first, clusters) || clusters.empty() ||
+        std::uint64_t{clusters.size() - 1} * cluster_bytes_ >= kLargestDirectory ||
+        !ReadClusters(clusters, bytes))
       return false;
   }
   LongNameCollector long_names;
@@ -373,8 +399,7 @@ bool FatVolume::ReadFile(const FatEntry& file, std::string& bytes) const {
   if (file.size == 0) return true;
   std::vector<std::uint32_t> clusters;
   if (!Chain(file.cluster, clusters) ||
-      std::uint64_t{clusters.size()} * cluster_bytes_ < file.size ||
-      !ReadClusters(clusters, bytes))
+      std::uint64_t{clusters.size()} * cluster_bytes_ < file.size || !ReadClusters(clusters, bytes))
     return false;
   bytes.resize(file.size);
   return true;
@@ -396,8 +421,12 @@ void FatVolume::ReadLabel() {
     if (raw[0] == 0x00) return;
     if (raw[0] == 0xE5 || (raw[11] & 0x3F) == kFatLongName || (raw[11] & kFatVolumeLabel) == 0)
       continue;
-    label_.assign(reinterpret_cast<const char*>(raw), 11);
-    while (!label_.empty() && label_.back() == ' ') label_.pop_back();
+    label_ = StoredLabel(raw);
+    label_entry_.short_name = DecodeShortName(raw);
+    label_entry_.attributes = raw[11];
+    label_entry_.time = static_cast<std::uint16_t>(Le16(raw + 22));
+    label_entry_.date = static_cast<std::uint16_t>(Le16(raw + 24));
+    has_label_entry_ = true;
     return;
   }
 }

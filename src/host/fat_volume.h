@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -27,8 +28,8 @@ enum class FatType { kFat12, kFat16, kFat32 };
 
 /// One directory entry as it is stored, with the long name of the long-name entries before it.
 struct FatEntry {
-  ShortName short_name;     // as DOS shows it: upper case, "." and ".." as they are
-  std::string long_name;    // UTF-8; empty when the entry has no (valid) long name
+  ShortName short_name;   // as DOS shows it: upper case, "." and ".." as they are
+  std::string long_name;  // UTF-8; empty when the entry has no (valid) long name
   unsigned char attributes = 0;
   std::uint32_t size = 0;
   std::uint16_t date = 0;  // DOS date and time, local time as stored
@@ -62,10 +63,15 @@ class FatVolume {
   std::uint32_t total_clusters() const { return cluster_count_; }
   std::uint32_t free_clusters() const { return free_clusters_; }
   std::uint32_t serial() const { return serial_; }
+  std::uint32_t bad_clusters() const { return bad_clusters_; }
   /// The label of the root's volume label entry, else the boot sector's; empty for none.
   const std::string& label() const { return label_; }
+  /// The root's volume label entry (its date and time), when there is one.
+  const FatEntry* label_entry() const { return has_label_entry_ ? &label_entry_ : nullptr; }
 
-  /// The entry that stands for the root directory.
+  /// The first cluster of FAT32's root directory; 0 for the fixed root of FAT12 and FAT16.
+  std::uint32_t root_cluster() const { return root_cluster_; }
+  /// The entry that stands for the root directory (its cluster is 0 for every type).
   FatEntry Root() const;
   /// The entries of a directory in on-disk order ("." and ".." as stored), without long-name
   /// entries, deleted entries and the volume label. Each cluster is read once. False when the
@@ -95,12 +101,15 @@ class FatVolume {
   std::uint32_t cluster_bytes_ = 0;
   std::uint32_t cluster_count_ = 0;
   std::uint32_t free_clusters_ = 0;
+  std::uint32_t bad_clusters_ = 0;
   std::uint64_t root_offset_ = 0;  // FAT12 and FAT16: the fixed root directory
   std::uint32_t root_entries_ = 0;
   std::uint32_t root_cluster_ = 0;  // FAT32
   std::uint64_t data_offset_ = 0;
   std::uint32_t serial_ = 0;
   std::string label_;
+  FatEntry label_entry_;
+  bool has_label_entry_ = false;
   std::vector<unsigned char> fat_;
 };
 

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <fstream>
 #include <regex>
 
 #include "support/fat_image.h"
@@ -15,62 +14,10 @@ namespace {
 using test_support::FatImage;
 using test_support::TempTree;
 
-// ---- Crafted images: a FAT12 volume of 8 clusters of one 512-byte sector, one FAT, 16 root
-// entries (sectors: boot 0, FAT 1, root 2, data 3-10), for the broken cases.
-
-constexpr std::size_t kSector = 512;
-constexpr std::size_t kRoot = 2 * kSector;
-constexpr std::size_t kData = 3 * kSector;
-
-struct Crafted {
-  std::string bytes = std::string(11 * kSector, '\0');
-
-  Crafted() {
-    const unsigned char boot[] = {0xEB, 0x3C, 0x90, 'C', 'R', 'A', 'F', 'T', 'E', 'D', ' ',
-                                  0x00, 0x02,  // bytes per sector
-                                  1,           // sectors per cluster
-                                  1, 0,        // reserved
-                                  1,           // FATs
-                                  16, 0,       // root entries
-                                  11, 0,       // total sectors
-                                  0xF8, 1, 0};  // media, sectors per FAT
-    std::memcpy(bytes.data(), boot, sizeof boot);
-    bytes[38] = 0x29;
-    Put32(39, 0xCAFEF00D);
-    std::memcpy(bytes.data() + 43, "CRAFTED    ", 11);
-    bytes[510] = 0x55;
-    bytes[511] = static_cast<char>(0xAA);
-    SetFat(0, 0xFF8);
-    SetFat(1, 0xFFF);
-  }
-  void Put32(std::size_t at, std::uint32_t value) {
-    for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>(value >> (8 * i));
-  }
-  void SetFat(std::uint32_t cluster, std::uint32_t value) {
-    auto* fat = reinterpret_cast<unsigned char*>(bytes.data() + kSector);
-    const std::size_t at = cluster + cluster / 2;
-    if (cluster & 1) {
-      fat[at] = static_cast<unsigned char>((fat[at] & 0x0F) | (value << 4 & 0xF0));
-      fat[at + 1] = static_cast<unsigned char>(value >> 4);
-    } else {
-      fat[at] = static_cast<unsigned char>(value);
-      fat[at + 1] = static_cast<unsigned char>((fat[at + 1] & 0xF0) | (value >> 8 & 0x0F));
-    }
-  }
-  // A short entry at `at` (an offset into the image).
-  void Entry(std::size_t at, const char* name11, unsigned char attributes, std::uint16_t cluster,
-             std::uint32_t size) {
-    std::memcpy(bytes.data() + at, name11, 11);
-    bytes[at + 11] = static_cast<char>(attributes);
-    bytes[at + 26] = static_cast<char>(cluster & 0xFF);
-    bytes[at + 27] = static_cast<char>(cluster >> 8);
-    Put32(at + 28, size);
-  }
-  std::string Write(const TempTree& tree) const {
-    tree.Put("crafted.img", bytes);
-    return tree.Path("crafted.img");
-  }
-};
+using test_support::CraftedFat12;
+constexpr std::size_t kSector = CraftedFat12::kSector;
+constexpr std::size_t kRoot = CraftedFat12::kRoot;
+constexpr std::size_t kData = CraftedFat12::kData;
 
 std::string ReasonOf(const std::string& path, int partition = 0) {
   try {
@@ -83,7 +30,7 @@ std::string ReasonOf(const std::string& path, int partition = 0) {
 
 TEST(FatVolumeCraftedTest, ReadsAWellFormedVolume) {
   TempTree tree("fatvol");
-  Crafted image;
+  CraftedFat12 image;
   image.Entry(kRoot, "CRAFTED    ", kFatVolumeLabel, 0, 0);
   image.Entry(kRoot + 32, "README  TXT", kFatArchive, 2, 600);
   image.SetFat(2, 3);
@@ -113,10 +60,10 @@ TEST(FatVolumeCraftedTest, RefusesWhatIsNoWholeVolume) {
   EXPECT_EQ(ReasonOf(tree.Path("text.img")), "no FAT boot sector");
   tree.Put("tiny.img", "short");
   EXPECT_EQ(ReasonOf(tree.Path("tiny.img")), "too short for a FAT volume");
-  Crafted image;
+  CraftedFat12 image;
   tree.Put("cut.img", image.bytes.substr(0, 6 * kSector));
   EXPECT_EQ(ReasonOf(tree.Path("cut.img")), "truncated: the volume is larger than the file");
-  Crafted bad_sector_size;
+  CraftedFat12 bad_sector_size;
   bad_sector_size.bytes[11] = 0x10;
   tree.Put("sector.img", bad_sector_size.bytes);
   EXPECT_EQ(ReasonOf(tree.Path("sector.img")), "no FAT boot sector");
@@ -126,14 +73,14 @@ TEST(FatVolumeCraftedTest, RefusesWhatIsNoWholeVolume) {
 
 TEST(FatVolumeCraftedTest, BrokenChainsFailTheirEntryOnly) {
   TempTree tree("fatvol");
-  Crafted image;
+  CraftedFat12 image;
   image.Entry(kRoot, "LOOP    TXT", kFatArchive, 2, 1500);
   image.SetFat(2, 3);
   image.SetFat(3, 2);  // back to the start
   image.Entry(kRoot + 32, "OUTSIDE TXT", kFatArchive, 4, 1000);
   image.SetFat(4, 200);  // beyond the 8 clusters
   image.Entry(kRoot + 64, "ENDLESS    ", kFatDirectory, 5, 0);
-  image.SetFat(5, 5);  // a directory that never ends
+  image.SetFat(5, 5);                                            // a directory that never ends
   image.Entry(kRoot + 96, "FREE    TXT", kFatArchive, 6, 1000);  // its second cluster is free
   image.SetFat(6, 7);
   image.Entry(kRoot + 128, "SHORT   TXT", kFatArchive, 8, 2000);  // one cluster for 2000 bytes
@@ -157,21 +104,41 @@ TEST(FatVolumeCraftedTest, BrokenChainsFailTheirEntryOnly) {
   EXPECT_FALSE(volume->ChainLength(0, length));
 }
 
+TEST(FatVolumeCraftedTest, ControlCharactersOfDamagedNamesShowAsUnderscores) {
+  TempTree tree("fatvol");
+  CraftedFat12 image;
+  image.Entry(kRoot, "LA\r\nBEL    ", kFatVolumeLabel, 0, 0);
+  image.Entry(kRoot + 32, "A\rB\x7F    C\n ", kFatArchive, 0, 0);
+  image.Entry(kRoot + 64,
+              "\x05"
+              "BC     TXT",
+              kFatArchive, 0, 0);  // a first byte E5
+  const auto volume = FatVolume::Open(image.Write(tree));
+  EXPECT_EQ(volume->label(), "LA__BEL");
+  std::vector<FatEntry> entries;
+  ASSERT_TRUE(volume->ReadDirectory(volume->Root(), entries));
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[0].short_name.view(), "A_B_.C_");
+  EXPECT_EQ(entries[1].short_name.view(),
+            "\xE5"
+            "BC.TXT");
+}
+
 TEST(FatVolumeCraftedTest, LongNamesNeedTheirOrderAndChecksum) {
   TempTree tree("fatvol");
-  Crafted image;
+  CraftedFat12 image;
   const char short_name[] = "HELLOW~1TXT";
   const unsigned char sum = ShortNameChecksum(reinterpret_cast<const unsigned char*>(short_name));
   // "Hello world.txt" in two long-name entries, the last part first.
   auto long_entry = [&](std::size_t at, unsigned char order, std::u16string part,
                         unsigned char checksum) {
-    static constexpr int kOffsets[13] = {1, 3, 5, 7, 9, 14, 16, 18, 20, 22, 24, 28, 30};
+    static constexpr std::size_t kOffsets[13] = {1, 3, 5, 7, 9, 14, 16, 18, 20, 22, 24, 28, 30};
     image.bytes[at] = static_cast<char>(order);
     image.bytes[at + 11] = 0x0F;
     image.bytes[at + 13] = static_cast<char>(checksum);
     part.resize(13, u'\xFFFF');
     if (part.find(u'\xFFFF') != std::u16string::npos) part[part.find(u'\xFFFF')] = 0;
-    for (int i = 0; i < 13; ++i) {
+    for (std::size_t i = 0; i < 13; ++i) {
       image.bytes[at + kOffsets[i]] = static_cast<char>(part[i] & 0xFF);
       image.bytes[at + kOffsets[i] + 1] = static_cast<char>(part[i] >> 8);
     }
@@ -275,6 +242,36 @@ TEST_F(FatVolumeToolsTest, LongNamesCaseFlagsAndDeletedEntries) {
   EXPECT_EQ(names[2].substr(names[2].find('|')), "|Ünïcode naïve ★.txt");
 }
 
+// A directory chain longer than 65,536 entries is damaged: it is not read.
+TEST_F(FatVolumeToolsTest, ADirectoryBeyondItsLargestSizeIsRefused) {
+  FatImage image(16, 8192, 1);
+  image.MakeFolder("::/BIG");
+  const auto before = FatVolume::Open(image.path());
+  std::vector<FatEntry> root;
+  ASSERT_TRUE(before->ReadDirectory(before->Root(), root));
+  const std::uint32_t first = root[0].cluster;
+  // Chain the folder's cluster through 4097 free clusters of 512 bytes (2 MiB and more).
+  std::string bytes = test_support::Shell("cat '" + image.path() + "'");
+  const std::size_t fat = 512;  // one reserved sector, then the first FAT
+  std::uint32_t cluster = first;
+  for (std::uint32_t next = 100; next < 100 + 4097; ++next) {
+    bytes[fat + cluster * 2] = static_cast<char>(next & 0xFF);
+    bytes[fat + cluster * 2 + 1] = static_cast<char>(next >> 8);
+    cluster = next;
+  }
+  bytes[fat + cluster * 2] = static_cast<char>(0xFF);
+  bytes[fat + cluster * 2 + 1] = static_cast<char>(0xFF);
+  TempTree tree("fatvol");
+  tree.Put("big.img", bytes);
+  const auto volume = FatVolume::Open(tree.Path("big.img"));
+  ASSERT_TRUE(volume->ReadDirectory(volume->Root(), root));
+  std::uint32_t length = 0;
+  ASSERT_TRUE(volume->ChainLength(first, length));
+  EXPECT_EQ(length, 4098u);
+  std::vector<FatEntry> inside;
+  EXPECT_FALSE(volume->ReadDirectory(root[0], inside));
+}
+
 TEST_F(FatVolumeToolsTest, DeepFolders) {
   FatImage image(16, 8192, 1);
   std::string path = "::";
@@ -300,30 +297,9 @@ TEST_F(FatVolumeToolsTest, DeepFolders) {
   EXPECT_EQ(entries[2].short_name.view(), "BOTTOM.TXT");
 }
 
-// A disk of 4 MiB with an MBR: slot 1 empty, slot 2 a FAT16 partition from sector 2048.
-std::string PartitionedDisk(const TempTree& tree, unsigned char type = 0x06) {
-  FatImage volume(16, 3072, 1, "PART2");
-  volume.Put("::/INSIDE.TXT", "inside");
-  std::ifstream in(volume.path(), std::ios::binary);
-  const std::string fat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::string disk(2048 * kSector, '\0');
-  unsigned char* entry = reinterpret_cast<unsigned char*>(disk.data()) + 446 + 16;
-  entry[4] = type;
-  const std::uint32_t start = 2048;
-  const auto sectors = static_cast<std::uint32_t>(fat.size() / kSector);
-  for (int i = 0; i < 4; ++i) {
-    entry[8 + i] = static_cast<unsigned char>(start >> (8 * i));
-    entry[12 + i] = static_cast<unsigned char>(sectors >> (8 * i));
-  }
-  disk[510] = 0x55;
-  disk[511] = static_cast<char>(0xAA);
-  tree.Put("disk.img", disk + fat);
-  return tree.Path("disk.img");
-}
-
 TEST_F(FatVolumeToolsTest, PartitionedDisk) {
   TempTree tree("fatvol");
-  const std::string disk = PartitionedDisk(tree);
+  const std::string disk = test_support::PartitionedDisk(tree);
   for (int partition : {0, 2}) {
     const auto volume = FatVolume::Open(disk, partition);
     EXPECT_EQ(volume->label(), "PART2");
@@ -336,7 +312,7 @@ TEST_F(FatVolumeToolsTest, PartitionedDisk) {
   }
   EXPECT_EQ(ReasonOf(disk, 1), "partition 1 is empty");
   EXPECT_EQ(ReasonOf(disk, 3), "partition 3 is empty");
-  const std::string linux_disk = PartitionedDisk(tree, 0x83);
+  const std::string linux_disk = test_support::PartitionedDisk(tree, 0x83);
   EXPECT_EQ(ReasonOf(linux_disk), "no FAT boot sector");
   EXPECT_EQ(FatVolume::Open(linux_disk, 2)->label(), "PART2");  // chosen whatever its type
 }

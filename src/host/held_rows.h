@@ -29,11 +29,11 @@ class HeldRows {
 
  private:
   struct Row {
-    std::string cells;       // code page 437, blanks where nothing was printed
-    std::string printed;     // per cell: 'y' when text other than blanks put it there
-    bool touched = false;    // standard output printed on it or passed it
-    bool continues = false;  // its text wrapped onto the next row
-    std::size_t written = 0; // cells already written (a row shown before a key wait)
+    std::string cells;        // code page 437, blanks where nothing was printed
+    std::string printed;      // per cell: 'y' when text other than blanks put it there
+    bool touched = false;     // standard output printed on it or passed it
+    bool continues = false;   // its text wrapped onto the next row
+    std::size_t written = 0;  // cells already written (a row shown before a key wait)
   };
 
   /// The row's record; rows already written in full get a scratch record, as they cannot

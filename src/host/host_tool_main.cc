@@ -96,8 +96,7 @@ class ToolOutput : public host::InterpreterOutput {
 int RunLine(int argc, char** argv) {
   const host::DriveTable drives = host::DriveTable::FromEnvironment();
   ToolOutput output;
-  host::CommandInterpreter interpreter(drives, host::InterpreterOptions::FromEnvironment(),
-                                       output);
+  host::CommandInterpreter interpreter(drives, host::InterpreterOptions::FromEnvironment(), output);
   interpreter.Run(host::JoinArguments(argc, argv));
   if (!output.Finish()) {
     std::fputs("tallygap-host: standard output could not be written\n", stderr);
@@ -124,7 +123,8 @@ int main(int argc, char** argv) {
   try {
     return RunLine(argc, argv);
   } catch (const host::HostFailure& failure) {
-    std::fprintf(stderr, "%s\n", failure.message.c_str());
+    // Every value in the line has been made printable; the line is, once more, as a whole.
+    std::fprintf(stderr, "%s\n", host::PrintableValue(failure.message, 1000).c_str());
   } catch (const host::DosError& error) {
     std::fflush(stdout);
     std::fprintf(stderr, "%s\n", host::ErrorReport(error.number).c_str());

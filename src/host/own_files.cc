@@ -40,12 +40,13 @@ void Blocking(int fd) {
   if (status != -1) fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
 }
 
-// An existing plain file of one link, opened for appending without following a link; -1 when
-// the name must be made afresh (missing, a link, a file of several links).
+// An existing plain file of one link that is this user's, opened for appending without
+// following a link; -1 when the name must be made afresh (missing, a link, a file of several
+// links or of another user).
 int OpenExisting(const HostPath& where, std::string_view dos_path) {
   for (;;) {
-    const int fd = ::open(where.path.c_str(),
-                          O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    const int fd =
+        ::open(where.path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
       if (errno == EINTR) continue;
       if (errno == ENOENT || errno == ELOOP) return -1;
@@ -62,7 +63,8 @@ int OpenExisting(const HostPath& where, std::string_view dos_path) {
       ::close(fd);
       throw HostFailure{NotAPlainFile(dos_path, where.path, st.st_mode)};
     }
-    if (st.st_nlink != 1) {
+    // A file of several links, or one another user left there, is not ours to write into.
+    if (st.st_nlink != 1 || st.st_uid != geteuid()) {
       ::close(fd);
       return -1;
     }
@@ -138,6 +140,14 @@ int OpenForWriting(const HostPath& where, std::string_view dos_path, WriteOpen h
     if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) {
       throw HostFailure{NotAPlainFile(dos_path, where.path, st.st_mode)};
     }
+    // A read-only file stays refused, as it would be when emptied in place.
+    if (S_ISREG(st.st_mode)) {
+      const int check = ::open(path, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+      if (check < 0 && (errno == EACCES || errno == EPERM || errno == EROFS)) {
+        RaiseFor(errno, where);
+      }
+      if (check >= 0) ::close(check);
+    }
     if (::unlink(path) != 0 && errno != ENOENT) RaiseFor(errno, where);
   }
   throw DosError(kPathFileAccessError);
@@ -182,7 +192,9 @@ int Reopen(const std::string& host_path) {
   return fd;
 }
 
-bool Has(const std::string& host_path) { return Find(host_path) != nullptr; }
+bool Has(const std::string& host_path) {
+  return Find(host_path) != nullptr;
+}
 
 bool Remove(const std::string& host_path) {
   Record* record = Find(host_path);

@@ -28,8 +28,7 @@ int OpenForWriting(const HostPath& where, std::string_view dos_path, WriteOpen h
 void RequirePlainFile(int fd, const HostPath& where, std::string_view dos_path);
 
 /// The one-line refusal of a name that is not a plain file: "C:\X (/c/x) is a folder: ...".
-std::string NotAPlainFile(std::string_view dos_path, const std::string& host_path,
-                          mode_t type);
+std::string NotAPlainFile(std::string_view dos_path, const std::string& host_path, mode_t type);
 
 /// The redirect files made by this process. Each is kept open until it is deleted, so another
 /// run that replaces or removes the name (while this one waits for a key) cannot change what

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "host/cp437.h"
 #include "host/dos_error.h"
 #include "host/own_files.h"
 #include "host/signals.h"
@@ -328,21 +329,39 @@ std::string RealFiles::ReadBytes(std::string_view path) const {
   return bytes;
 }
 
+int RealFiles::OpenWritable(const HostPath& where, std::string_view path, WriteOpen how,
+                            mode_t mode) const {
+  try {
+    return OpenForWriting(where, path, how, mode);
+  } catch (const DosError& error) {
+    if (error.number != kPermissionDenied || where.drive != drives_.current()) throw;
+    const std::string& root = drives_.Root(where.drive);
+    if (where.path.rfind(root + "/", 0) != 0 ||
+        where.path.find('/', root.size() + 1) != std::string::npos ||
+        faccessat(AT_FDCWD, root.c_str(), W_OK | X_OK, AT_EACCESS) == 0) {
+      throw;
+    }
+    throw HostFailure{std::string("Drive ") + where.drive + ": must be writable: " +
+                      PrintableValue(root) + " holds TALLYGAP's scratch files and log (" +
+                      PrintableValue(Cp437ToUtf8(path)) + " cannot be written)"};
+  }
+}
+
 std::unique_ptr<FileWriter> RealFiles::Create(std::string_view path) const {
   return std::make_unique<FileWriter>(
-      OpenForWriting(ResolveForWriting(path), path, WriteOpen::kFresh, kSharedMode));
+      OpenWritable(ResolveForWriting(path), path, WriteOpen::kFresh, kSharedMode));
 }
 
 std::unique_ptr<FileWriter> RealFiles::Append(std::string_view path) const {
   auto writer = std::make_unique<FileWriter>(
-      OpenForWriting(ResolveForWriting(path), path, WriteOpen::kAppend, kSharedMode));
+      OpenWritable(ResolveForWriting(path), path, WriteOpen::kAppend, kSharedMode));
   SeekPastText(writer->fd());
   return writer;
 }
 
 int RealFiles::OpenRedirect(const HostPath& where, std::string_view path, bool append) const {
   UniqueFd fd(
-      OpenForWriting(where, path, append ? WriteOpen::kAppend : WriteOpen::kFresh, kPrivateMode));
+      OpenWritable(where, path, append ? WriteOpen::kAppend : WriteOpen::kFresh, kPrivateMode));
   // A file kept from before is made private too.
   if (fchmod(fd.get(), kPrivateMode) != 0) RaiseErrno();
   own_files::Add(where.path, fd.get());

@@ -8,6 +8,7 @@
 
 #include "host/drive_table.h"
 #include "host/host.h"
+#include "host/own_files.h"
 #include "host/unique_fd.h"
 
 namespace host {
@@ -72,6 +73,10 @@ class RealFiles {
   /// Raises 70 on a FAT volume drive, which is read-only.
   HostPath ResolveForWriting(std::string_view path) const;
   int OpenRedirect(const HostPath& where, std::string_view path, bool append) const;
+  /// OpenForWriting; a refusal in the current drive's root, where every run writes its
+  /// scratch files and the log, is a HostFailure naming the drive's folder when the folder
+  /// itself cannot be written.
+  int OpenWritable(const HostPath& where, std::string_view path, WriteOpen how, mode_t mode) const;
 
   const DriveTable& drives_;
 };

@@ -195,6 +195,7 @@ TEST_F(RealFilesTest, RefusedPermissionIsError70) {
   std::filesystem::create_directory(root_ + "/LOCKED");
   Put("LOCKED/OLD.TMP", "x");
   chmod((root_ + "/LOCKED").c_str(), 0555);
+  chmod(root_.c_str(), 0777);
   const int refused = RefusedAsNobody({
       [&] { files_.OpenLines("c:\\secret.txt"); },
       [&] { files_.ReadBytes("c:\\secret.txt"); },
@@ -328,6 +329,44 @@ TEST_F(RealFilesTest, RedirectFilesArePrivateAndStayTheRunsOwn) {
   files_.Redirect("c:\\tmp.tm~", false)->Close();
   files_.Delete("c:\\tmp.tm~");
   EXPECT_FALSE(std::filesystem::exists(root_ + "/tmp.tm~"));
+}
+
+}  // namespace
+}  // namespace host
+
+namespace host {
+namespace {
+
+// C:'s root folder itself cannot be written: the refusal names the drive and its folder.
+TEST_F(RealFilesTest, ReadOnlyDriveCIsNamedWithItsFolder) {
+  chmod(root_.c_str(), 0555);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (getuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(255);
+    int named = 0;
+    const std::vector<std::function<void()>> operations = {
+        [&] { files_.Create("c:\\tallygap.log"); },
+        [&] { files_.Append("c:\\tallygap.log"); },
+        [&] { files_.Redirect("c:\\~tmp.tmp", false); },
+    };
+    for (std::size_t i = 0; i < operations.size(); ++i) {
+      try {
+        operations[i]();
+      } catch (const HostFailure& failure) {
+        if (failure.message ==
+            "Drive C: must be writable: " + root_ + " holds TALLYGAP's scratch files and log (" +
+                (i == 2 ? "c:\\~tmp.tmp" : "c:\\tallygap.log") + " cannot be written)") {
+          named |= 1 << i;
+        }
+      } catch (...) {
+      }
+    }
+    _exit(named);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 7);
 }
 
 }  // namespace

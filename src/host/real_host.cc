@@ -30,6 +30,8 @@ void ConsoleOutput::Message(std::string_view line) { console_.Message(line); }
 
 void ConsoleOutput::Suspend() {
   Finish();
+  // A shell or an editor may stay open for long: another run on C: may go on meanwhile.
+  if (lock_ != nullptr) lock_->Release();
   console_.Suspend();
 }
 
@@ -122,18 +124,42 @@ InterpreterOptions Options() {
 
 }  // namespace
 
+constexpr std::string_view kWaitNotice = "Waiting for another TALLYGAP run on C: to finish...";
+
 RealHost::RealHost(int argc, char** argv, DriveTable drives, Console& console)
     : tail_(JoinArguments(argc, argv)),
       drives_(std::move(drives)),
       console_(console),
-      output_(console),
+      lock_(drives_.Root('C'), InterruptFlag()),
+      output_(console, &lock_),
       files_(drives_),
-      interpreter_(drives_, Options(), output_) {}
+      interpreter_(drives_, Options(), output_) {
+  // A screen waiting for a key never holds up another run on C:.
+  if (auto* screen = dynamic_cast<DosConsole*>(&console_)) {
+    screen->SetKeyWaitHook([this] { lock_.Release(); });
+  }
+}
+
+void RealHost::HoldDrive() {
+  auto* screen = dynamic_cast<DosConsole*>(&console_);
+  lock_.Hold(
+      [&] {
+        if (screen != nullptr) {
+          screen->Notice(kWaitNotice);
+        } else {
+          console_.Message(kWaitNotice);
+        }
+      },
+      [&] {
+        if (screen != nullptr) screen->EndNotice();
+      });
+}
 
 void RealHost::Run(std::string_view command_line) {
   // What the screen is waiting to show (a progress line, "Processing...") appears before a
   // command that may take long.
   if (auto* screen = dynamic_cast<DosConsole*>(&console_)) screen->Flush();
+  HoldDrive();
   try {
     interpreter_.Run(command_line);
   } catch (...) {
@@ -146,22 +172,38 @@ void RealHost::Run(std::string_view command_line) {
 }
 
 std::unique_ptr<LineReader> RealHost::OpenLines(std::string_view path) {
+  HoldDrive();
   return files_.OpenLines(path);
 }
 
-std::string RealHost::ReadBytes(std::string_view path) { return files_.ReadBytes(path); }
+std::string RealHost::ReadBytes(std::string_view path) {
+  HoldDrive();
+  interpreter_.ForgetListing();  // a missing file is made empty
+  return files_.ReadBytes(path);
+}
 
 std::unique_ptr<TextWriter> RealHost::Create(std::string_view path) {
+  HoldDrive();
+  interpreter_.ForgetListing();
   return files_.Create(path);
 }
 
 std::unique_ptr<TextWriter> RealHost::Append(std::string_view path) {
+  HoldDrive();
+  interpreter_.ForgetListing();
   return files_.Append(path);
 }
 
-void RealHost::Delete(std::string_view path) { files_.Delete(path); }
+void RealHost::Delete(std::string_view path) {
+  HoldDrive();
+  interpreter_.ForgetListing();
+  files_.Delete(path);
+}
 
-bool RealHost::Exists(std::string_view path) { return files_.Exists(path); }
+bool RealHost::Exists(std::string_view path) {
+  HoldDrive();
+  return files_.Exists(path);
+}
 
 void RealHost::Abandon() { own_files::RemoveAll(); }
 

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "host/command_interpreter.h"
+#include "host/drive_lock.h"
 #include "host/drive_table.h"
 #include "host/host.h"
 #include "host/real_files.h"
@@ -16,7 +17,9 @@ namespace host {
 /// terminal lent to programs, through the console too.
 class ConsoleOutput : public InterpreterOutput {
  public:
-  explicit ConsoleOutput(Console& console) : console_(console) {}
+  /// `lock`, when given, is let go while a program has the terminal.
+  explicit ConsoleOutput(Console& console, DriveLock* lock = nullptr)
+      : console_(console), lock_(lock) {}
   void Out(std::string_view bytes) override;
   void Message(std::string_view line) override;
   void Suspend() override;
@@ -26,6 +29,7 @@ class ConsoleOutput : public InterpreterOutput {
 
  private:
   Console& console_;
+  DriveLock* lock_;
   std::string partial_;
 };
 
@@ -47,9 +51,13 @@ class RealHost : public Host {
   void Abandon() override;
 
  private:
+  /// Before anything that may touch C:'s scratch files: waits for another run on C:.
+  void HoldDrive();
+
   std::string tail_;
   DriveTable drives_;
   Console& console_;
+  DriveLock lock_;
   ConsoleOutput output_;
   RealFiles files_;
   CommandInterpreter interpreter_;

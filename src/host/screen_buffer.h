@@ -42,6 +42,8 @@ class ScreenBuffer {
   bool dirty() const { return dirty_; }
   bool RowDirty(int row) const { return row_dirty_[static_cast<std::size_t>(row - 1)]; }
   void MarkClean();
+  /// The row is drawn again at the next drawing (after cells were put back from a copy).
+  void MarkRowDirty(int row) { Touch(row); }
 
  private:
   static std::size_t Index(int row, int column) {

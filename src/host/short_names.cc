@@ -126,30 +126,31 @@ ShortName WithTail(const ShortName& basis, std::uint32_t number) {
   return Compose(std::string_view(base.data(), size), basis.extension());
 }
 
-std::array<char, 16> NameKey(const ShortName& name) {
-  std::array<char, 16> key{};
+std::array<char, 12> NameKey(const ShortName& name) {
+  std::array<char, 12> key{};
   std::copy_n(name.text.begin(), name.size, key.begin());
   return key;
 }
 
 // Names that share the first six characters of the base and the extension share a counter,
-// so a directory of many similar long names costs no repeated search from ~1.
-std::array<char, 16> StemKey(const ShortName& basis) {
-  std::array<char, 16> key{};
+// so a directory of many similar long names costs no repeated search from ~1. The key begins
+// with a control character, which no short name holds.
+std::array<char, 12> StemKey(const ShortName& basis) {
+  std::array<char, 12> key{};
+  key[0] = '\x01';
   const std::size_t keep = std::min<std::size_t>(basis.base_size, 6);
-  std::copy_n(basis.text.begin(), keep, key.begin());
-  key[6] = '.';
+  std::copy_n(basis.text.begin(), keep, key.begin() + 1);
+  key[7] = '.';
   const std::string_view extension = basis.extension();
-  std::copy(extension.begin(), extension.end(), key.begin() + 7);
-  key[15] = 1;
+  std::copy(extension.begin(), extension.end(), key.begin() + 8);
   return key;
 }
 
-std::uint64_t Hash(const std::array<char, 16>& key) {
+std::uint64_t Hash(const std::array<char, 12>& key) {
   std::uint64_t a = 0;
-  std::uint64_t b = 0;
+  std::uint32_t b = 0;
   std::memcpy(&a, key.data(), 8);
-  std::memcpy(&b, key.data() + 8, 8);
+  std::memcpy(&b, key.data() + 8, 4);
   std::uint64_t h = (a ^ (b * 0x9E3779B97F4A7C15ull)) * 0xFF51AFD7ED558CCDull;
   return h ^ (h >> 32);
 }
@@ -237,9 +238,7 @@ ShortName ShortNameOf(std::string_view host_name) {
 namespace {
 
 std::size_t CapacityFor(std::size_t entries) {
-  std::size_t capacity = 16;
-  while (capacity < 2 * entries + 16) capacity *= 2;
-  return capacity;
+  return entries + entries / 2 + 16;
 }
 
 }  // namespace
@@ -263,9 +262,10 @@ void ShortNamer::Reserve(std::size_t entries) {
   }
 }
 
-ShortNamer::Slot& ShortNamer::Find(const std::array<char, 16>& key) {
-  const std::size_t mask = slots_.size() - 1;
-  for (std::size_t i = Hash(key) & mask;; i = (i + 1) & mask) {
+ShortNamer::Slot& ShortNamer::Find(const std::array<char, 12>& key) {
+  const std::size_t size = slots_.size();
+  // The table's size need not be a power of two.
+  for (std::size_t i = Hash(key) % size;; i = i + 1 == size ? 0 : i + 1) {
     Slot& slot = slots_[i];
     if (!Used(slot) || slot.key == key) return slot;
   }
@@ -297,7 +297,7 @@ void ShortNamer::Assign(const NameList& names, std::vector<ShortName>& out) {
   // later entry; a name written exactly as its short name goes before one that differs in
   // case, so the name DIR shows reaches that entry, as an exact match wins when resolving.
   const auto claim = [&](std::size_t i) {
-    const std::array<char, 16> key = NameKey(out[i]);
+    const std::array<char, 12> key = NameKey(out[i]);
     Slot& slot = Find(key);
     if (Used(slot)) {
       ++tails;
@@ -316,7 +316,7 @@ void ShortNamer::Assign(const NameList& names, std::vector<ShortName>& out) {
   for (std::size_t i = 0; i < count; ++i) {
     if (pending_[i] != kNeedsTail) continue;
     const ShortName basis = out[i];
-    const std::array<char, 16> stem_key = StemKey(basis);
+    const std::array<char, 12> stem_key = StemKey(basis);
     std::uint32_t number = 1;
     if (Slot& stem = Find(stem_key); Used(stem)) number = stem.value;
     ShortName name = WithTail(basis, number);

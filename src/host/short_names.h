@@ -67,15 +67,15 @@ class ShortNamer {
   // A key is a name or a stem (never empty, so its first byte is never 0): an unused slot
   // has 0 there.
   struct Slot {
-    std::array<char, 16> key;
+    std::array<char, 12> key;
     std::uint32_t value;
   };
   static bool Used(const Slot& slot) { return slot.key[0] != '\0'; }
-  /// An empty table with room for `entries` at a load of at most one half.
+  /// An empty table with room for `entries` at a load of at most two thirds.
   void Reset(std::size_t entries);
   /// Grows the table, keeping its entries, to hold `entries` at that load.
   void Reserve(std::size_t entries);
-  Slot& Find(const std::array<char, 16>& key);
+  Slot& Find(const std::array<char, 12>& key);
   std::vector<Slot> slots_;
   std::vector<unsigned char> pending_;
 };

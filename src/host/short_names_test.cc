@@ -71,6 +71,7 @@ TEST(ShortNameOf, SplitsBaseAndExtension) {
 TEST(ShortNameOf, QuickPathGivesTheBasisOfTheGeneralRules) {
   // Every ASCII name the general rules keep whole (nothing lost) must take the quick path,
   // with the same basis; every other name must be left to the general rules.
+  // clang-format off
   static const char* const kNames[] = {
       "a", "A", "readme", "README.TXT", "Readme.Txt", "abcdefgh", "abcdefgh.txt", "12345678.123",
       "x~1", "x~1.t~t", "!#$%&'()", "-@^_`{}~.{}~", "a.b", "A.B", "a-b_c.d", "",
@@ -79,6 +80,7 @@ TEST(ShortNameOf, QuickPathGivesTheBasisOfTheGeneralRules) {
       "a|b", "a:b", "a\\b", "a/b", "\x7f", "\x01", "a.b ", " a", "caf\xc3\xa9", "\xff.txt",
       "abcdefgh.", "a.abc.", "ABCDEFGHIJKL",
   };
+  // clang-format on
   for (const char* host_name : kNames) {
     SCOPED_TRACE(host_name);
     bool lossy = false;
@@ -122,13 +124,16 @@ TEST(ShortNamer, ShortensTheBaseWhenTheNumberGrows) {
 TEST(ShortNamer, NumbersManyNamesThatDifferOnlyInCase) {
   // Each lower-case twin loses its plain name to the upper-case one written after it, so the
   // table must make room for their tails after the plain names are taken.
+  const auto name = [](const char* base, std::size_t i, const char* tail) {
+    return std::string(base).append(std::to_string(i)).append(tail);
+  };
   NameList names;
-  for (int i = 0; i < 300; ++i) names.Add("f" + std::to_string(i) + ".txt", 0);
-  for (int i = 0; i < 300; ++i) names.Add("F" + std::to_string(i) + ".TXT", 0);
+  for (std::size_t i = 0; i < 300; ++i) names.Add(name("f", i, ".txt"), 0);
+  for (std::size_t i = 0; i < 300; ++i) names.Add(name("F", i, ".TXT"), 0);
   const std::vector<std::string> got = Assigned(names);
-  for (int i = 0; i < 300; ++i) {
-    EXPECT_EQ(got[i], "F" + std::to_string(i) + "~1.TXT");
-    EXPECT_EQ(got[300 + i], "F" + std::to_string(i) + ".TXT");
+  for (std::size_t i = 0; i < 300; ++i) {
+    EXPECT_EQ(got[i], name("F", i, "~1.TXT"));
+    EXPECT_EQ(got[300 + i], name("F", i, ".TXT"));
   }
 }
 

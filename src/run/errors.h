@@ -16,6 +16,7 @@ inline constexpr int kNoFileFound = 247;     // Command Mode: the evaluation fin
 inline constexpr int kOverflow = host::kOverflow;
 inline constexpr int kFileNotFound = host::kFileNotFound;
 inline constexpr int kInputPastEnd = host::kInputPastEnd;
+inline constexpr int kDiskFull = host::kDiskFull;
 
 /// How the process ends.
 enum class ExitStatus : int { kOrdinary = 0, kRefused = 1, kUnhandled = 2 };

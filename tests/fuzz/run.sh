@@ -11,7 +11,7 @@ here=$(cd "$(dirname "$0")/../.." && pwd)
 seconds=${1:-30}
 [ $# -gt 0 ] && shift
 jobs=${FUZZ_JOBS:-6}
-all=(command_tail dos_path key_decoder listing number_reading short_names)
+all=(command_tail dos_path fat_volume key_decoder listing menu_keys number_reading reports short_names)
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=("${all[@]}")
 
@@ -41,10 +41,17 @@ put_seed() {  # dir text
 # The genuine samples, split the way each target reads its input.
 make_seeds() {
   local dir line word
-  mkdir -p "$seeds"/{listing,number_reading,short_names,dos_path}
+  mkdir -p "$seeds"/{listing,number_reading,reports,short_names,dos_path}
   for file in "$samples"/*.txt; do
     # The listing target: a byte that picks the cluster size, then the whole report.
     { printf '\003'; cat "$file"; } >"$seeds/listing/$(basename "$file")"
+    # The reports target: a byte that picks the kind of report, then the report.
+    case $(basename "$file") in
+      chkdsk-*) { printf '\000'; cat "$file"; } >"$seeds/reports/$(basename "$file")" ;;
+      dir-*) { printf '\001'; cat "$file"; } >"$seeds/reports/$(basename "$file")" ;;
+      ver-*) { printf '\002'; cat "$file"; } >"$seeds/reports/$(basename "$file")" ;;
+      set-*) { printf '\003'; cat "$file"; } >"$seeds/reports/$(basename "$file")" ;;
+    esac
     # Short names: the words of each report, as the names of one directory.
     tr -s ' \r\n' '///' <"$file" >"$seeds/short_names/$(basename "$file")"
   done

@@ -1,16 +1,22 @@
 // FAT images made by the tools of dosfstools and mtools.
 #include "support/fat_image.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
 #include <stdexcept>
 
 namespace test_support {
 namespace {
 
 // mtools reads no configuration file of the user's and checks no drive geometry.
-const char kMtools[] = "MTOOLS_SKIP_CHECK=1 MTOOLSRC=/dev/null ";
+// Times are taken in UTC, so a file's stored time is the one Put gives it.
+const char kMtools[] = "TZ=UTC MTOOLS_SKIP_CHECK=1 MTOOLSRC=/dev/null ";
 
 std::string Quoted(const std::string& text) {
   std::string out = "'";
@@ -27,8 +33,7 @@ std::string Quoted(const std::string& text) {
 
 bool FatToolsAvailable() {
   int status = 0;
-  Shell("command -v mkfs.fat && command -v mcopy && command -v mdir && command -v minfo",
-        &status);
+  Shell("command -v mkfs.fat && command -v mcopy && command -v mdir && command -v minfo", &status);
   return status == 0;
 }
 
@@ -49,7 +54,8 @@ FatImage::FatImage(int bits, int kilobytes, int cluster, const std::string& labe
   std::string command = "mkfs.fat -C -F " + std::to_string(bits) + " -i 1234ABCD";
   if (cluster != 0) command += " -s " + std::to_string(cluster);
   if (!label.empty()) command += " -n " + Quoted(label);
-  command += " " + Quoted(path_) + " " + std::to_string(kilobytes) + " >/dev/null 2>&1";
+  command.append(" ").append(Quoted(path_)).append(" ").append(std::to_string(kilobytes));
+  command += " >/dev/null 2>&1";
   int status = 0;
   Shell(command, &status);
   if (status != 0) throw std::runtime_error("mkfs.fat failed: " + command);
@@ -58,8 +64,10 @@ FatImage::FatImage(int bits, int kilobytes, int cluster, const std::string& labe
 void FatImage::Put(const std::string& dos_path, const std::string& bytes) const {
   const std::string source = tree_.Path("source.bin");
   tree_.Put("source.bin", bytes);
+  const timespec times[2] = {{kFileTime, 0}, {kFileTime, 0}};
+  utimensat(AT_FDCWD, source.c_str(), times, 0);
   int status = 0;
-  Shell(std::string(kMtools) + "mcopy -o -i " + Quoted(path_) + " " + Quoted(source) + " " +
+  Shell(std::string(kMtools) + "mcopy -m -o -i " + Quoted(path_) + " " + Quoted(source) + " " +
             Quoted(dos_path) + " 2>&1",
         &status);
   if (status != 0) throw std::runtime_error("mcopy failed: " + dos_path);
@@ -73,8 +81,76 @@ void FatImage::MakeFolder(const std::string& dos_path) const {
 }
 
 std::string FatImage::Mtools(const std::string& command, const std::string& arguments) const {
-  return Shell(std::string(kMtools) + command + " -i " + Quoted(path_) + " " + arguments +
-               " 2>&1");
+  return Shell(std::string(kMtools) + command + " -i " + Quoted(path_) + " " + arguments + " 2>&1");
+}
+
+std::string PartitionedDisk(const TempTree& tree, unsigned char type) {
+  const FatImage volume(16, 3072, 1, "PART2");
+  volume.Put("::/INSIDE.TXT", "inside");
+  std::ifstream in(volume.path(), std::ios::binary);
+  const std::string fat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string disk(2048 * 512, '\0');
+  auto* entry = reinterpret_cast<unsigned char*>(disk.data()) + 446 + 16;
+  entry[4] = type;
+  const std::uint32_t start = 2048;
+  const auto sectors = static_cast<std::uint32_t>(fat.size() / 512);
+  for (int i = 0; i < 4; ++i) {
+    entry[8 + i] = static_cast<unsigned char>(start >> (8 * i));
+    entry[12 + i] = static_cast<unsigned char>(sectors >> (8 * i));
+  }
+  disk[510] = 0x55;
+  disk[511] = static_cast<char>(0xAA);
+  tree.Put("disk.img", disk + fat);
+  return tree.Path("disk.img");
+}
+
+CraftedFat12::CraftedFat12() {
+  const unsigned char boot[] = {0xEB, 0x3C, 0x90, 'C', 'R',  'A',  'F',
+                                'T',  'E',  'D',  ' ', 0x00, 0x02,  // bytes per sector
+                                1,                                  // sectors per cluster
+                                1,    0,                            // reserved
+                                1,                                  // FATs
+                                16,   0,                            // root entries
+                                11,   0,                            // total sectors
+                                0xF8, 1,    0};                     // media, sectors per FAT
+  std::memcpy(bytes.data(), boot, sizeof boot);
+  bytes[38] = 0x29;
+  Put32(39, 0xCAFEF00D);
+  std::memcpy(bytes.data() + 43, "CRAFTED    ", 11);
+  bytes[510] = 0x55;
+  bytes[511] = static_cast<char>(0xAA);
+  SetFat(0, 0xFF8);
+  SetFat(1, 0xFFF);
+}
+
+void CraftedFat12::Put32(std::size_t at, std::uint32_t value) {
+  for (std::size_t i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>(value >> (8 * i));
+}
+
+void CraftedFat12::SetFat(std::uint32_t cluster, std::uint32_t value) {
+  auto* fat = reinterpret_cast<unsigned char*>(bytes.data() + kSector);
+  const std::size_t at = cluster + cluster / 2;
+  if (cluster & 1) {
+    fat[at] = static_cast<unsigned char>((fat[at] & 0x0F) | (value << 4 & 0xF0));
+    fat[at + 1] = static_cast<unsigned char>(value >> 4);
+  } else {
+    fat[at] = static_cast<unsigned char>(value);
+    fat[at + 1] = static_cast<unsigned char>((fat[at + 1] & 0xF0) | (value >> 8 & 0x0F));
+  }
+}
+
+void CraftedFat12::Entry(std::size_t at, const char* name11, unsigned char attributes,
+                         std::uint16_t cluster, std::uint32_t size) {
+  std::memcpy(bytes.data() + at, name11, 11);
+  bytes[at + 11] = static_cast<char>(attributes);
+  bytes[at + 26] = static_cast<char>(cluster & 0xFF);
+  bytes[at + 27] = static_cast<char>(cluster >> 8);
+  Put32(at + 28, size);
+}
+
+std::string CraftedFat12::Write(const TempTree& tree) const {
+  tree.Put("crafted.img", bytes);
+  return tree.Path("crafted.img");
 }
 
 }  // namespace test_support

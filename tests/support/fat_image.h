@@ -2,6 +2,7 @@
 // mtools on them.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "support/temp_tree.h"
@@ -20,7 +21,9 @@ class FatImage {
  public:
   FatImage(int bits, int kilobytes, int cluster = 0, const std::string& label = "");
   const std::string& path() const { return path_; }
-  /// Copies a file of `bytes` bytes to the DOS path ("::/DIR/NAME.TXT"), with its folders.
+  /// 2001-02-03 16:05:00 UTC, the time of every file Put stores (mtools runs in UTC).
+  static constexpr long kFileTime = 981216300;
+  /// Stores a file with these bytes at the DOS path ("::/DIR/NAME.TXT"); its folder must exist.
   void Put(const std::string& dos_path, const std::string& bytes) const;
   void MakeFolder(const std::string& dos_path) const;
   /// An mtools command on the image ("mdel", "::/A.TXT"); its output.
@@ -29,6 +32,31 @@ class FatImage {
  private:
   TempTree tree_;
   std::string path_;
+};
+
+/// A disk with an MBR written into the tree as disk.img: slot 1 empty, slot 2 of the given
+/// type from sector 2048, holding a 3 MiB FAT16 volume labelled PART2 with INSIDE.TXT
+/// ("inside"). Returns its path.
+std::string PartitionedDisk(const TempTree& tree, unsigned char type = 0x06);
+
+/// A FAT12 volume crafted byte by byte for the broken cases: 8 clusters of one 512-byte
+/// sector, one FAT, 16 root entries (sectors: boot 0, FAT 1, root 2, data 3-10), serial
+/// CAFE-F00D, label CRAFTED.
+struct CraftedFat12 {
+  static constexpr std::size_t kSector = 512;
+  static constexpr std::size_t kRoot = 2 * kSector;  // offsets into the image
+  static constexpr std::size_t kData = 3 * kSector;
+
+  CraftedFat12();
+  void Put32(std::size_t at, std::uint32_t value);
+  void SetFat(std::uint32_t cluster, std::uint32_t value);
+  /// A short entry at `at`; `name11` is the stored 11-byte name ("README  TXT").
+  void Entry(std::size_t at, const char* name11, unsigned char attributes, std::uint16_t cluster,
+             std::uint32_t size);
+  /// Writes the image into the tree as crafted.img and returns its path.
+  std::string Write(const TempTree& tree) const;
+
+  std::string bytes = std::string(11 * kSector, '\0');
 };
 
 }  // namespace test_support

@@ -1,0 +1,34 @@
+// Host values made fit for a one-line message.
+#include "host/cp437.h"
+
+#include <gtest/gtest.h>
+
+namespace host {
+namespace {
+
+TEST(PrintableValueTest, ControlCharactersAndInvalidBytesBecomeQuestionMarks) {
+  static const struct {
+    std::string value;
+    std::size_t limit;
+    std::string shown;
+  } kCases[] = {
+      {"/home/user", 160, "/home/user"},
+      {"/x\x1b[2J", 160, "/x?[2J"},
+      {"a\tb\nc\x7f", 160, "a?b?c?"},
+      {"\xc2\x9b"
+       "2J",
+       160, "?2J"},  // C1 control as UTF-8
+      {"bad\xff\xfe", 160, "bad??"},
+      {"caf\xc3\xa9 \xe2\x89\xa4", 160, "caf\xc3\xa9 \xe2\x89\xa4"},
+      {"abcdefghij", 10, "abcdefghij"},  // exactly the limit: kept whole
+      {"abcdefghijk", 10, "abcdefg..."},
+      {"\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9", 4, "\xc3\xa9..."},  // counted in characters
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.value);
+    EXPECT_EQ(PrintableValue(c.value, c.limit), c.shown);
+  }
+}
+
+}  // namespace
+}  // namespace host

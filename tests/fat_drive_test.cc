@@ -1,0 +1,176 @@
+// Runs of the built program in Command Mode on FAT images mapped as drive F:, the results
+// compared byte for byte with totals computed from the files' sizes.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "support/fat_image.h"
+#include "support/temp_tree.h"
+
+namespace {
+
+using test_support::FatImage;
+
+struct Outcome {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// "12,288" for 12288.
+std::string Grouped(std::uint64_t value) {
+  const std::string digits = std::to_string(value);
+  std::string grouped;
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) grouped += ',';
+    grouped += digits[i];
+  }
+  return grouped;
+}
+
+// The results table for files of these sizes on clusters of `cluster` bytes: a file of at
+// most one cluster is short, of more a long one; empty files take no cluster and are not
+// counted.
+std::string Table(const std::vector<std::uint64_t>& sizes, std::uint64_t cluster) {
+  struct Row {
+    std::uint64_t allocated = 0, wasted = 0, count = 0;
+  } short_row, long_row, all;
+  for (std::uint64_t size : sizes) {
+    if (size == 0) continue;
+    const std::uint64_t allocated = (size + cluster - 1) / cluster * cluster;
+    Row& row = allocated == cluster ? short_row : long_row;
+    for (Row* r : {&row, &all}) {
+      r->allocated += allocated;
+      r->wasted += allocated - size;
+      ++r->count;
+    }
+  }
+  const auto line = [](const char* label, const Row& row) {
+    char percent[16];
+    std::snprintf(percent, sizeof percent, "%.1f",
+                  row.allocated == 0 ? 0.0
+                                     : static_cast<double>(row.wasted) * 100.0 /
+                                           static_cast<double>(row.allocated));
+    char text[128];
+    // The count starts in a column of its own, as a number is printed with its sign's blank.
+    std::snprintf(text, sizeof text, " %-11s%19s%17s%10s        %llu \n", label,
+                  Grouped(row.allocated).c_str(), Grouped(row.wasted).c_str(), percent,
+                  static_cast<unsigned long long>(row.count));
+    return std::string(text);
+  };
+  const std::string rule = std::string(77, '-') + "\n";
+  return " File Type      Bytes Allocated     Bytes Wasted   % Wasted     No. Files\n" + rule +
+         line("Short files", short_row) + line("Long files", long_row) + rule +
+         line("All files", all);
+}
+
+std::string Heading(const std::string& target, const std::string& size_line) {
+  return "\n drive:[path][file] ........ " + target + "\n" + size_line + "\n\n";
+}
+
+class FatDriveBinary : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (!test_support::FatToolsAvailable()) GTEST_SKIP() << "dosfstools and mtools are needed";
+    ASSERT_EQ(mkdir(tree_.Path("c").c_str(), 0755), 0);
+  }
+
+  Outcome Run(const std::vector<std::string>& args, const std::string& image,
+              const std::string& system = "") {
+    std::vector<std::string> env = {"PATH=/usr/bin:/bin", "TZ=UTC",
+                                    "TALLYGAP_DRIVE_C=" + tree_.Path("c"),
+                                    "TALLYGAP_DRIVE_F=" + image};
+    if (!system.empty()) env.push_back("TALLYGAP_SYSTEM=" + system);
+    const std::string program = TALLYGAP_BINARY_DIR "/tallygap";
+    const std::string out_path = tree_.Path("stdout");
+    const std::string err_path = tree_.Path("stderr");
+    const pid_t pid = fork();
+    if (pid == 0) {
+      dup2(open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 1);
+      dup2(open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 2);
+      std::vector<char*> argv = {const_cast<char*>(program.c_str())};
+      for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+      argv.push_back(nullptr);
+      std::vector<char*> envp;
+      for (const std::string& entry : env) envp.push_back(const_cast<char*>(entry.c_str()));
+      envp.push_back(nullptr);
+      execve(program.c_str(), argv.data(), envp.data());
+      _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(out_path), ReadFile(err_path)};
+  }
+
+  test_support::TempTree tree_{"fat-e2e"};
+};
+
+TEST_F(FatDriveBinary, MeasuresTheVolumeAtItsOwnClusterSize) {
+  FatImage image(16, 16384, 4, "PHOTOS");  // 2048-byte clusters
+  const std::vector<std::uint64_t> root = {1, 2048, 2049, 10000, 0, 70001};
+  const std::vector<std::uint64_t> below = {500, 4097, 123456};
+  for (std::size_t i = 0; i < root.size(); ++i)
+    image.Put("::/Root file number " + std::to_string(i) + ".dat", std::string(root[i], 'r'));
+  image.MakeFolder("::/Holiday Pictures");
+  for (std::size_t i = 0; i < below.size(); ++i)
+    image.Put("::/Holiday Pictures/IMG_" + std::to_string(i) + ".JPG", std::string(below[i], 'p'));
+  std::vector<std::uint64_t> everything = root;
+  everything.insert(everything.end(), below.begin(), below.end());
+
+  for (const std::string system : {"", "dos"}) {
+    SCOPED_TRACE(system);
+    const Outcome root_only = Run({"F:\\", "//"}, image.path(), system);
+    EXPECT_EQ(root_only.status, 0) << root_only.err;
+    EXPECT_EQ(root_only.out,
+              Heading("F:\\ (w/o subdir files)", " Actual Cluster Size ....... 2048 bytes") +
+                  Table(root, 2048));
+    const Outcome tree = Run({"F:\\", "/4096"}, image.path(), system);
+    EXPECT_EQ(tree.status, 0) << tree.err;
+    EXPECT_EQ(tree.out,
+              Heading("F:\\", " Selected Cluster Size ..... 4096 bytes") + Table(everything, 4096));
+    EXPECT_EQ(tree.err, "");
+  }
+  const Outcome folder = Run({"F:\\HOLIDA~1\\*.JPG", "/512"}, image.path());
+  EXPECT_EQ(folder.status, 0) << folder.err;
+  EXPECT_EQ(folder.out, Heading("F:\\HOLIDA~1\\*.JPG", " Selected Cluster Size ..... 512 bytes") +
+                            Table(below, 512));
+  EXPECT_EQ(ReadFile(tree_.Path("c/TALLYGAP.LOG")).empty(), true);
+}
+
+TEST_F(FatDriveBinary, Fat32CardDetectsItsClusters) {
+  FatImage image(32, 70000, 1, "CARD");  // 512-byte clusters
+  image.MakeFolder("::/DCIM");
+  std::vector<std::uint64_t> sizes;
+  for (std::uint64_t i = 0; i < 12; ++i) {
+    sizes.push_back(777 + 9000 * i);
+    image.Put("::/DCIM/DSC0" + std::to_string(100 + i) + ".JPG", std::string(sizes.back(), 'c'));
+  }
+  const Outcome run = Run({"F:\\DCIM", "//"}, image.path());
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out,
+            Heading("F:\\DCIM (w/o subdir files)", " Actual Cluster Size ....... 512 bytes") +
+                Table(sizes, 512));
+}
+
+TEST_F(FatDriveBinary, AFileThatHoldsNoVolumeIsRefusedAtTheStart) {
+  const std::string path = tree_.Path("photo.jpg");
+  std::ofstream(path) << std::string(10000, 'x');
+  const Outcome run = Run({"F:\\", "//"}, path);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, "TALLYGAP_DRIVE_F names a file that holds no readable FAT volume: " + path +
+                         " (no FAT boot sector)\n");
+}
+
+}  // namespace
