@@ -84,6 +84,12 @@ ChildResult RunChild(const ChildOptions& options) {
       if (setrlimit(RLIMIT_NOFILE, &limit) != 0) _exit(126);
     }
     if (options.as_nobody && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(126);
+    if (options.file_size_limit >= 0) {
+      signal(SIGXFSZ, SIG_IGN);
+      const auto most = static_cast<rlim_t>(options.file_size_limit);
+      const rlimit limit{most, most};
+      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
+    }
     char** environment = options.environment != nullptr ? envp.data() : environ;
     execvpe(argv[0], argv.data(), environment);
     _exit(127);

@@ -23,6 +23,9 @@ struct ChildOptions {
   unsigned long descriptor_limit = 0;
   /// The child gives up root and runs as the user nobody.
   bool as_nobody = false;
+  /// When 0 or more, the largest file the child may write; beyond it a write fails (EFBIG)
+  /// rather than ending the child by SIGXFSZ.
+  long file_size_limit = -1;
 };
 
 struct ChildResult {
