@@ -2,7 +2,6 @@
 // compared byte for byte with totals computed from the files' sizes.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>

@@ -42,8 +42,7 @@ class SharedDriveTest : public ::testing::Test {
 
   /// One run of the program in Command Mode, its streams into files.
   Started Start(const std::string& drive_e, const std::string& name) {
-    environments_.push_back({"PATH=/usr/bin:/bin", "TZ=UTC",
-                             "TALLYGAP_DRIVE_C=" + tree_.Path("c"),
+    environments_.push_back({"PATH=/usr/bin:/bin", "TZ=UTC", "TALLYGAP_DRIVE_C=" + tree_.Path("c"),
                              "TALLYGAP_DRIVE_E=" + tree_.Path(drive_e)});
     return std::make_unique<test_support::BackgroundChild>(
         test_support::ChildOptions{.argv = {TALLYGAP_BINARY_DIR "/tallygap", "E:\\", "/4096"},

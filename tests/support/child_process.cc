@@ -12,8 +12,8 @@
 
 #include <cerrno>
 #include <chrono>
-#include <thread>
 #include <string>
+#include <thread>
 
 extern char** environ;
 
