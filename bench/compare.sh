@@ -68,6 +68,8 @@ fi
 [ -x "$program" ] || die "no program at $program"
 [ -z "${BASELINE:-}" ] || [ -x "$BASELINE" ] || die "no program at $BASELINE"
 
+mkdir -p "$trees"
+trees=$(cd "$trees" && pwd)
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 trap 'exit 130' INT TERM HUP
@@ -78,7 +80,6 @@ make_tree() {  # NAME COMMAND...
   local dir=$trees/$1
   shift
   [ -d "$dir" ] && return 0
-  mkdir -p "$trees"
   rm -rf "$dir.part"
   echo "making $dir ..." >&2
   "$@" --out "$dir.part" >/dev/null

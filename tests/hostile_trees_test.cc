@@ -160,7 +160,7 @@ TEST_F(HostileTreesTest, FilesChangingDuringTheWalk) {
   for (int i = 0; i < 200; ++i) Put("e/d" + std::to_string(i % 20) + "/s" + std::to_string(i), 10);
   std::atomic<bool> stop = false;
   std::thread churn([&] {
-    for (int n = 0; !stop; ++n) {
+    for (std::size_t n = 0; !stop; ++n) {
       const std::string grow = E("d" + std::to_string(n % 20) + "/grow");
       tree_.Put("e/d" + std::to_string(n % 20) + "/grow", std::string((n % 3) * 5000, 'g'));
       fs::remove(E("d" + std::to_string((n + 7) % 20) + "/grow"));

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -73,11 +74,20 @@ using Outcome = test_support::ChildResult;
 // user nobody when `unprivileged`.
 Outcome RunProgram(const Tree& tree, const std::string& target, rlim_t descriptors,
                    bool unprivileged) {
+  std::string program = TALLYGAP_BINARY_DIR "/tallygap";
+  if (unprivileged) {
+    // The build folder may lie where nobody cannot reach (a clone in a private folder): the
+    // program runs from a copy beside the tree.
+    const std::string copy = tree.base() + "/tallygap";
+    std::filesystem::copy_file(program, copy, std::filesystem::copy_options::overwrite_existing);
+    chmod(copy.c_str(), 0755);
+    program = copy;
+  }
   const std::vector<std::string> env = {"PATH=/usr/bin:/bin", "TZ=UTC",
                                         "TALLYGAP_DRIVE_C=" + tree.base() + "/c",
                                         "TALLYGAP_DRIVE_E=" + tree.base() + "/e"};
   const Outcome outcome = test_support::RunChild({
-      .argv = {TALLYGAP_BINARY_DIR "/tallygap", target, "/4096"},
+      .argv = {program, target, "/4096"},
       .environment = &env,
       .descriptor_limit = descriptors,
       .as_nobody = unprivileged,

@@ -8,6 +8,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cstdint>
+#include <iterator>
 #include <optional>
 #include <set>
 #include <string>
@@ -134,6 +137,74 @@ TEST(ShortNamer, NumbersManyNamesThatDifferOnlyInCase) {
   for (std::size_t i = 0; i < 300; ++i) {
     EXPECT_EQ(got[i], name("F", i, "~1.TXT"));
     EXPECT_EQ(got[300 + i], name("F", i, ".TXT"));
+  }
+}
+
+// The naming rules written out the plain way: valid 8.3 names keep themselves (those written
+// as their short name first, then the others in directory order), every other name takes the
+// first free "~N" counting from 1.
+std::vector<std::string> PlainlyNamed(const std::vector<std::string>& names) {
+  std::set<std::string> taken;
+  std::vector<std::string> out(names.size());
+  std::vector<ShortName> bases;
+  std::vector<bool> lossy;
+  for (const std::string& name : names) {
+    bool lost = false;
+    bases.push_back(BasisName(name, lost));
+    lossy.push_back(lost);
+  }
+  for (const bool exact : {true, false}) {
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      const std::string plain(bases[i].view());
+      if (!lossy[i] && (plain == names[i]) == exact && taken.insert(plain).second) out[i] = plain;
+    }
+  }
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (!out[i].empty()) continue;
+    for (int number = 1; out[i].empty(); ++number) {
+      const std::string tail = "~" + std::to_string(number);
+      std::string name(bases[i].base().substr(0, 8 - tail.size()));
+      name += tail;
+      if (!bases[i].extension().empty()) name += "." + std::string(bases[i].extension());
+      if (taken.insert(name).second) out[i] = name;
+    }
+  }
+  return out;
+}
+
+TEST(ShortNamer, NamesAsThePlainRulesDoInGeneratedDirectories) {
+  // Pieces that make valid names, names in other case, long and lossy names, and names that
+  // share their first six characters.
+  static const char* const kPieces[] = {"a",    "B",    "x",     "7", "~",        "_",
+                                        "-",    " ",    ".",     "+", "\xc3\xa9", "\xe2\x98\x83",
+                                        "long", "NAME", "report"};
+  std::uint32_t seed = 12345;
+  const auto next = [&seed](std::uint32_t below) {
+    seed = seed * 1664525u + 1013904223u;
+    return (seed >> 8) % below;
+  };
+  ShortNamer namer;  // one namer for every directory, as DIR uses it
+  for (int directory = 0; directory < 400; ++directory) {
+    std::vector<std::string> names;
+    std::set<std::string> seen;
+    const std::uint32_t count = 1 + next(directory % 40 == 0 ? 400 : 40);
+    for (std::uint32_t i = 0; i < count; ++i) {
+      std::string name;
+      if (!names.empty() && next(4) == 0) {
+        name = names[next(static_cast<std::uint32_t>(names.size()))];
+        for (char& c : name) c = static_cast<char>(next(2) ? std::toupper(c) : std::tolower(c));
+      } else {
+        for (std::uint32_t k = 1 + next(6); k > 0; --k) name += kPieces[next(std::size(kPieces))];
+      }
+      if (name != "." && name != ".." && seen.insert(name).second) names.push_back(name);
+    }
+    NameList list;
+    for (const std::string& name : names) list.Add(name, 0);
+    std::vector<ShortName> out;
+    namer.Assign(list, out);
+    std::vector<std::string> got;
+    for (const ShortName& name : out) got.emplace_back(name.view());
+    ASSERT_EQ(got, PlainlyNamed(names)) << "directory " << directory;
   }
 }
 
