@@ -379,6 +379,7 @@ class Lister {
   // The parallel walk.
   void MaybeStartWorkers();
   void PostChildren(Node* node, const Level& level);
+  static Node* NewChild(Node* parent, const Level& level, std::size_t k);
   void Work();
   bool CanTakeMore() const;
   void ListFirstPending(Reader& reader, std::vector<Node*>& way,
@@ -923,12 +924,7 @@ void Lister::MaybeStartWorkers() {
     const Level& level = *levels_[j];
     node->children.assign(level.below.size(), nullptr);
     for (std::size_t k = frames_[j].next; k < level.below.size(); ++k) {
-      Node* child = new Node;
-      child->parent = node;
-      child->depth = node->depth + 1;
-      child->position = static_cast<std::uint32_t>(k);
-      child->name = level.names.Name(level.below[k]);
-      child->short_name = level.short_names[level.below[k]];
+      Node* child = NewChild(node, level, k);
       node->children[k] = child;
       ++node->unopened;
       pending_.insert(child);
@@ -937,16 +933,22 @@ void Lister::MaybeStartWorkers() {
   for (unsigned n = 1; n < threads_; ++n) workers_.emplace_back([this] { Work(); });
 }
 
+// The k-th sub-folder of the folder of `parent`, listed in `level`, as a node of its own.
+Lister::Node* Lister::NewChild(Node* parent, const Level& level, std::size_t k) {
+  Node* child = new Node;
+  child->parent = parent;
+  child->depth = parent->depth + 1;
+  child->position = static_cast<std::uint32_t>(k);
+  child->name = level.names.Name(level.below[k]);
+  child->short_name = level.short_names[level.below[k]];
+  return child;
+}
+
 // The sub-folders of a folder just listed become pending. Called with mutex_ held.
 void Lister::PostChildren(Node* node, const Level& level) {
   node->children.assign(level.below.size(), nullptr);
   for (std::size_t k = 0; k < level.below.size(); ++k) {
-    Node* child = new Node;
-    child->parent = node;
-    child->depth = node->depth + 1;
-    child->position = static_cast<std::uint32_t>(k);
-    child->name = level.names.Name(level.below[k]);
-    child->short_name = level.short_names[level.below[k]];
+    Node* child = NewChild(node, level, k);
     node->children[k] = child;
     pending_.insert(child);
   }
