@@ -191,4 +191,21 @@ void AppendFree(std::string& out, Personality personality, std::uint64_t directo
   out.append(" bytes free\r\n");
 }
 
+TargetSplit SplitTarget(std::string_view target) {
+  TargetSplit split;
+  split.after_drive = target.size() >= 2 && target[1] == ':' ? 2 : 0;
+  const std::size_t separator = target.find_last_of("\\/");
+  split.cut = separator == std::string_view::npos || separator < split.after_drive
+                  ? split.after_drive
+                  : separator + 1;
+  split.last = target.substr(split.cut);
+  return split;
+}
+
+void HandOn(std::string& text, CommandOutput& output) {
+  if (text.empty()) return;
+  output.Out(text);
+  text.clear();
+}
+
 }  // namespace host

@@ -76,4 +76,16 @@ void AppendFileCount(std::string& out, Personality personality, std::uint64_t co
 void AppendFree(std::string& out, Personality personality, std::uint64_t directories,
                 std::uint64_t free_bytes);
 
+/// A DIR target cut where its last component begins: after the drive ("C:") and after the
+/// last "\" or "/". `last` is that component, empty for a target ending in a separator.
+struct TargetSplit {
+  std::size_t after_drive = 0;
+  std::size_t cut = 0;
+  std::string_view last;
+};
+TargetSplit SplitTarget(std::string_view target);
+
+/// Hands the listing text held on to the command's output and empties the holder.
+void HandOn(std::string& text, CommandOutput& output);
+
 }  // namespace host

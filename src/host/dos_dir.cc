@@ -1173,11 +1173,7 @@ void Lister::Sort(Level& level) const {
   std::stable_sort(level.entries.begin(), level.entries.end(), compare);
 }
 
-void Lister::Flush() {
-  if (out_.empty()) return;
-  context_.output.Out(out_);
-  out_.clear();
-}
+void Lister::Flush() { HandOn(out_, context_.output); }
 
 void Lister::Fail(std::string_view message) {
   Flush();
@@ -1186,10 +1182,7 @@ void Lister::Fail(std::string_view message) {
 
 // Where the listing starts and what it selects there: a whole folder, a pattern, or one file.
 HostPath Lister::Locate(std::string_view target) {
-  const std::size_t after_drive = target.size() >= 2 && target[1] == ':' ? 2 : 0;
-  std::size_t cut = target.find_last_of("\\/");
-  cut = cut == std::string_view::npos || cut < after_drive ? after_drive : cut + 1;
-  const std::string_view last = target.substr(cut);
+  const auto [after_drive, cut, last] = SplitTarget(target);
   if (HasWildcards(last)) {
     select_ = Select::kPattern;
     pattern_ = std::make_unique<DosPattern>(last);

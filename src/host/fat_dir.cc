@@ -238,11 +238,7 @@ bool FatLister::Walk(Folder top) {
   }
 }
 
-void FatLister::Flush() {
-  if (out_.empty()) return;
-  context_.output.Out(out_);
-  out_.clear();
-}
+void FatLister::Flush() { HandOn(out_, context_.output); }
 
 void FatLister::Fail(std::string_view message) {
   Flush();
@@ -251,10 +247,7 @@ void FatLister::Fail(std::string_view message) {
 
 // Where the listing starts and what it selects there: a whole folder, a pattern, or one file.
 HostPath FatLister::Locate(std::string_view target) {
-  const std::size_t after_drive = target.size() >= 2 && target[1] == ':' ? 2 : 0;
-  std::size_t cut = target.find_last_of("\\/");
-  cut = cut == std::string_view::npos || cut < after_drive ? after_drive : cut + 1;
-  const std::string_view last = target.substr(cut);
+  const auto [after_drive, cut, last] = SplitTarget(target);
   std::string parent(target.substr(0, cut));
   if (parent.empty()) parent = std::string{drive_, ':'};
   if (HasWildcards(last)) {
