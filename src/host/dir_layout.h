@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "host/dos_commands.h"
+#include "host/short_names.h"
 
 namespace host {
 
@@ -52,6 +53,21 @@ struct EntryLine {
 /// column 26 (or <DIR>), the date with its first "-" at column 30 (6.22) or 31 (95), the time
 /// ending at column 43, and for 95 the long name from column 45.
 void AppendEntry(std::string& out, Personality personality, const EntryLine& entry);
+
+/// How the switches show the entries: /B the name alone (after its folder's path with /S), /L
+/// the short name in lower case.
+struct EntryStyle {
+  Personality personality = Personality::kWindows95;
+  bool bare = false;
+  bool with_folder = false;
+  bool lower_case = false;
+};
+
+/// Appends one entry as DIR shows it: the line of AppendEntry, or bare the short name for 6.22
+/// and the long name (code page 437) for 95, each with its CR LF.
+void AppendStyledEntry(std::string& out, const EntryStyle& style, const ShortName& short_name,
+                       std::string_view long_name, std::string_view dos_path, bool directory,
+                       std::uint64_t size, const ListingTime& time);
 
 /// The size as the 14 columns before the date show it: with "," between groups of three when
 /// that fits in 13, else the bare digits, else (beyond 14 digits) the exponent form.

@@ -833,39 +833,17 @@ void Lister::EmitEntry(Reader& reader, const ShortName& short_name, std::string_
                        const Entry& entry, std::string_view dos_path, std::string& out,
                        bool writer) {
   if (switches_.bare && (host_name == "." || host_name == "..")) return;
-  std::array<char, 12> lower;
-  std::string_view shown = short_name.view();
-  if (switches_.lower_case) {
-    for (std::size_t i = 0; i < shown.size(); ++i) {
-      const char c = shown[i];
-      lower[i] = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-    }
-    shown = std::string_view(lower.data(), shown.size());
-  }
   std::string_view long_name = host_name;
   if (!IsPrintableAscii(host_name)) {
     reader.long_name.clear();
     AppendHostNameAsCp437(reader.long_name, host_name);
     long_name = reader.long_name;
   }
-  if (switches_.bare) {
-    if (switches_.subdirectories) {
-      out.append(dos_path);
-      if (dos_path.back() != '\\') out += '\\';
-    }
-    out.append(dos_ ? shown : long_name);
-    out.append("\r\n");
-  } else {
-    EntryLine line;
-    line.base = shown.substr(0, short_name.base_size);
-    line.extension =
-        short_name.size > short_name.base_size ? shown.substr(short_name.base_size + 1u) : "";
-    line.directory = (entry.attributes & kAttributeDirectory) != 0;
-    line.size = entry.size;
-    line.time = reader.clock.Convert(entry.mtime);
-    line.long_name = long_name;
-    AppendEntry(out, context_.personality, line);
-  }
+  const EntryStyle style{context_.personality, switches_.bare, switches_.subdirectories,
+                         switches_.lower_case};
+  AppendStyledEntry(out, style, short_name, long_name, dos_path,
+                    (entry.attributes & kAttributeDirectory) != 0, entry.size,
+                    switches_.bare ? ListingTime{} : reader.clock.Convert(entry.mtime));
   if (writer && out.size() >= kChunk) Flush();
 }
 
