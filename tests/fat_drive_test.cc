@@ -2,7 +2,6 @@
 // compared byte for byte with totals computed from the files' sizes.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -10,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "support/child_process.h"
 #include "support/fat_image.h"
 #include "support/temp_tree.h"
 
@@ -17,11 +17,7 @@ namespace {
 
 using test_support::FatImage;
 
-struct Outcome {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
+using Outcome = test_support::ChildResult;
 
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -92,25 +88,11 @@ class FatDriveBinary : public testing::Test {
                                     "TALLYGAP_DRIVE_C=" + tree_.Path("c"),
                                     "TALLYGAP_DRIVE_F=" + image};
     if (!system.empty()) env.push_back("TALLYGAP_SYSTEM=" + system);
-    const std::string program = TALLYGAP_BINARY_DIR "/tallygap";
-    const std::string out_path = tree_.Path("stdout");
-    const std::string err_path = tree_.Path("stderr");
-    const pid_t pid = fork();
-    if (pid == 0) {
-      dup2(open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 1);
-      dup2(open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 2);
-      std::vector<char*> argv = {const_cast<char*>(program.c_str())};
-      for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-      argv.push_back(nullptr);
-      std::vector<char*> envp;
-      for (const std::string& entry : env) envp.push_back(const_cast<char*>(entry.c_str()));
-      envp.push_back(nullptr);
-      execve(program.c_str(), argv.data(), envp.data());
-      _exit(127);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(out_path), ReadFile(err_path)};
+    std::vector<std::string> argv = {TALLYGAP_BINARY_DIR "/tallygap"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    const Outcome outcome = test_support::RunChild({.argv = argv, .environment = &env});
+    EXPECT_FALSE(outcome.timed_out);
+    return outcome;
   }
 
   test_support::TempTree tree_{"fat-e2e"};

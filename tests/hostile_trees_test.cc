@@ -10,7 +10,6 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/un.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -23,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/child_process.h"
 #include "support/expected_table.h"
 #include "support/temp_tree.h"
 
@@ -67,36 +67,13 @@ class HostileTreesTest : public ::testing::Test {
     for (const auto& [name, value] : env) variables[name] = value;
     std::vector<std::string> entries;
     for (const auto& [name, value] : variables) entries.push_back(name + "=" + value);
-    const std::string program = TALLYGAP_BINARY_DIR "/tallygap";
-    const std::string out = tree_.Path("run.out");
-    const std::string err = tree_.Path("run.err");
-    const pid_t pid = fork();
-    if (pid == 0) {
-      dup2(open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600), 1);
-      dup2(open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600), 2);
-      if (file_limit >= 0) {
-        // Written before the limit: the run's streams are files here, its C: is the limit's.
-        signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{static_cast<rlim_t>(file_limit), static_cast<rlim_t>(file_limit)};
-        setrlimit(RLIMIT_FSIZE, &limit);
-      }
-      std::vector<char*> argv = {const_cast<char*>(program.c_str())};
-      for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-      argv.push_back(nullptr);
-      std::vector<char*> envp;
-      for (const std::string& entry : entries) envp.push_back(const_cast<char*>(entry.c_str()));
-      envp.push_back(nullptr);
-      alarm(60);  // a run that hangs on a pipe ends the test instead of holding it
-      execve(program.c_str(), argv.data(), envp.data());
-      _exit(127);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    Outcome outcome;
-    outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    outcome.out = FileText(out);
-    outcome.err = FileText(err);
-    return outcome;
+    std::vector<std::string> argv = {TALLYGAP_BINARY_DIR "/tallygap"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    // A run that hangs on a pipe ends the test instead of holding it.
+    const test_support::ChildResult run = test_support::RunChild(
+        {.argv = argv, .environment = &entries, .file_size_limit = file_limit});
+    EXPECT_FALSE(run.timed_out);
+    return {run.signal != 0 ? 128 + run.signal : run.status, run.out, run.err};
   }
 
   /// The table's three rows as Command Mode prints them.
@@ -183,7 +160,7 @@ TEST_F(HostileTreesTest, FilesChangingDuringTheWalk) {
   for (int i = 0; i < 200; ++i) Put("e/d" + std::to_string(i % 20) + "/s" + std::to_string(i), 10);
   std::atomic<bool> stop = false;
   std::thread churn([&] {
-    for (int n = 0; !stop; ++n) {
+    for (std::size_t n = 0; !stop; ++n) {
       const std::string grow = E("d" + std::to_string(n % 20) + "/grow");
       tree_.Put("e/d" + std::to_string(n % 20) + "/grow", std::string((n % 3) * 5000, 'g'));
       fs::remove(E("d" + std::to_string((n + 7) % 20) + "/grow"));

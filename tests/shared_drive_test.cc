@@ -8,12 +8,15 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <deque>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "support/child_process.h"
 #include "support/temp_tree.h"
 
 namespace {
@@ -25,12 +28,7 @@ std::string FileText(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-/// One run of the program in Command Mode, its streams into files.
-struct Started {
-  pid_t pid = -1;
-  std::string out;
-  std::string err;
-};
+using Started = std::unique_ptr<test_support::BackgroundChild>;
 
 class SharedDriveTest : public ::testing::Test {
  protected:
@@ -42,30 +40,19 @@ class SharedDriveTest : public ::testing::Test {
     tree_.Put("rb/y", std::string(100000, 'y'));
   }
 
+  /// One run of the program in Command Mode, its streams into files.
   Started Start(const std::string& drive_e, const std::string& name) {
-    Started run{-1, tree_.Path(name + ".out"), tree_.Path(name + ".err")};
-    const std::string program = TALLYGAP_BINARY_DIR "/tallygap";
-    const std::vector<std::string> env = {"PATH=/usr/bin:/bin", "TZ=UTC",
-                                          "TALLYGAP_DRIVE_C=" + tree_.Path("c"),
-                                          "TALLYGAP_DRIVE_E=" + tree_.Path(drive_e)};
-    run.pid = fork();
-    if (run.pid == 0) {
-      dup2(open(run.out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 1);
-      dup2(open(run.err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 2);
-      std::vector<char*> envp;
-      for (const std::string& entry : env) envp.push_back(const_cast<char*>(entry.c_str()));
-      envp.push_back(nullptr);
-      char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>("E:\\"),
-                      const_cast<char*>("/4096"), nullptr};
-      execve(program.c_str(), argv, envp.data());
-      _exit(127);
-    }
-    return run;
+    environments_.push_back({"PATH=/usr/bin:/bin", "TZ=UTC", "TALLYGAP_DRIVE_C=" + tree_.Path("c"),
+                             "TALLYGAP_DRIVE_E=" + tree_.Path(drive_e)});
+    return std::make_unique<test_support::BackgroundChild>(
+        test_support::ChildOptions{.argv = {TALLYGAP_BINARY_DIR "/tallygap", "E:\\", "/4096"},
+                                   .environment = &environments_.back()},
+        tree_.Path(name + ".out"), tree_.Path(name + ".err"));
   }
 
   static int Wait(const Started& run) {
-    int status = 0;
-    waitpid(run.pid, &status, 0);
+    const int status = run->Wait();
+    EXPECT_FALSE(run->timed_out());
     return status;
   }
 
@@ -86,6 +73,7 @@ class SharedDriveTest : public ::testing::Test {
   }
 
   test_support::TempTree tree_{"shared"};
+  std::deque<std::vector<std::string>> environments_;  // kept while the runs last
 };
 
 const std::string kTotalsA =
@@ -107,10 +95,10 @@ TEST_F(SharedDriveTest, RunsAtOnceEachGiveTheirOwnTotals) {
     const Started b = Start("rb", "b");
     EXPECT_EQ(Wait(a), 0);
     EXPECT_EQ(Wait(b), 0);
-    EXPECT_EQ(LastLine(FileText(a.out)), kTotalsA);
-    EXPECT_EQ(LastLine(FileText(b.out)), kTotalsB);
+    EXPECT_EQ(LastLine(FileText(a->out_file())), kTotalsA);
+    EXPECT_EQ(LastLine(FileText(b->out_file())), kTotalsB);
     for (const Started* run : {&a, &b}) {
-      const std::string err = FileText(run->err);
+      const std::string err = FileText((*run)->err_file());
       EXPECT_TRUE(err.empty() || err == kWaitLine) << err;
     }
   }
@@ -120,27 +108,27 @@ TEST_F(SharedDriveTest, RunsAtOnceEachGiveTheirOwnTotals) {
 TEST_F(SharedDriveTest, ARunWaitsForTheDriveSaysSoOnceThenMeasures) {
   const int lock = LockC();
   const Started run = Start("ra", "a");
-  ASSERT_TRUE(Shows(run.err, kWaitLine));
+  ASSERT_TRUE(Shows(run->err_file(), kWaitLine));
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  EXPECT_EQ(FileText(run.out), "");
+  EXPECT_EQ(FileText(run->out_file()), "");
   close(lock);
   const int status = Wait(run);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
-  EXPECT_EQ(FileText(run.err), kWaitLine);
-  EXPECT_EQ(LastLine(FileText(run.out)), kTotalsA);
+  EXPECT_EQ(FileText(run->err_file()), kWaitLine);
+  EXPECT_EQ(LastLine(FileText(run->out_file())), kTotalsA);
   EXPECT_TRUE(fs::is_empty(tree_.Path("c")));
 }
 
 TEST_F(SharedDriveTest, CtrlCWhileWaitingEndsTheRunCleanly) {
   const int lock = LockC();
   const Started run = Start("ra", "a");
-  ASSERT_TRUE(Shows(run.err, kWaitLine));
-  ASSERT_EQ(kill(run.pid, SIGINT), 0);
+  ASSERT_TRUE(Shows(run->err_file(), kWaitLine));
+  ASSERT_EQ(kill(run->pid(), SIGINT), 0);
   const int status = Wait(run);
   close(lock);
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
-  EXPECT_EQ(FileText(run.out), "");
+  EXPECT_EQ(FileText(run->out_file()), "");
   EXPECT_TRUE(fs::is_empty(tree_.Path("c")));
 }
 

@@ -6,8 +6,6 @@
 #include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <dirent.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,60 +15,24 @@
 #include <string>
 #include <vector>
 
+#include "support/child_process.h"
+#include "support/temp_tree.h"
+
 namespace {
 
 constexpr std::uint64_t kCluster = 4096;
-
-std::string ReadAll(int fd) {
-  std::string text;
-  char buffer[4096];
-  for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;)
-    text.append(buffer, static_cast<std::size_t>(n));
-  return text;
-}
-
-// Removes what is below the folder open at fd, however deep, without long paths.
-void EmptyFolder(int fd) {
-  std::vector<std::string> names;
-  const int own = dup(fd);
-  if (DIR* dir = fdopendir(own)) {
-    while (const dirent* entry = readdir(dir)) {
-      const std::string name = entry->d_name;
-      if (name != "." && name != "..") names.push_back(name);
-    }
-    closedir(dir);
-  }
-  for (const std::string& name : names) {
-    if (unlinkat(fd, name.c_str(), 0) == 0) continue;
-    fchmodat(fd, name.c_str(), 0700, 0);
-    const int child = openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
-    if (child < 0) continue;
-    EmptyFolder(child);
-    close(child);
-    unlinkat(fd, name.c_str(), AT_REMOVEDIR);
-  }
-}
 
 // The tree a case is built in: drive E: at `e`, C: (the scratch files) at `c`. Folders and
 // files are made relative to descriptors, so a tree may be deeper than any one path.
 class Tree {
  public:
   Tree() {
-    char pattern[] = "/tmp/tallygap-limits-XXXXXX";
-    if (mkdtemp(pattern) != nullptr) base_ = pattern;
-    chmod(base_.c_str(), 0755);
     mkdir((base_ + "/c").c_str(), 0777);
     chmod((base_ + "/c").c_str(), 0777);  // written by a run that gave up root
     mkdir((base_ + "/e").c_str(), 0755);
     fd_ = open((base_ + "/e").c_str(), O_RDONLY | O_DIRECTORY);
   }
-  ~Tree() {
-    const int base = open(base_.c_str(), O_RDONLY | O_DIRECTORY);
-    EmptyFolder(base);
-    close(base);
-    close(fd_);
-    rmdir(base_.c_str());
-  }
+  ~Tree() { close(fd_); }
   Tree(const Tree&) = delete;
   Tree& operator=(const Tree&) = delete;
 
@@ -101,15 +63,12 @@ class Tree {
   std::uint64_t wasted = 0;
 
  private:
-  std::string base_;
+  test_support::TempTree tree_{"limits"};
+  const std::string base_ = tree_.root();
   int fd_ = -1;
 };
 
-struct Outcome {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
+using Outcome = test_support::ChildResult;
 
 // Runs the built program on `target` with the descriptor limit given (0: as it is), as the
 // user nobody when `unprivileged`.
@@ -124,42 +83,16 @@ Outcome RunProgram(const Tree& tree, const std::string& target, rlim_t descripto
     chmod(copy.c_str(), 0755);
     program = copy;
   }
-  const std::string err_path = tree.base() + "/stderr";
   const std::vector<std::string> env = {"PATH=/usr/bin:/bin", "TZ=UTC",
                                         "TALLYGAP_DRIVE_C=" + tree.base() + "/c",
                                         "TALLYGAP_DRIVE_E=" + tree.base() + "/e"};
-  int pipe_fds[2];
-  if (pipe(pipe_fds) != 0) return {};
-  const pid_t pid = fork();
-  if (pid == 0) {
-    dup2(pipe_fds[1], 1);
-    const int err_fd = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-    dup2(err_fd, 2);
-    close(pipe_fds[0]);
-    if (descriptors != 0) {
-      const rlimit limit{descriptors, descriptors};
-      if (setrlimit(RLIMIT_NOFILE, &limit) != 0) _exit(126);
-    }
-    if (unprivileged && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(126);
-    std::vector<char*> argv = {const_cast<char*>(program.c_str()),
-                               const_cast<char*>(target.c_str()), const_cast<char*>("/4096")};
-    argv.push_back(nullptr);
-    std::vector<char*> envp;
-    for (const std::string& entry : env) envp.push_back(const_cast<char*>(entry.c_str()));
-    envp.push_back(nullptr);
-    execve(program.c_str(), argv.data(), envp.data());
-    _exit(127);
-  }
-  close(pipe_fds[1]);
-  Outcome outcome;
-  outcome.out = ReadAll(pipe_fds[0]);
-  close(pipe_fds[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  const int err = open(err_path.c_str(), O_RDONLY);
-  outcome.err = ReadAll(err);
-  close(err);
+  const Outcome outcome = test_support::RunChild({
+      .argv = {program, target, "/4096"},
+      .environment = &env,
+      .descriptor_limit = descriptors,
+      .as_nobody = unprivileged,
+  });
+  EXPECT_FALSE(outcome.timed_out);
   return outcome;
 }
 

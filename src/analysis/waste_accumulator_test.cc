@@ -14,6 +14,7 @@
 #include "host/dos_error.h"
 #include "host/memory_host.h"
 #include "host/text_line_reader.h"
+#include "support/sample_totals.h"
 #include "support/samples.h"
 
 namespace analysis {
@@ -153,20 +154,8 @@ TEST(EvaluateLines, GenuineShortNameListing) {
   run::RunSettings settings;
   const std::string listing = Sample("dir-msdos622-1.txt");
   const run::WasteTotals t = Evaluate(listing, 4096, settings);
-  // Short: 71 and 22 bytes: (4096 - 71) + (4096 - 22) = 4025 + 4074 = 8099 wasted, 2 x 4096.
-  // Long: 54,645 = 13 x 4096 + 1,397: 2,699 wasted, 14 clusters;
-  //        9,349 =  2 x 4096 + 1,157: 2,939 wasted,  3 clusters;
-  //       2,699 + 2,939 = 5,638 wasted, 17 clusters = 69,632 bytes. The <DIR> line is no file.
-  // Allocated 8,192 + 69,632 = 77,824, less 8,099 + 5,638 wasted = 64,087, the listing's total.
-  ExpectTotals(t, {.shortwasted = 8099,
-                   .longwasted = 5638,
-                   .shortcount = 2,
-                   .longcount = 2,
-                   .longclusters = 17,
-                   .allcount = 4,
-                   .shortallocated = 8192,
-                   .longallocated = 69632,
-                   .allallocated = 77824});
+  // The <DIR> line is no file.
+  ExpectTotals(t, test_support::kMsDos622At4096);
   // 13 lines, each counted with 2 bytes for its line end, the file's 12 LF included.
   EXPECT_EQ(settings.bytesread, static_cast<float>(listing.size() + 13));
 }

@@ -1,5 +1,6 @@
 // DIR's entry, header and summary lines, written into the listing's buffer without allocation.
 #include "host/dir_layout.h"
+#include "host/text.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -189,6 +190,52 @@ void AppendFree(std::string& out, Personality personality, std::uint64_t directo
     AppendRight(out, Grouped(free_bytes, buffer), 16, true);
   }
   out.append(" bytes free\r\n");
+}
+
+void AppendStyledEntry(std::string& out, const EntryStyle& style, const ShortName& short_name,
+                       std::string_view long_name, std::string_view dos_path, bool directory,
+                       std::uint64_t size, const ListingTime& time) {
+  std::array<char, 12> lower;
+  std::string_view shown = short_name.view();
+  if (style.lower_case) {
+    for (std::size_t i = 0; i < shown.size(); ++i) lower[i] = LowerAscii(shown[i]);
+    shown = std::string_view(lower.data(), shown.size());
+  }
+  if (style.bare) {
+    if (style.with_folder) {
+      out.append(dos_path);
+      if (dos_path.back() != '\\') out += '\\';
+    }
+    out.append(style.personality == Personality::kMsDos622 ? shown : long_name);
+    out.append("\r\n");
+    return;
+  }
+  EntryLine line;
+  line.base = shown.substr(0, short_name.base_size);
+  line.extension =
+      short_name.size > short_name.base_size ? shown.substr(short_name.base_size + 1u) : "";
+  line.directory = directory;
+  line.size = size;
+  line.time = time;
+  line.long_name = long_name;
+  AppendEntry(out, style.personality, line);
+}
+
+TargetSplit SplitTarget(std::string_view target) {
+  TargetSplit split;
+  split.after_drive = target.size() >= 2 && target[1] == ':' ? 2 : 0;
+  const std::size_t separator = target.find_last_of("\\/");
+  split.cut = separator == std::string_view::npos || separator < split.after_drive
+                  ? split.after_drive
+                  : separator + 1;
+  split.last = target.substr(split.cut);
+  return split;
+}
+
+void HandOn(std::string& text, CommandOutput& output) {
+  if (text.empty()) return;
+  output.Out(text);
+  text.clear();
 }
 
 }  // namespace host

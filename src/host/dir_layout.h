@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "host/dos_commands.h"
+#include "host/short_names.h"
 
 namespace host {
 
@@ -53,6 +54,21 @@ struct EntryLine {
 /// ending at column 43, and for 95 the long name from column 45.
 void AppendEntry(std::string& out, Personality personality, const EntryLine& entry);
 
+/// How the switches show the entries: /B the name alone (after its folder's path with /S), /L
+/// the short name in lower case.
+struct EntryStyle {
+  Personality personality = Personality::kWindows95;
+  bool bare = false;
+  bool with_folder = false;
+  bool lower_case = false;
+};
+
+/// Appends one entry as DIR shows it: the line of AppendEntry, or bare the short name for 6.22
+/// and the long name (code page 437) for 95, each with its CR LF.
+void AppendStyledEntry(std::string& out, const EntryStyle& style, const ShortName& short_name,
+                       std::string_view long_name, std::string_view dos_path, bool directory,
+                       std::uint64_t size, const ListingTime& time);
+
 /// The size as the 14 columns before the date show it: with "," between groups of three when
 /// that fits in 13, else the bare digits, else (beyond 14 digits) the exponent form.
 std::string_view SizeText(std::uint64_t size, std::array<char, 32>& buffer);
@@ -75,5 +91,17 @@ void AppendFileCount(std::string& out, Personality personality, std::uint64_t co
 /// The free-space line; for 95 it also counts the directories ("         3 dir(s) ...").
 void AppendFree(std::string& out, Personality personality, std::uint64_t directories,
                 std::uint64_t free_bytes);
+
+/// A DIR target cut where its last component begins: after the drive ("C:") and after the
+/// last "\" or "/". `last` is that component, empty for a target ending in a separator.
+struct TargetSplit {
+  std::size_t after_drive = 0;
+  std::size_t cut = 0;
+  std::string_view last;
+};
+TargetSplit SplitTarget(std::string_view target);
+
+/// Hands the listing text held on to the command's output and empties the holder.
+void HandOn(std::string& text, CommandOutput& output);
 
 }  // namespace host

@@ -27,6 +27,7 @@
 #include "host/drive_table.h"
 #include "host/fat_dir.h"
 #include "host/short_names.h"
+#include "host/unique_fd.h"
 #include "host/volume_serial.h"
 #include "host/wildcard.h"
 
@@ -193,83 +194,24 @@ void CloseKeepingErrno(int fd) {
 // the folders on the way need only be passable.
 int OpenPath(const std::string& path, int flags) {
   if (path.size() < kLongPath) return open(path.c_str(), flags);
-  int fd = open("/", kPassFolder);
+  UniqueFd fd(open("/", kPassFolder));
   std::size_t start = 0;
-  while (fd >= 0 && start < path.size()) {
+  while (fd && start < path.size()) {
     std::size_t end = path.find('/', start);
     if (end == std::string::npos) end = path.size();
     const std::string component = path.substr(start, end - start);
     start = end + 1;
     if (component.empty()) continue;
     const bool last = path.find_first_not_of('/', end) == std::string::npos;
-    const int next = openat(fd, component.c_str(), last ? flags : kPassFolder);
-    CloseKeepingErrno(fd);
-    fd = next;
+    fd = UniqueFd(openat(fd.get(), component.c_str(), last ? flags : kPassFolder));
   }
-  return fd;
+  return fd.release();
 }
 
 bool StatPath(const std::string& path, struct stat& info) {
-  const int fd = OpenPath(path, O_PATH | O_CLOEXEC);
-  if (fd < 0) return false;
-  const bool known = fstat(fd, &info) == 0;
-  close(fd);
-  return known;
+  const UniqueFd fd(OpenPath(path, O_PATH | O_CLOEXEC));
+  return fd && fstat(fd.get(), &info) == 0;
 }
-
-// A folder to look into: readable if it may be, else only passable.
-int OpenFolderAt(int at, const char* name) {
-  const int fd = openat(at, name, kReadFolder);
-  return fd >= 0 ? fd : openat(at, name, kPassFolder);
-}
-
-// "C:\DATA\LONGNA~1": the short names of a host folder's components below the drive's root.
-// A folder that can be passed but not read shows the short name its component has alone.
-std::string DisplayPath(char drive, const std::string& root, std::string_view host_path) {
-  std::string dos = {drive, ':', '\\'};
-  host_path.remove_prefix(std::min(root.size(), host_path.size()));
-  int fd = OpenFolderAt(AT_FDCWD, root.c_str());
-  NameList names;
-  std::vector<ShortName> short_names;
-  ShortNamer namer;
-  std::size_t start = 0;
-  while (start < host_path.size()) {
-    std::size_t end = host_path.find('/', start);
-    if (end == std::string_view::npos) end = host_path.size();
-    const std::string component(host_path.substr(start, end - start));
-    start = end + 1;
-    if (component.empty()) continue;
-    ShortName shown = ShortNameOf(component);
-    if (fd >= 0 && ReadDirectory(fd, names)) {
-      namer.Assign(names, short_names);
-      for (std::size_t i = 0; i < names.size(); ++i) {
-        if (names.Name(i) == component) shown = short_names[i];
-      }
-    }
-    if (dos.back() != '\\') dos += '\\';
-    dos.append(shown.view());
-    const int next = fd >= 0 ? OpenFolderAt(fd, component.c_str()) : -1;
-    if (fd >= 0) close(fd);
-    fd = next;
-  }
-  if (fd >= 0) close(fd);
-  return dos;
-}
-
-// An open descriptor, closed however the run leaves it (a failed write raises).
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  ~Descriptor() {
-    if (fd_ >= 0) close(fd_);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 bool IsPrintableAscii(std::string_view text) {
   return std::all_of(text.begin(), text.end(), [](char c) { return c >= 0x20 && c < 0x7F; });
@@ -441,6 +383,7 @@ class Lister {
   // The parallel walk.
   void MaybeStartWorkers();
   void PostChildren(Node* node, const Level& level);
+  static Node* NewChild(Node* parent, const Level& level, std::size_t k);
   void Work();
   bool CanTakeMore() const;
   void ListFirstPending(Reader& reader, std::vector<Node*>& way,
@@ -896,39 +839,17 @@ void Lister::EmitEntry(Reader& reader, const ShortName& short_name, std::string_
                        const Entry& entry, std::string_view dos_path, std::string& out,
                        bool writer) {
   if (switches_.bare && (host_name == "." || host_name == "..")) return;
-  std::array<char, 12> lower;
-  std::string_view shown = short_name.view();
-  if (switches_.lower_case) {
-    for (std::size_t i = 0; i < shown.size(); ++i) {
-      const char c = shown[i];
-      lower[i] = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-    }
-    shown = std::string_view(lower.data(), shown.size());
-  }
   std::string_view long_name = host_name;
   if (!IsPrintableAscii(host_name)) {
     reader.long_name.clear();
     AppendHostNameAsCp437(reader.long_name, host_name);
     long_name = reader.long_name;
   }
-  if (switches_.bare) {
-    if (switches_.subdirectories) {
-      out.append(dos_path);
-      if (dos_path.back() != '\\') out += '\\';
-    }
-    out.append(dos_ ? shown : long_name);
-    out.append("\r\n");
-  } else {
-    EntryLine line;
-    line.base = shown.substr(0, short_name.base_size);
-    line.extension =
-        short_name.size > short_name.base_size ? shown.substr(short_name.base_size + 1u) : "";
-    line.directory = (entry.attributes & kAttributeDirectory) != 0;
-    line.size = entry.size;
-    line.time = reader.clock.Convert(entry.mtime);
-    line.long_name = long_name;
-    AppendEntry(out, context_.personality, line);
-  }
+  const EntryStyle style{context_.personality, switches_.bare, switches_.subdirectories,
+                         switches_.lower_case};
+  AppendStyledEntry(out, style, short_name, long_name, dos_path,
+                    (entry.attributes & kAttributeDirectory) != 0, entry.size,
+                    switches_.bare ? ListingTime{} : reader.clock.Convert(entry.mtime));
   if (writer && out.size() >= kChunk) Flush();
 }
 
@@ -987,12 +908,7 @@ void Lister::MaybeStartWorkers() {
     const Level& level = *levels_[j];
     node->children.assign(level.below.size(), nullptr);
     for (std::size_t k = frames_[j].next; k < level.below.size(); ++k) {
-      Node* child = new Node;
-      child->parent = node;
-      child->depth = node->depth + 1;
-      child->position = static_cast<std::uint32_t>(k);
-      child->name = level.names.Name(level.below[k]);
-      child->short_name = level.short_names[level.below[k]];
+      Node* child = NewChild(node, level, k);
       node->children[k] = child;
       ++node->unopened;
       pending_.insert(child);
@@ -1001,16 +917,22 @@ void Lister::MaybeStartWorkers() {
   for (unsigned n = 1; n < threads_; ++n) workers_.emplace_back([this] { Work(); });
 }
 
+// The k-th sub-folder of the folder of `parent`, listed in `level`, as a node of its own.
+Lister::Node* Lister::NewChild(Node* parent, const Level& level, std::size_t k) {
+  Node* child = new Node;
+  child->parent = parent;
+  child->depth = parent->depth + 1;
+  child->position = static_cast<std::uint32_t>(k);
+  child->name = level.names.Name(level.below[k]);
+  child->short_name = level.short_names[level.below[k]];
+  return child;
+}
+
 // The sub-folders of a folder just listed become pending. Called with mutex_ held.
 void Lister::PostChildren(Node* node, const Level& level) {
   node->children.assign(level.below.size(), nullptr);
   for (std::size_t k = 0; k < level.below.size(); ++k) {
-    Node* child = new Node;
-    child->parent = node;
-    child->depth = node->depth + 1;
-    child->position = static_cast<std::uint32_t>(k);
-    child->name = level.names.Name(level.below[k]);
-    child->short_name = level.short_names[level.below[k]];
+    Node* child = NewChild(node, level, k);
     node->children[k] = child;
     pending_.insert(child);
   }
@@ -1235,11 +1157,7 @@ void Lister::Sort(Level& level) const {
   std::stable_sort(level.entries.begin(), level.entries.end(), compare);
 }
 
-void Lister::Flush() {
-  if (out_.empty()) return;
-  context_.output.Out(out_);
-  out_.clear();
-}
+void Lister::Flush() { HandOn(out_, context_.output); }
 
 void Lister::Fail(std::string_view message) {
   Flush();
@@ -1248,16 +1166,13 @@ void Lister::Fail(std::string_view message) {
 
 // Where the listing starts and what it selects there: a whole folder, a pattern, or one file.
 HostPath Lister::Locate(std::string_view target) {
-  const std::size_t after_drive = target.size() >= 2 && target[1] == ':' ? 2 : 0;
-  std::size_t cut = target.find_last_of("\\/");
-  cut = cut == std::string_view::npos || cut < after_drive ? after_drive : cut + 1;
-  const std::string_view last = target.substr(cut);
+  const auto [after_drive, cut, last] = SplitTarget(target);
   if (HasWildcards(last)) {
     select_ = Select::kPattern;
     pattern_ = std::make_unique<DosPattern>(last);
-    return Resolve(context_.drives, target.substr(0, cut));
+    return Resolve(context_.drives, target.substr(0, cut), ResolveDisplay::kShortNames);
   }
-  HostPath where = Resolve(context_.drives, target);
+  HostPath where = Resolve(context_.drives, target, ResolveDisplay::kShortNames);
   struct stat info {};
   if (where.found && StatPath(where.path, info) && S_ISDIR(info.st_mode)) return where;
   // "C:\DATA\" names a folder, like "C:\DATA\*.*": a file or a missing name there is a path
@@ -1275,7 +1190,10 @@ HostPath Lister::Locate(std::string_view target) {
     pattern_ = std::make_unique<DosPattern>(last);
   }
   where.found = where.parent_found;
-  if (where.found) where.path.resize(std::max<std::size_t>(where.path.rfind('/'), 1));
+  if (where.found) {
+    where.path.resize(std::max<std::size_t>(where.path.rfind('/'), 1));
+    where.display.resize(std::max<std::size_t>(where.display.rfind('\\'), 3));
+  }
   return where;
 }
 
@@ -1290,7 +1208,7 @@ void Lister::Run(std::string_view target) {
   struct statvfs volume {};
   struct stat volume_info {};
   bool known = false;
-  if (const Descriptor volume_fd(OpenPath(volume_path, O_PATH | O_CLOEXEC)); volume_fd.get() >= 0)
+  if (const UniqueFd volume_fd(OpenPath(volume_path, O_PATH | O_CLOEXEC)); volume_fd)
     known = fstatvfs(volume_fd.get(), &volume) == 0 && fstat(volume_fd.get(), &volume_info) == 0;
   if (!switches_.bare)
     AppendHeader(out_, where.drive, known ? VolumeSerial(volume, volume_info.st_dev) : 0);
@@ -1300,7 +1218,7 @@ void Lister::Run(std::string_view target) {
   if (fd < 0) return Fail(errno == EACCES || errno == EPERM ? "Access denied" : "Path not found");
   device_ = folder.st_dev;
   start_path_ = where.path;
-  path_ = DisplayPath(where.drive, root, where.path);
+  path_ = where.display;
   Walk(fd, folder, where.path.size() <= root.size());
   CloseFrom(0);
   if (unreadable_) return Fail("Access denied");

@@ -175,40 +175,16 @@ bool FatLister::ListFolder(const Folder& folder, bool at_root, std::vector<Folde
 
 void FatLister::EmitEntry(const FatEntry& entry) {
   if (switches_.bare && IsDot(entry)) return;
-  const ShortName& short_name = entry.short_name;
-  std::array<char, 12> lower;
-  std::string_view shown = short_name.view();
-  if (switches_.lower_case) {
-    for (std::size_t i = 0; i < shown.size(); ++i) {
-      const char c = shown[i];
-      lower[i] = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-    }
-    shown = std::string_view(lower.data(), shown.size());
-  }
-  std::string_view long_name = short_name.view();
+  std::string_view long_name = entry.short_name.view();
   if (!entry.long_name.empty()) {
     long_name_.clear();
     AppendHostNameAsCp437(long_name_, entry.long_name);
     long_name = long_name_;
   }
-  if (switches_.bare) {
-    if (switches_.subdirectories) {
-      out_.append(path_);
-      if (path_.back() != '\\') out_ += '\\';
-    }
-    out_.append(dos_ ? shown : long_name);
-    out_.append("\r\n");
-  } else {
-    EntryLine line;
-    line.base = shown.substr(0, short_name.base_size);
-    line.extension =
-        short_name.size > short_name.base_size ? shown.substr(short_name.base_size + 1u) : "";
-    line.directory = entry.IsDirectory();
-    line.size = entry.size;
-    line.time = TimeOf(entry);
-    line.long_name = long_name;
-    AppendEntry(out_, context_.personality, line);
-  }
+  const EntryStyle style{context_.personality, switches_.bare, switches_.subdirectories,
+                         switches_.lower_case};
+  AppendStyledEntry(out_, style, entry.short_name, long_name, path_, entry.IsDirectory(),
+                    entry.size, switches_.bare ? ListingTime{} : TimeOf(entry));
   if (out_.size() >= kChunk) Flush();
 }
 
@@ -238,11 +214,7 @@ bool FatLister::Walk(Folder top) {
   }
 }
 
-void FatLister::Flush() {
-  if (out_.empty()) return;
-  context_.output.Out(out_);
-  out_.clear();
-}
+void FatLister::Flush() { HandOn(out_, context_.output); }
 
 void FatLister::Fail(std::string_view message) {
   Flush();
@@ -251,10 +223,7 @@ void FatLister::Fail(std::string_view message) {
 
 // Where the listing starts and what it selects there: a whole folder, a pattern, or one file.
 HostPath FatLister::Locate(std::string_view target) {
-  const std::size_t after_drive = target.size() >= 2 && target[1] == ':' ? 2 : 0;
-  std::size_t cut = target.find_last_of("\\/");
-  cut = cut == std::string_view::npos || cut < after_drive ? after_drive : cut + 1;
-  const std::string_view last = target.substr(cut);
+  const auto [after_drive, cut, last] = SplitTarget(target);
   std::string parent(target.substr(0, cut));
   if (parent.empty()) parent = std::string{drive_, ':'};
   if (HasWildcards(last)) {

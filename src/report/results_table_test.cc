@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "host/memory_host.h"
+#include "support/sample_totals.h"
 
 namespace report {
 namespace {
@@ -42,15 +43,7 @@ TEST(TableLines, OneShortFileOfOneByte) {
 TEST(TableLines, GenuineListingTotals) {
   // The totals of dir-msdos622-1.txt in clusters of 4096: 8,099 / 8,192 = 98.87 %,
   // 5,638 / 69,632 = 8.097 %, 13,737 / 77,824 = 17.65 %.
-  const run::WasteTotals totals{.shortwasted = 8099,
-                                     .longwasted = 5638,
-                                     .shortcount = 2,
-                                     .longcount = 2,
-                                     .longclusters = 17,
-                                     .allcount = 4,
-                                     .shortallocated = 8192,
-                                     .longallocated = 69632,
-                                     .allallocated = 77824};
+  const run::WasteTotals totals = test_support::kMsDos622At4096;
   const std::vector<std::string> expected = {
       kHeader,
       kRule,

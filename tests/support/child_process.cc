@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -12,6 +13,7 @@
 #include <cerrno>
 #include <chrono>
 #include <string>
+#include <thread>
 
 extern char** environ;
 
@@ -42,6 +44,41 @@ bool OpenTerminal(int fds[2]) {
   return false;
 }
 
+// In the child: standard input from /dev/null, the streams given, the limits set, then the
+// program. Only async-signal-safe calls; the vectors were made before the fork.
+[[noreturn]] void ExecChild(const ChildOptions& options, char** argv, char** envp, int out_fd,
+                            int err_fd) {
+  const int null = open("/dev/null", O_RDONLY);
+  if (null >= 0) dup2(null, STDIN_FILENO);
+  dup2(out_fd, STDOUT_FILENO);
+  dup2(err_fd, STDERR_FILENO);
+  if (!options.pid_file.empty()) {
+    const int pid_fd = open(options.pid_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    char digits[16];
+    int length = 0;
+    for (pid_t own = getpid(); own > 0 && length < 16; own /= 10) {
+      digits[15 - length++] = static_cast<char>('0' + own % 10);
+    }
+    if (pid_fd >= 0 && write(pid_fd, digits + 16 - length, static_cast<std::size_t>(length)) < 0) {
+      _exit(126);
+    }
+    if (pid_fd >= 0) close(pid_fd);
+  }
+  if (options.descriptor_limit != 0) {
+    const rlimit limit{options.descriptor_limit, options.descriptor_limit};
+    if (setrlimit(RLIMIT_NOFILE, &limit) != 0) _exit(126);
+  }
+  if (options.as_nobody && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(126);
+  if (options.file_size_limit >= 0) {
+    signal(SIGXFSZ, SIG_IGN);
+    const auto most = static_cast<rlim_t>(options.file_size_limit);
+    const rlimit limit{most, most};
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
+  }
+  execvpe(argv[0], argv, options.environment != nullptr ? envp : environ);
+  _exit(127);
+}
+
 }  // namespace
 
 ChildResult RunChild(const ChildOptions& options) {
@@ -60,27 +97,8 @@ ChildResult RunChild(const ChildOptions& options) {
   }
   const pid_t pid = fork();
   if (pid == 0) {
-    const int null = open("/dev/null", O_RDONLY);
-    if (null >= 0) dup2(null, STDIN_FILENO);
     const int out_fd = options.out_file.empty() ? out[1] : open(options.out_file.c_str(), O_WRONLY);
-    dup2(out_fd, STDOUT_FILENO);
-    dup2(err[1], STDERR_FILENO);
-    if (!options.pid_file.empty()) {
-      const int pid_fd = open(options.pid_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      char digits[16];
-      int length = 0;
-      for (pid_t own = getpid(); own > 0 && length < 16; own /= 10) {
-        digits[15 - length++] = static_cast<char>('0' + own % 10);
-      }
-      if (pid_fd >= 0 &&
-          write(pid_fd, digits + 16 - length, static_cast<std::size_t>(length)) < 0) {
-        _exit(126);
-      }
-      if (pid_fd >= 0) close(pid_fd);
-    }
-    char** environment = options.environment != nullptr ? envp.data() : environ;
-    execvpe(argv[0], argv.data(), environment);
-    _exit(127);
+    ExecChild(options, argv.data(), envp.data(), out_fd, err[1]);
   }
   close(out[1]);
   close(err[1]);
@@ -125,6 +143,54 @@ ChildResult RunChild(const ChildOptions& options) {
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   result.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
   return result;
+}
+
+BackgroundChild::BackgroundChild(const ChildOptions& options, std::string out_file,
+                                 std::string err_file)
+    : out_file_(std::move(out_file)),
+      err_file_(std::move(err_file)),
+      time_limit_seconds_(options.time_limit_seconds) {
+  if (options.argv.empty()) return;
+  std::vector<char*> argv = Pointers(options.argv);
+  std::vector<char*> envp;
+  if (options.environment != nullptr) envp = Pointers(*options.environment);
+  const int out = open(out_file_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  const int err = open(err_file_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (out >= 0 && err >= 0) {
+    pid_ = fork();
+    if (pid_ == 0) ExecChild(options, argv.data(), envp.data(), out, err);
+  }
+  if (out >= 0) close(out);
+  if (err >= 0) close(err);
+}
+
+BackgroundChild::~BackgroundChild() {
+  if (pid_ <= 0 || ended_) return;
+  kill(pid_, SIGKILL);
+  int status = 0;
+  while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+  }
+}
+
+int BackgroundChild::Wait() {
+  if (pid_ <= 0) return -1;
+  if (ended_) return status_;
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::seconds(time_limit_seconds_);
+  for (;;) {
+    const pid_t done = waitpid(pid_, &status_, WNOHANG);
+    if (done == pid_ || (done < 0 && errno != EINTR)) break;
+    if (std::chrono::steady_clock::now() >= deadline) {
+      timed_out_ = true;
+      kill(pid_, SIGKILL);
+      while (waitpid(pid_, &status_, 0) < 0 && errno == EINTR) {
+      }
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ended_ = true;
+  return status_;
 }
 
 }  // namespace test_support

@@ -2,6 +2,8 @@
 // standard error caught, and a time limit after which the child is killed.
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
 #include <vector>
 
@@ -19,6 +21,13 @@ struct ChildOptions {
   /// When set, the child writes its process id there before the program starts.
   std::string pid_file{};
   int time_limit_seconds = 60;
+  /// The most descriptors the child may open; 0 leaves the limit as it is.
+  unsigned long descriptor_limit = 0;
+  /// The child gives up root and runs as the user nobody.
+  bool as_nobody = false;
+  /// When 0 or more, the largest file the child may write; beyond it a write fails (EFBIG)
+  /// rather than ending the child by SIGXFSZ.
+  long file_size_limit = -1;
 };
 
 struct ChildResult {
@@ -30,5 +39,31 @@ struct ChildResult {
 };
 
 ChildResult RunChild(const ChildOptions& options);
+
+/// A child started in the background, its standard output and standard error written into
+/// files a test can read while it runs. Killed and waited for when it goes, if still running.
+class BackgroundChild {
+ public:
+  BackgroundChild(const ChildOptions& options, std::string out_file, std::string err_file);
+  ~BackgroundChild();
+  BackgroundChild(const BackgroundChild&) = delete;
+  BackgroundChild& operator=(const BackgroundChild&) = delete;
+
+  pid_t pid() const { return pid_; }
+  const std::string& out_file() const { return out_file_; }
+  const std::string& err_file() const { return err_file_; }
+  /// How the child ended, as waitpid says it; killed once the time limit has passed.
+  int Wait();
+  bool timed_out() const { return timed_out_; }
+
+ private:
+  std::string out_file_;
+  std::string err_file_;
+  int time_limit_seconds_;
+  pid_t pid_ = -1;
+  int status_ = -1;
+  bool ended_ = false;
+  bool timed_out_ = false;
+};
 
 }  // namespace test_support

@@ -1,26 +1,24 @@
 // Temporary trees, scoped environment variables and raised error numbers for the host tests.
 #include "support/temp_tree.h"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <csignal>
-#include <time.h>
-
-#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
-#include <system_error>
+#include <vector>
 
 #include "host/dos_error.h"
 
 namespace test_support {
-
-namespace fs = std::filesystem;
 
 TempTree::TempTree(std::string_view prefix) {
   std::string pattern = "/tmp/tallygap-" + std::string(prefix) + "-XXXXXX";
@@ -29,15 +27,67 @@ TempTree::TempTree(std::string_view prefix) {
   chmod(root_.c_str(), 0755);
 }
 
-TempTree::~TempTree() {
-  // A folder a test made unreadable is opened up first, so that nothing in it stays behind.
-  std::error_code error;
-  chmod(root_.c_str(), 0700);
-  for (auto it = fs::recursive_directory_iterator(root_, error);
-       !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
-    if (it->is_directory(error) && !it->is_symlink(error)) chmod(it->path().c_str(), 0700);
+namespace {
+
+std::vector<std::string> Names(int fd) {
+  std::vector<std::string> names;
+  if (DIR* dir = fdopendir(dup(fd))) {
+    while (const dirent* entry = readdir(dir)) {
+      const std::string name = entry->d_name;
+      if (name != "." && name != "..") names.push_back(name);
+    }
+    closedir(dir);
   }
-  fs::remove_all(root_, error);
+  return names;
+}
+
+// Removes what is below the folder open at fd, however deep: one folder open at a time and no
+// long paths, so neither the descriptor limit nor the path limit stops it. A folder a test
+// made unreadable is opened up first, so that nothing in it stays behind.
+void EmptyFolder(int fd) {
+  struct Level {
+    std::vector<std::string> names;
+    std::size_t next = 0;
+  };
+  constexpr int kFolder = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+  int at = dup(fd);
+  std::vector<Level> levels;
+  if (at >= 0) levels.push_back({Names(at)});
+  while (!levels.empty()) {
+    Level& level = levels.back();
+    if (level.next == level.names.size()) {
+      levels.pop_back();
+      if (levels.empty()) break;
+      const int up = openat(at, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      close(at);
+      at = up;
+      if (at < 0) return;
+      const Level& parent = levels.back();
+      unlinkat(at, parent.names[parent.next - 1].c_str(), AT_REMOVEDIR);
+      continue;
+    }
+    const std::string& name = level.names[level.next++];
+    if (unlinkat(at, name.c_str(), 0) == 0) continue;
+    fchmodat(at, name.c_str(), 0700, 0);
+    const int child = openat(at, name.c_str(), kFolder);
+    if (child < 0) continue;
+    close(at);
+    at = child;
+    levels.push_back({Names(at)});
+  }
+  if (at >= 0) close(at);
+}
+
+}  // namespace
+
+TempTree::~TempTree() {
+  chmod(root_.c_str(), 0700);
+  const int root = open(root_.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (root >= 0) {
+    EmptyFolder(root);
+    close(root);
+  }
+  rmdir(root_.c_str());
 }
 
 std::string TempTree::Path(std::string_view relative) const {
