@@ -2,7 +2,6 @@
 #include "host/short_names.h"
 
 #include <dirent.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,7 +11,6 @@
 
 #include "host/cp437.h"
 #include "host/text.h"
-#include "host/unique_fd.h"
 
 namespace host {
 namespace {
@@ -178,23 +176,21 @@ void NameList::Add(std::string_view name, unsigned char type) {
 
 bool ReadDirectory(int fd, NameList& names) {
   names.Clear();
-  // A duplicate shares the position with fd, so the reading starts with a rewind.
-  UniqueFd own(fcntl(fd, F_DUPFD_CLOEXEC, 0));
-  if (!own) return false;
-  DIR* dir = fdopendir(own.get());
-  if (dir == nullptr) return false;
-  own.release();  // the stream holds it now
-  rewinddir(dir);
-  errno = 0;
-  while (const dirent* entry = readdir(dir)) {
-    const std::string_view name = entry->d_name;
-    if (name != "." && name != "..") names.Add(name, entry->d_type);
-    errno = 0;
+  // The system call itself, from the start as a rewind would: a stream would cost a
+  // duplicate descriptor, its checks and its closing for every folder.
+  lseek(fd, 0, SEEK_SET);
+  alignas(dirent64) char buffer[32768];
+  for (;;) {
+    const ssize_t got = getdents64(fd, buffer, sizeof buffer);
+    if (got < 0) return false;
+    if (got == 0) return true;
+    for (std::size_t at = 0; at < static_cast<std::size_t>(got);) {
+      const auto* entry = reinterpret_cast<const dirent64*>(buffer + at);
+      const std::string_view name = entry->d_name;
+      if (name != "." && name != "..") names.Add(name, entry->d_type);
+      at += entry->d_reclen;
+    }
   }
-  const int failure = errno;
-  closedir(dir);
-  errno = failure;
-  return failure == 0;
 }
 
 std::optional<ShortName> ValidAsciiShortName(std::string_view host_name) {
