@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <condition_variable>
 #include <cstdlib>
@@ -26,6 +27,7 @@
 #include "host/dos_commands.h"
 #include "host/drive_table.h"
 #include "host/fat_dir.h"
+#include "host/in_parallel.h"
 #include "host/short_names.h"
 #include "host/unique_fd.h"
 #include "host/volume_serial.h"
@@ -253,6 +255,8 @@ constexpr std::uint64_t kParallelEntries = 16384;
 constexpr std::size_t kWaitingBytes = std::size_t{3} << 20;
 // A folder with more names is given back to the writer, which writes its block out in pieces.
 constexpr std::size_t kLargeFolder = 8192;
+// The writer looks at the entries of a folder this many per thread at least.
+constexpr std::size_t kLooksPerThread = 2048;
 
 class Lister {
  public:
@@ -261,8 +265,9 @@ class Lister {
         switches_(switches),
         dos_(context.personality == Personality::kMsDos622),
         budget_(DescriptorBudget()),
+        helpers_(WalkThreads()),
         threads_(switches.subdirectories
-                     ? std::min<unsigned>(WalkThreads(), static_cast<unsigned>(budget_ / 2))
+                     ? std::min<unsigned>(helpers_, static_cast<unsigned>(budget_ / 2))
                      : 1) {
     out_.reserve(kChunk + 4096);
   }
@@ -298,12 +303,15 @@ class Lister {
     std::vector<ShortName> short_names;
     std::vector<Entry> entries;
     std::vector<std::uint32_t> below;  // the sub-folders to walk into, in order
+    std::vector<std::uint8_t> marks;   // of the entries while they are looked at
     Counts counts;
     int blind = 0;         // why entries could not be looked at; 0 when all could
     bool stopped = false;  // a signal arrived during the listing
     std::string text;      // the block, when a worker wrote it
   };
   enum class Listed { kWhole, kUnreadable, kTooLarge };
+  // What the listing of a folder knows of an entry before and after looking at it.
+  static constexpr std::uint8_t kChosen = 1, kWalk = 2, kHidden = 4, kFolder = 8, kFailed = 16;
   // What each thread that lists folders has of its own.
   struct Reader {
     explicit Reader(const DosPattern* shared)
@@ -356,6 +364,7 @@ class Lister {
   bool Chooses(Reader& reader, const Level& level, std::size_t i) const;
   bool Passes(unsigned attributes) const;
   void Describe(int fd, const char* name, const struct stat& info, Entry& entry) const;
+  void Look(int fd, const char* name, Entry& entry, std::uint8_t& marks) const;
   void Walk(int fd, const struct stat& start, bool at_root);
   Listed ListFolder(Reader& reader, int fd, Level& level, std::string_view dos_path,
                     std::int64_t here, std::int64_t up, bool at_root, std::string& out,
@@ -398,6 +407,7 @@ class Lister {
   const DirSwitches& switches_;
   const bool dos_;
   std::size_t budget_;
+  const unsigned helpers_;  // threads that look at the entries of a wide folder
   const unsigned threads_;
   Select select_ = Select::kAll;
   std::unique_ptr<DosPattern> pattern_;
@@ -468,6 +478,21 @@ void Lister::Describe(int fd, const char* name, const struct stat& info, Entry& 
   entry.mtime = target.st_mtim.tv_sec;
 }
 
+// Looks at the entry (with its marks from the listing): its kind for the walk and, when
+// chosen, what DIR shows of it. A failed look leaves kFailed and the error as the size.
+void Lister::Look(int fd, const char* name, Entry& entry, std::uint8_t& marks) const {
+  struct stat info {};
+  if (fstatat(fd, name, &info, AT_SYMLINK_NOFOLLOW) != 0) {
+    marks |= kFailed;
+    entry.size = static_cast<std::uint64_t>(errno);
+    return;
+  }
+  if (S_ISDIR(info.st_mode)) marks |= kFolder;
+  if ((marks & kChosen) == 0) return;
+  Describe(fd, name, info, entry);
+  if ((marks & kHidden) != 0) entry.attributes |= kAttributeHidden;
+}
+
 // Depth first without recursion: frames_ is the way from the start folder down to the folder
 // being listed, each folder's block comes before those of its sub-folders.
 void Lister::Walk(int fd, const struct stat& start, bool at_root) {
@@ -514,7 +539,11 @@ Lister::Listed Lister::ListFolder(Reader& reader, int fd, Level& level,
   if (!ReadDirectory(fd, level.names)) return Listed::kUnreadable;
   if (level.names.size() > most_names) return Listed::kTooLarge;
   reader.namer.Assign(level.names, level.short_names);
+  // First what to look at, then the looks (a wide folder's on several threads), then what
+  // they give, in directory order.
   const bool walk_hidden = (switches_.excluded & kAttributeHidden) == 0;
+  std::vector<std::uint8_t>& marks = level.marks;
+  marks.clear();
   for (std::size_t i = 0; i < level.names.size(); ++i) {
     if (interrupted()) return Listed::kWhole;
     const std::string_view name = level.names.Name(i);
@@ -524,18 +553,38 @@ Lister::Listed Lister::ListFolder(Reader& reader, int fd, Level& level,
     const bool walk = switches_.subdirectories && (type == DT_DIR || type == DT_UNKNOWN) &&
                       (walk_hidden || !hidden);
     if (!chosen && !walk) continue;
-    struct stat info {};
-    if (fstatat(fd, name.data(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
-      if (errno != ENOENT) level.blind = errno;  // else gone meanwhile
+    level.entries.push_back(Entry{static_cast<std::uint32_t>(i), 0, 0, 0});
+    marks.push_back(static_cast<std::uint8_t>((chosen ? kChosen : 0) | (walk ? kWalk : 0) |
+                                              (hidden ? kHidden : 0)));
+  }
+  std::atomic<bool> stop = false;
+  const auto look = [&](std::size_t begin, std::size_t end) {
+    for (std::size_t j = begin; j < end; ++j) {
+      if ((j - begin) % kInterruptStride == kInterruptStride - 1 &&
+          context_.interrupted != nullptr && *context_.interrupted != 0)
+        stop = true;
+      if (stop) return;
+      Look(fd, level.names.Name(level.entries[j].index).data(), level.entries[j], marks[j]);
+    }
+  };
+  const std::size_t looks = level.entries.size();
+  if (writer && helpers_ > 1 && looks >= 2 * kLooksPerThread)
+    InParallel(looks, helpers_, kLooksPerThread, look);
+  else
+    look(0, looks);
+  if (stop) level.stopped = true;
+  if (level.stopped) return Listed::kWhole;
+  std::size_t kept = 0;
+  for (std::size_t j = 0; j < looks; ++j) {
+    const Entry& entry = level.entries[j];
+    if ((marks[j] & kFailed) != 0) {
+      if (entry.size != ENOENT) level.blind = static_cast<int>(entry.size);  // else gone
       continue;
     }
-    if (walk && S_ISDIR(info.st_mode)) level.below.push_back(static_cast<std::uint32_t>(i));
-    if (!chosen) continue;
-    Entry entry{static_cast<std::uint32_t>(i), 0, 0, 0};
-    Describe(fd, name.data(), info, entry);
-    if (hidden) entry.attributes |= kAttributeHidden;
-    if (Passes(entry.attributes)) level.entries.push_back(entry);
+    if ((marks[j] & (kWalk | kFolder)) == (kWalk | kFolder)) level.below.push_back(entry.index);
+    if ((marks[j] & kChosen) != 0 && Passes(entry.attributes)) level.entries[kept++] = entry;
   }
+  level.entries.resize(kept);
   const bool dots =
       !at_root &&
       (select_ == Select::kAll || (select_ == Select::kPattern && pattern_->MatchesEverything())) &&

@@ -466,6 +466,7 @@ TEST_F(DirTest, ListsTheSameBytesOnAnyNumberOfThreads) {
   struct Shape {
     const char* name;
     std::function<void(const std::string&)> build;
+    std::vector<const char*> more;  // switch sets for this shape alone
   };
   const Shape shapes[] = {
       {"wide",  // folders beyond what a worker takes, among many small ones
@@ -479,7 +480,9 @@ TEST_F(DirTest, ListsTheSameBytesOnAnyNumberOfThreads) {
            Folder(top + "/sub" + std::to_string(i));
            files(top + "/sub" + std::to_string(i), 150, "sub");
          }
-       }},
+       },
+       // A wide folder listed on its own, whose entries are looked at on several threads.
+       {"\\big0 /a", "\\big1\\*.TXT /o-e", "\\big2 /b /l"}},
       {"deep",  // a chain with a side folder at every level
        [&](const std::string& top) {
          std::string way = top;
@@ -491,7 +494,8 @@ TEST_F(DirTest, ListsTheSameBytesOnAnyNumberOfThreads) {
            files(way, 6, "chain");
            files(way + "/side", 2, "side");
          }
-       }},
+       },
+       {}},
       {"bushy",
        [&](const std::string& top) {
          Folder(top);
@@ -505,7 +509,8 @@ TEST_F(DirTest, ListsTheSameBytesOnAnyNumberOfThreads) {
              files(two, 180, "leaf");
            }
          }
-       }},
+       },
+       {}},
   };
   for (const Shape& shape : shapes) shape.build(shape.name);
   // Folders that a user other than root cannot read, spread over the bushy tree.
@@ -514,7 +519,9 @@ TEST_F(DirTest, ListsTheSameBytesOnAnyNumberOfThreads) {
   const char* const switch_sets[] = {"/s", "/s /a", "/s /ogn", "/s /o-s /l", "/s /b /a",
                                      "\\*.TXT /s", "/s /ad /o-d"};
   for (const Shape& shape : shapes) {
-    for (const char* switches : switch_sets) {
+    std::vector<const char*> sets(std::begin(switch_sets), std::end(switch_sets));
+    sets.insert(sets.end(), shape.more.begin(), shape.more.end());
+    for (const char* switches : sets) {
       for (const Personality personality : {k95, k622}) {
         const std::string arguments = std::string("C:\\") + shape.name + switches;
         SCOPED_TRACE(arguments + (personality == k622 ? " 6.22" : " 95"));
@@ -554,6 +561,18 @@ TEST_F(DirTest, ListsTheSameBytesOnAnyNumberOfThreads) {
       EXPECT_EQ(Lines(RunInChild(std::string("C:\\bushy") + switches, unprivileged).second),
                 Lines(alone))
           << threads << " threads";
+    }
+  }
+  // A wide folder whose entries cannot be looked at: said once, wherever the looks ran.
+  chmod(Host("wide/big2").c_str(), 0744);
+  for (const char* arguments : {"C:\\wide\\big2 /a", "C:\\wide /s"}) {
+    env_.Set("TALLYGAP_THREADS", "1");
+    const auto [status, alone] = RunInChild(arguments, unprivileged);
+    EXPECT_NE(alone.find("MESSAGE Access denied - C:\\WIDE"), std::string::npos) << arguments;
+    for (const char* threads : {"2", "8"}) {
+      env_.Set("TALLYGAP_THREADS", threads);
+      EXPECT_EQ(Lines(RunInChild(arguments, unprivileged).second), Lines(alone))
+          << arguments << ", " << threads << " threads";
     }
   }
 }
