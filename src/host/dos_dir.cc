@@ -223,11 +223,12 @@ bool IsPrintableAscii(std::string_view text) {
 // followed), since its folder was read: left out without a message, like a vanished file.
 bool ChangedMeanwhile(int error) { return error == ENOENT || error == ENOTDIR || error == ELOOP; }
 
-// How many folders the walk keeps open at once: a few dozen, and never more than a quarter of
-// what the process may open, so that a deep tree is walked whatever the limit.
+// How many folders the walk keeps open at once: never more than a quarter of what the process
+// may open, so that a deep tree is walked whatever the limit. Within that, enough for the way
+// back up a deep chain to find its folders still open rather than open each again.
 std::size_t DescriptorBudget() {
   rlimit limit{};
-  std::size_t budget = 64;
+  std::size_t budget = 4096;
   if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
     budget = std::min<std::size_t>(budget, static_cast<std::size_t>(limit.rlim_cur / 4));
   return std::max<std::size_t>(budget, 2);
