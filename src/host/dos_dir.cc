@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <memory>
@@ -249,9 +250,11 @@ unsigned WalkThreads() {
   return 1;
 }
 
-// The walk lists folders itself until it has met this many entries and more than one folder
-// waits to be walked; then workers list folders ahead of it.
+// The walk lists folders itself until it has met this many entries, or has taken this long
+// (a cold disk), and more than one folder waits to be walked; then workers list folders ahead
+// of it.
 constexpr std::uint64_t kParallelEntries = 16384;
+constexpr std::chrono::milliseconds kParallelAfter{2};
 // Formatted text (and names) that workers may hold ready before the writer takes it.
 constexpr std::size_t kWaitingBytes = std::size_t{3} << 20;
 // A folder with more names is given back to the writer, which writes its block out in pieces.
@@ -428,6 +431,7 @@ class Lister {
   bool stopped_ = false;
   bool unreadable_ = false;
   std::uint64_t entries_met_ = 0;
+  std::chrono::steady_clock::time_point walk_start_;
   Counts totals_;
   // The parallel walk: everything below is guarded by mutex_.
   std::mutex mutex_;
@@ -497,6 +501,7 @@ void Lister::Look(int fd, const char* name, Entry& entry, std::uint8_t& marks) c
 // Depth first without recursion: frames_ is the way from the start folder down to the folder
 // being listed, each folder's block comes before those of its sub-folders.
 void Lister::Walk(int fd, const struct stat& start, bool at_root) {
+  walk_start_ = std::chrono::steady_clock::now();
   reader_ = std::make_unique<Reader>(pattern_.get());
   frames_.push_back(Frame{fd, path_.size(), 0, start.st_ino, start.st_mtim.tv_sec, 0, nullptr});
   lowest_open_ = 0;
@@ -924,7 +929,9 @@ bool Lister::InPreorder::operator()(const Node* a, const Node* b) const {
 // next. The folders on the writer's way get nodes, and the sub-folders still to walk there
 // become pending.
 void Lister::MaybeStartWorkers() {
-  if (threads_ < 2 || root_node_ != nullptr || stopped_ || entries_met_ < kParallelEntries)
+  if (threads_ < 2 || root_node_ != nullptr || stopped_) return;
+  if (entries_met_ < kParallelEntries &&
+      std::chrono::steady_clock::now() - walk_start_ < kParallelAfter)
     return;
   std::size_t waiting = 0;
   for (std::size_t j = 0; j < frames_.size(); ++j)
