@@ -22,15 +22,6 @@ namespace {
 
 constexpr int kAttempts = 16;  // a name replaced again and again between our calls
 
-const char* KindOf(mode_t type) {
-  if (S_ISDIR(type)) return "a folder";
-  if (S_ISFIFO(type)) return "a named pipe";
-  if (S_ISSOCK(type)) return "a socket";
-  if (S_ISCHR(type) || S_ISBLK(type)) return "a device";
-  if (S_ISLNK(type)) return "a symbolic link";
-  return "a file of several links";
-}
-
 [[noreturn]] void RaiseFor(int error, const HostPath& where) {
   throw DosError(DosErrorFromErrno(error, !where.parent_found));
 }
@@ -106,9 +97,19 @@ void Drop(Record& record, bool remove_name) {
 
 }  // namespace
 
+const char* FileKind(mode_t type) {
+  if (S_ISDIR(type)) return "a folder";
+  if (S_ISFIFO(type)) return "a named pipe";
+  if (S_ISSOCK(type)) return "a socket";
+  if (S_ISCHR(type)) return "a character device";
+  if (S_ISBLK(type)) return "a block device";
+  if (S_ISLNK(type)) return "a symbolic link";
+  return "a file of several links";
+}
+
 std::string NotAPlainFile(std::string_view dos_path, const std::string& host_path, mode_t type) {
   return "TALLYGAP will not use " + PrintableValue(Cp437ToUtf8(dos_path)) + ": " +
-         PrintableValue(host_path) + " is " + KindOf(type) + ", not a plain file";
+         PrintableValue(host_path) + " is " + FileKind(type) + ", not a plain file";
 }
 
 void RequirePlainFile(int fd, const HostPath& where, std::string_view dos_path) {

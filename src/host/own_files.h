@@ -27,6 +27,10 @@ int OpenForWriting(const HostPath& where, std::string_view dos_path, WriteOpen h
 /// Throws HostFailure naming `dos_path` when the descriptor is not a plain file of one link.
 void RequirePlainFile(int fd, const HostPath& where, std::string_view dos_path);
 
+/// What stands at a name, for a message: "a folder", "a named pipe", "a character device", ...
+/// (a plain file: "a file of several links").
+const char* FileKind(mode_t type);
+
 /// The one-line refusal of a name that is not a plain file: "C:\X (/c/x) is a folder: ...".
 std::string NotAPlainFile(std::string_view dos_path, const std::string& host_path, mode_t type);
 
