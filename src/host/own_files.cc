@@ -16,6 +16,7 @@
 #include "host/dos_error.h"
 #include "host/host.h"
 #include "host/real_files.h"
+#include "host/text.h"
 
 namespace host {
 namespace {
@@ -44,7 +45,7 @@ int OpenExisting(const HostPath& where, std::string_view dos_path) {
       if (errno == EISDIR || errno == ENXIO || errno == EWOULDBLOCK) {
         struct stat st {};
         if (::lstat(where.path.c_str(), &st) == 0) {
-          throw HostFailure{NotAPlainFile(dos_path, where.path, st.st_mode)};
+          throw HostFailure{NotAPlainFile(dos_path, where, st.st_mode)};
         }
       }
       RaiseFor(errno, where);
@@ -52,7 +53,7 @@ int OpenExisting(const HostPath& where, std::string_view dos_path) {
     struct stat st {};
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
       ::close(fd);
-      throw HostFailure{NotAPlainFile(dos_path, where.path, st.st_mode)};
+      throw HostFailure{NotAPlainFile(dos_path, where, st.st_mode)};
     }
     // A file of several links, or one another user left there, is not ours to write into.
     if (st.st_nlink != 1 || st.st_uid != geteuid()) {
@@ -107,16 +108,20 @@ const char* FileKind(mode_t type) {
   return "a file of several links";
 }
 
-std::string NotAPlainFile(std::string_view dos_path, const std::string& host_path, mode_t type) {
-  return "TALLYGAP will not use " + PrintableValue(Cp437ToUtf8(dos_path)) + ": " +
-         PrintableValue(host_path) + " is " + FileKind(type) + ", not a plain file";
+std::string NotAPlainFile(std::string_view dos_path, const HostPath& where, mode_t type) {
+  // A path without its drive ("\tallygap.log") is named with the drive it was found on.
+  std::string named = Cp437ToUtf8(dos_path);
+  if (named.size() < 2 || named[1] != ':')
+    named = std::string{LowerAscii(where.drive), ':'} + named;
+  return "TALLYGAP will not use " + PrintableValue(named) + ": " + PrintableValue(where.path) +
+         " is " + FileKind(type) + ", not a plain file";
 }
 
 void RequirePlainFile(int fd, const HostPath& where, std::string_view dos_path) {
   struct stat st {};
   if (fstat(fd, &st) != 0) RaiseFor(errno, where);
   if (!S_ISREG(st.st_mode) || st.st_nlink != 1) {
-    throw HostFailure{NotAPlainFile(dos_path, where.path, st.st_mode)};
+    throw HostFailure{NotAPlainFile(dos_path, where, st.st_mode)};
   }
 }
 
@@ -139,7 +144,7 @@ int OpenForWriting(const HostPath& where, std::string_view dos_path, WriteOpen h
       RaiseFor(errno, where);
     }
     if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) {
-      throw HostFailure{NotAPlainFile(dos_path, where.path, st.st_mode)};
+      throw HostFailure{NotAPlainFile(dos_path, where, st.st_mode)};
     }
     // A read-only file stays refused, as it would be when emptied in place.
     if (S_ISREG(st.st_mode)) {

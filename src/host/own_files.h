@@ -31,8 +31,9 @@ void RequirePlainFile(int fd, const HostPath& where, std::string_view dos_path);
 /// (a plain file: "a file of several links").
 const char* FileKind(mode_t type);
 
-/// The one-line refusal of a name that is not a plain file: "C:\X (/c/x) is a folder: ...".
-std::string NotAPlainFile(std::string_view dos_path, const std::string& host_path, mode_t type);
+/// The one-line refusal of a name that is not a plain file, with the drive it was found on:
+/// "TALLYGAP will not use c:\x: /c/x is a folder, not a plain file".
+std::string NotAPlainFile(std::string_view dos_path, const HostPath& where, mode_t type);
 
 /// The redirect files made by this process. Each is kept open until it is deleted, so another
 /// run that replaces or removes the name (while this one waits for a key) cannot change what

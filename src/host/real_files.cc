@@ -387,7 +387,7 @@ void RealFiles::AdoptRedirect(std::string_view path) const {
   if (!fd) {
     struct stat st {};
     if (errno == ELOOP && ::lstat(where.path.c_str(), &st) == 0) {
-      throw HostFailure{NotAPlainFile(path, where.path, st.st_mode)};
+      throw HostFailure{NotAPlainFile(path, where, st.st_mode)};
     }
     // Gone: the stand-in removed it; reading it then finds it missing.
     own_files::Remove(where.path);
