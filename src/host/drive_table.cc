@@ -114,15 +114,6 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
   return true;
 }
 
-// The component as the short names of DIR show it: upper case, without trailing dots ("FOO."
-// names FOO).
-std::string AsShortName(std::string_view component) {
-  std::string upper;
-  for (char c : component) upper += UpperCp437(c);
-  while (!upper.empty() && upper.back() == '.') upper.pop_back();
-  return upper;
-}
-
 constexpr std::size_t kMostLettersTried = 10;
 
 // In a folder that can be passed but not read the names cannot be compared, only tried: the
@@ -172,7 +163,7 @@ bool FindEntry(int fd, std::string_view component, std::string& found) {
       return true;
     }
   }
-  const std::string wanted = AsShortName(component);
+  const std::string wanted = TypedShortForm(component);
   std::vector<ShortName> short_names;
   ShortNamer().Assign(names, short_names);
   for (std::size_t i = 0; i < names.size(); ++i) {
