@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -20,11 +19,6 @@ namespace {
 using test_support::FatImage;
 
 using Outcome = test_support::ChildResult;
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 // The results table for files of these sizes on clusters of `cluster` bytes.
 std::string Table(const std::vector<std::uint64_t>& sizes, std::uint64_t cluster) {
@@ -89,7 +83,7 @@ TEST_F(FatDriveBinary, MeasuresTheVolumeAtItsOwnClusterSize) {
   EXPECT_EQ(folder.status, 0) << folder.err;
   EXPECT_EQ(folder.out, Heading("F:\\HOLIDA~1\\*.JPG", " Selected Cluster Size ..... 512 bytes") +
                             Table(below, 512));
-  EXPECT_EQ(ReadFile(tree_.Path("c/TALLYGAP.LOG")).empty(), true);
+  EXPECT_EQ(tree_.Get("c/TALLYGAP.LOG"), "");
 }
 
 TEST_F(FatDriveBinary, Fat32CardDetectsItsClusters) {
