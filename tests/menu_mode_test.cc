@@ -247,6 +247,29 @@ TEST_F(MenuModeTest, APickedDriveIsEvaluatedAtItsDetectedSize) {
                                       std::string("dir C:\\") + kTree}));
 }
 
+// A listing that left folders out: its message goes where DIR's messages go, the results say
+// on row 24 how many folders they leave out, the log entry has a line for it, and D clears
+// the note with the rest of the results.
+TEST_F(MenuModeTest, ResultsThatLeaveFoldersOutSaySo) {
+  host_->OnCommand("dir C:\\" + std::string(kTree),
+                   {kDriveC, "Access denied - C:\\SECRET",
+                    [](host::MemoryHost& host) { host.folders_left_out += 2; }});
+  RunUntilWaiting({keys::kEnter, keys::kEnter});
+  ExpectTable(kC4096);
+  EXPECT_EQ(Row(24), " Note: 2 folders could not be read; the totals leave out what they hold.");
+  EXPECT_EQ(Text(25, 1, 80), std::string(kCommandLine) + " ");
+  const std::string log = Log();
+  EXPECT_NE(log.find("Cluster size (bytes) .... 4096 (actual size)\r\n"
+                     "Folders left out (unreadable) 2\r\n\r\n"),
+            std::string::npos)
+      << log;
+  Reset();
+  host_->OnCommand("dir C:\\" + std::string(kTree),
+                   {kDriveC, "", [](host::MemoryHost& host) { ++host.folders_left_out; }});
+  RunUntilWaiting({keys::kEnter, keys::kEnter, "d"});
+  EXPECT_EQ(Row(24), "");
+}
+
 TEST_F(MenuModeTest, EscOnTheResultsLeavesThemAndTheNoteAndDeletesTheListing) {
   EXPECT_EQ(Run({keys::kEnter, keys::kEnter, keys::kEsc}), 0);
   ExpectTable(kC4096);

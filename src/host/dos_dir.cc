@@ -217,6 +217,10 @@ bool IsPrintableAscii(std::string_view text) {
   return std::all_of(text.begin(), text.end(), [](char c) { return c >= 0x20 && c < 0x7F; });
 }
 
+// A sub-folder that is gone, or is no folder any more (a link put in its place is not
+// followed), since its folder was read: left out without a message, like a vanished file.
+bool ChangedMeanwhile(int error) { return error == ENOENT || error == ENOTDIR || error == ELOOP; }
+
 // How many folders the walk keeps open at once: a few dozen, and never more than a quarter of
 // what the process may open, so that a deep tree is walked whatever the limit.
 std::size_t DescriptorBudget() {
@@ -609,7 +613,7 @@ void Lister::DescendHere(std::size_t depth, std::size_t k, Node* node) {
   if (path_.back() != '\\') path_ += '\\';
   path_.append(level.short_names[i].view());
   if (child < 0) {
-    if (errno != ENOENT && errno != ENOTDIR) LeftOut(path_, errno);  // else gone meanwhile
+    if (!ChangedMeanwhile(errno)) LeftOut(path_, errno);
     path_.resize(length);
     return FreeNode(node);
   }
@@ -650,7 +654,7 @@ void Lister::TakeListing(std::size_t depth, std::size_t k, Node* node) {
   if (path_.back() != '\\') path_ += '\\';
   path_.append(levels_[depth]->short_names[i].view());
   if (node->open_error != 0 || node->skip) {
-    if (node->open_error != ENOENT && node->open_error != ENOTDIR && !node->skip)
+    if (!ChangedMeanwhile(node->open_error) && !node->skip)
       LeftOut(path_, node->open_error);
     path_.resize(length);
     return FreeNode(node);
@@ -669,7 +673,9 @@ void Lister::TakeListing(std::size_t depth, std::size_t k, Node* node) {
   if (out_.size() >= kChunk) Flush();
   entries_met_ += level.names.size();
   Add(level.counts);
-  if (level.stopped) stopped_ = true;
+  // Listings made before a signal arrived are not all put out after it.
+  if (level.stopped || (context_.interrupted != nullptr && *context_.interrupted != 0))
+    stopped_ = true;
   if (level.blind != 0) LeftOut(path_, level.blind);
 }
 

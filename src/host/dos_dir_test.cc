@@ -724,6 +724,64 @@ TEST_F(DirTest, OutputThatFailsPartWayLeavesNoFolderOpen) {
   EXPECT_EQ(open_descriptors(), before);
 }
 
+// The same on threads: the workers end, and give back every folder they held, before the
+// error goes on; a signal stops them too.
+TEST_F(DirTest, AFailedWriteOrASignalDuringTheParallelWalkEndsTheWorkers) {
+  class FillsUp : public CommandOutput {
+   public:
+    void Out(std::string_view) override {
+      if (++pieces == 3) throw DosError(kDiskFull);
+    }
+    void Message(std::string_view) override {}
+    int pieces = 0;
+  };
+  const std::string long_name(200, 'n');  // 24,000 lines of them make 6 MiB of listing
+  for (int a = 0; a < 40; ++a) {
+    const std::string folder = "Many" + std::to_string(a);
+    Folder(folder);
+    Folder(folder + "/below");
+    for (int i = 0; i < 600; ++i) File(folder + "/below/" + long_name + std::to_string(i), 0);
+  }
+  const auto open_descriptors = [] {
+    const auto entries = std::filesystem::directory_iterator("/proc/self/fd");
+    return std::distance(std::filesystem::begin(entries), std::filesystem::end(entries));
+  };
+  env_.Set("TALLYGAP_THREADS", "4");
+  const auto before = open_descriptors();
+  FillsUp output;
+  CommandContext context{drives_, k95, output, nullptr};
+  int error = 0;
+  try {
+    Dir(context, "C:\\/a /s");
+  } catch (const DosError& raised) {
+    error = raised.number;
+  }
+  EXPECT_EQ(error, kDiskFull);
+  EXPECT_EQ(output.pieces, 3);
+  EXPECT_EQ(open_descriptors(), before);
+
+  // A signal during the parallel walk stops every thread: the listing ends where it was,
+  // without its summary.
+  class Signals : public CommandOutput {
+   public:
+    void Out(std::string_view bytes) override {
+      out.append(bytes);
+      if (++pieces == 3) interrupted = 1;
+    }
+    void Message(std::string_view) override {}
+    std::string out;
+    int pieces = 0;
+    volatile std::sig_atomic_t interrupted = 0;
+  };
+  Signals signals;
+  CommandContext stopping{drives_, k95, signals, &signals.interrupted};
+  Dir(stopping, "C:\\/a /s");
+  EXPECT_GE(signals.pieces, 3);
+  EXPECT_EQ(signals.out.find("Total files listed:"), std::string::npos);
+  EXPECT_LT(signals.out.size(), std::size_t{5} << 20);
+  EXPECT_EQ(open_descriptors(), before);
+}
+
 TEST_F(DirTest, TakesQuotedTargetsAndSwitchesRightAfterThem) {
   Folder("My Files");
   File("My Files/a b.txt", 12);
