@@ -70,12 +70,14 @@ std::string Absolute(const std::string& path) {
   return result;
 }
 
-// Why `value` cannot be a drive's folder: it is missing, or something other than a folder,
-// a disk image or a block device stands there.
+// Why `value` cannot be a drive's folder: it is missing, a plain file, or something other than
+// a folder, a disk image or a block device stands there.
 std::string NotAFolder(const std::string& variable, const std::string& value) {
   struct stat info {};
   if (stat(value.c_str(), &info) != 0)
     return variable + " names a folder that does not exist: " + PrintableValue(value);
+  if (S_ISREG(info.st_mode))
+    return variable + " names a file, not a folder: " + PrintableValue(value);
   return variable + " names " + FileKind(info.st_mode) +
          ", neither a folder, a disk image nor a block device: " + PrintableValue(value);
 }

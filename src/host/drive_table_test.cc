@@ -82,7 +82,8 @@ TEST_F(DriveTableTest, RefusesAMappingToAMissingFolderInOneLine) {
 TEST_F(DriveTableTest, RefusesWhatIsNeitherAFolderNorAVolumeByItsKind) {
   env_.Set("HOME", root_.c_str());
   ASSERT_EQ(mkfifo((root_ + "/pipe").c_str(), 0600), 0);
-  static const struct {
+  File("file");
+  const struct {
     const char* variable;
     std::string value;
     std::string message;
@@ -99,6 +100,8 @@ TEST_F(DriveTableTest, RefusesWhatIsNeitherAFolderNorAVolumeByItsKind) {
       {"HOME", "/dev/null",
        "HOME names a character device, neither a folder, a disk image nor a block device: "
        "/dev/null (drive C: is mapped there)"},
+      {"HOME", root_ + "/file",
+       "HOME names a file, not a folder: " + root_ + "/file (drive C: is mapped there)"},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.variable + (" " + c.value));
