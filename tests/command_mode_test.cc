@@ -68,10 +68,7 @@ class CommandModeBinary : public ::testing::Test {
   std::vector<std::string> extra_env_;  // more of the program's environment
 };
 
-std::string Heading(const std::string& target, const std::string& size_line) {
-  return "\n drive:[path][file] ........ " + target + "\n" + size_line + "\n\n";
-}
-
+using test_support::Heading;
 using test_support::kHeader;
 using test_support::kRule;
 

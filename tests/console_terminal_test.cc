@@ -7,9 +7,7 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -65,10 +63,7 @@ class ConsoleTerminalTest : public ::testing::Test {
   // Where console-smoke writes its pid and how it ended.
   std::string Report() const { return dir_.Path("report"); }
 
-  std::string ReportText() const {
-    std::ifstream file(Report());
-    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-  }
+  std::string ReportText() const { return dir_.Get("report"); }
 
   pid_t ProgramPid() {
     WaitUntil([&] { return ReportText().find('\n') != std::string::npos; });

@@ -4,13 +4,14 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "support/child_process.h"
+#include "support/expected_table.h"
 #include "support/fat_image.h"
+#include "support/run_texts.h"
 #include "support/temp_tree.h"
 
 namespace {
@@ -19,61 +20,16 @@ using test_support::FatImage;
 
 using Outcome = test_support::ChildResult;
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-// "12,288" for 12288.
-std::string Grouped(std::uint64_t value) {
-  const std::string digits = std::to_string(value);
-  std::string grouped;
-  for (std::size_t i = 0; i < digits.size(); ++i) {
-    if (i > 0 && (digits.size() - i) % 3 == 0) grouped += ',';
-    grouped += digits[i];
-  }
-  return grouped;
-}
-
-// The results table for files of these sizes on clusters of `cluster` bytes: a file of at
-// most one cluster is short, of more a long one; empty files take no cluster and are not
-// counted.
+// The results table for files of these sizes on clusters of `cluster` bytes.
 std::string Table(const std::vector<std::uint64_t>& sizes, std::uint64_t cluster) {
-  struct Row {
-    std::uint64_t allocated = 0, wasted = 0, count = 0;
-  } short_row, long_row, all;
-  for (std::uint64_t size : sizes) {
-    if (size == 0) continue;
-    const std::uint64_t allocated = (size + cluster - 1) / cluster * cluster;
-    Row& row = allocated == cluster ? short_row : long_row;
-    for (Row* r : {&row, &all}) {
-      r->allocated += allocated;
-      r->wasted += allocated - size;
-      ++r->count;
-    }
-  }
-  const auto line = [](const char* label, const Row& row) {
-    char percent[16];
-    std::snprintf(percent, sizeof percent, "%.1f",
-                  row.allocated == 0 ? 0.0
-                                     : static_cast<double>(row.wasted) * 100.0 /
-                                           static_cast<double>(row.allocated));
-    char text[128];
-    // The count starts in a column of its own, as a number is printed with its sign's blank.
-    std::snprintf(text, sizeof text, " %-11s%19s%17s%10s        %llu \n", label,
-                  Grouped(row.allocated).c_str(), Grouped(row.wasted).c_str(), percent,
-                  static_cast<unsigned long long>(row.count));
-    return std::string(text);
-  };
-  const std::string rule = std::string(77, '-') + "\n";
-  return " File Type      Bytes Allocated     Bytes Wasted   % Wasted     No. Files\n" + rule +
-         line("Short files", short_row) + line("Long files", long_row) + rule +
-         line("All files", all);
+  const std::vector<long long> signed_sizes(sizes.begin(), sizes.end());
+  const std::vector<std::string> rows =
+      test_support::ExpectedRows(signed_sizes, static_cast<long long>(cluster));
+  return test_support::kHeader + rows[0] + "\n" + rows[1] + "\n" + test_support::kRule + rows[2] +
+         "\n";
 }
 
-std::string Heading(const std::string& target, const std::string& size_line) {
-  return "\n drive:[path][file] ........ " + target + "\n" + size_line + "\n\n";
-}
+using test_support::Heading;
 
 class FatDriveBinary : public testing::Test {
  protected:
@@ -127,7 +83,7 @@ TEST_F(FatDriveBinary, MeasuresTheVolumeAtItsOwnClusterSize) {
   EXPECT_EQ(folder.status, 0) << folder.err;
   EXPECT_EQ(folder.out, Heading("F:\\HOLIDA~1\\*.JPG", " Selected Cluster Size ..... 512 bytes") +
                             Table(below, 512));
-  EXPECT_EQ(ReadFile(tree_.Path("c/TALLYGAP.LOG")).empty(), true);
+  EXPECT_EQ(tree_.Get("c/TALLYGAP.LOG"), "");
 }
 
 TEST_F(FatDriveBinary, Fat32CardDetectsItsClusters) {

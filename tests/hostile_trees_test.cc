@@ -37,11 +37,6 @@ struct Outcome {
   std::string err;
 };
 
-std::string FileText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 class HostileTreesTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -264,7 +259,7 @@ TEST_F(HostileTreesTest, PlantedScratchNamesInCAreNeverFollowed) {
     const Outcome run = Run({"E:\\", "//"}, env);
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.out.find(" All files "), std::string::npos) << run.out;
-    EXPECT_EQ(FileText(victim), std::string(8, 'x'));
+    EXPECT_EQ(tree_.Get("victim"), std::string(8, 'x'));
     EXPECT_FALSE(fs::exists(leak));
     // Only the untouched link in place of the log is left: Command Mode keeps no log.
     EXPECT_TRUE(fs::is_symlink(tree_.Path("c/tallygap.log")));

@@ -73,10 +73,7 @@ class MenuModeTmuxTest : public ::testing::Test {
   static void Put(const fs::path& path, std::size_t size) {
     std::ofstream(path, std::ios::binary) << std::string(size, 'x');
   }
-  std::string Log() const {
-    std::ifstream file(root_ / "c" / "tallygap.log", std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(file), {});
-  }
+  std::string Log() const { return tree_.Get("c/tallygap.log"); }
   std::string PaneText() { return tmux_.Screen(); }
   /// After the program has ended: the shell echoes what is typed, and the terminal is in its
   /// ordinary line mode again (no "-icanon", no "-echo" in stty's report).
@@ -272,8 +269,7 @@ TEST_F(MenuModeTmuxTest, AnOpenResultsScreenLetsAnotherRunGoAndKeepsItsOwnListin
                             " TALLYGAP_DRIVE_E=" + (root_ / "e").string() + " timeout 20 " +
                             binary_ + " 'E:\\' /4096 > " + (root_ / "other.out").string() + " 2>&1";
   ASSERT_EQ(std::system(other.c_str()), 0) << "the other run was held up";
-  std::ifstream other_out(root_ / "other.out");
-  const std::string other_text(std::istreambuf_iterator<char>(other_out), {});
+  const std::string other_text = tree_.Get("other.out");
   EXPECT_NE(other_text.find(TrimRight(ExpectedRows({123456}, 4096)[2])), std::string::npos)
       << other_text;
 
@@ -347,8 +343,7 @@ TEST_F(MenuModeTmuxTest, LinkPlantedAtTheLogIsNeverWrittenThrough) {
   ASSERT_TRUE(tmux_.WaitForText("<C> - change cluster")) << tmux_.Screen();
   tmux_.Keys("Escape");
   ASSERT_TRUE(AtPrompt()) << tmux_.Screen();
-  std::ifstream kept(victim);
-  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "precious");
+  EXPECT_EQ(tree_.Get("victim"), "precious");
   EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(root_ / "c" / "tallygap.log")));
   EXPECT_NE(Log().find("Drive:\\path\\directory ... C:"), std::string::npos) << Log();
 }

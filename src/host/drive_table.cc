@@ -15,6 +15,7 @@
 #include "host/cp437.h"
 #include "host/fat_paths.h"
 #include "host/host.h"
+#include "host/own_files.h"
 #include "host/short_names.h"
 #include "host/text.h"
 #include "host/unique_fd.h"
@@ -69,13 +70,24 @@ std::string Absolute(const std::string& path) {
   return result;
 }
 
+// Why `value` cannot be a drive's folder: it is missing, a plain file, or something other than
+// a folder, a disk image or a block device stands there.
+std::string NotAFolder(const std::string& variable, const std::string& value) {
+  struct stat info {};
+  if (stat(value.c_str(), &info) != 0)
+    return variable + " names a folder that does not exist: " + PrintableValue(value);
+  if (S_ISREG(info.st_mode))
+    return variable + " names a file, not a folder: " + PrintableValue(value);
+  return variable + " names " + FileKind(info.st_mode) +
+         ", neither a folder, a disk image nor a block device: " + PrintableValue(value);
+}
+
 std::string MappedFolder(const std::string& variable, const std::string& value) {
-  if (!IsFolder(value) && IsVolumeFile(value))
+  if (IsFolder(value)) return Absolute(value);
+  if (IsVolumeFile(value))
     throw HostFailure{variable + " must name a folder, not a disk image: " + value +
                       " (drive C: holds the scratch files and the log)"};
-  if (!IsFolder(value))
-    throw HostFailure{variable + " names a folder that does not exist: " + PrintableValue(value)};
-  return Absolute(value);
+  throw HostFailure{NotAFolder(variable, value)};
 }
 
 std::string HomeFolder() {
@@ -87,10 +99,7 @@ std::string HomeFolder() {
   }
   if (home.empty())
     throw HostFailure{"Drive C: has no folder: HOME is not set (set TALLYGAP_DRIVE_C)"};
-  if (!IsFolder(home)) {
-    throw HostFailure{"HOME names a folder that does not exist: " + PrintableValue(home) +
-                      " (drive C: is mapped there)"};
-  }
+  if (!IsFolder(home)) throw HostFailure{NotAFolder("HOME", home) + " (drive C: is mapped there)"};
   return Absolute(home);
 }
 
@@ -105,15 +114,6 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
     if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
   }
   return true;
-}
-
-// The component as the short names of DIR show it: upper case, without trailing dots ("FOO."
-// names FOO).
-std::string AsShortName(std::string_view component) {
-  std::string upper;
-  for (char c : component) upper += UpperCp437(c);
-  while (!upper.empty() && upper.back() == '.') upper.pop_back();
-  return upper;
 }
 
 constexpr std::size_t kMostLettersTried = 10;
@@ -165,7 +165,7 @@ bool FindEntry(int fd, std::string_view component, std::string& found) {
       return true;
     }
   }
-  const std::string wanted = AsShortName(component);
+  const std::string wanted = TypedShortForm(component);
   std::vector<ShortName> short_names;
   ShortNamer().Assign(names, short_names);
   for (std::size_t i = 0; i < names.size(); ++i) {

@@ -78,6 +78,44 @@ TEST_F(DriveTableTest, RefusesAMappingToAMissingFolderInOneLine) {
   }
 }
 
+// What stands at a drive's name instead of a folder is named in the refusal.
+TEST_F(DriveTableTest, RefusesWhatIsNeitherAFolderNorAVolumeByItsKind) {
+  env_.Set("HOME", root_.c_str());
+  ASSERT_EQ(mkfifo((root_ + "/pipe").c_str(), 0600), 0);
+  File("file");
+  const struct {
+    const char* variable;
+    std::string value;
+    std::string message;
+  } kCases[] = {
+      {"TALLYGAP_DRIVE_F", "/dev/null",
+       "TALLYGAP_DRIVE_F names a character device, neither a folder, a disk image nor a block "
+       "device: /dev/null"},
+      {"TALLYGAP_DRIVE_F", root_ + "/pipe",
+       "TALLYGAP_DRIVE_F names a named pipe, neither a folder, a disk image nor a block device: " +
+           root_ + "/pipe"},
+      {"TALLYGAP_DRIVE_C", "/dev/null",
+       "TALLYGAP_DRIVE_C names a character device, neither a folder, a disk image nor a block "
+       "device: /dev/null"},
+      {"HOME", "/dev/null",
+       "HOME names a character device, neither a folder, a disk image nor a block device: "
+       "/dev/null (drive C: is mapped there)"},
+      {"HOME", root_ + "/file",
+       "HOME names a file, not a folder: " + root_ + "/file (drive C: is mapped there)"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.variable + (" " + c.value));
+    ScopedEnvironment local;
+    local.Set(c.variable, c.value.c_str());
+    try {
+      DriveTable::FromEnvironment();
+      ADD_FAILURE() << "no HostFailure";
+    } catch (const HostFailure& failure) {
+      EXPECT_EQ(failure.message, c.message);
+    }
+  }
+}
+
 TEST_F(DriveTableTest, LastLetterIsDAtTheLeast) {
   DriveTable drives;
   drives.Map('C', "/tmp");

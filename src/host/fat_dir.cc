@@ -45,7 +45,8 @@ class FatLister {
         volume_(volume),
         dos_(context.personality == Personality::kMsDos622) {}
 
-  void Run(std::string_view target);
+  /// Lists `target` on the volume of `drive` (upper case).
+  void Run(char drive, std::string_view target);
 
  private:
   enum class Select { kAll, kPattern, kOneName };
@@ -252,9 +253,8 @@ HostPath FatLister::Locate(std::string_view target) {
   return where;
 }
 
-void FatLister::Run(std::string_view target) {
-  drive_ =
-      target.size() >= 2 && target[1] == ':' ? UpperCp437(target[0]) : context_.drives.current();
+void FatLister::Run(char drive, std::string_view target) {
+  drive_ = drive;
   out_.reserve(kChunk + 4096);
   const HostPath where = Locate(target);
   if (!switches_.bare) AppendHeader(out_, drive_, volume_.serial(), volume_.label());
@@ -285,10 +285,11 @@ unsigned DirAttributesOf(unsigned char fat_attributes) {
 }
 
 bool FatDir(CommandContext& context, const DirSwitches& switches, std::string_view target) {
-  const char drive = target.size() >= 2 && target[1] == ':' ? target[0] : context.drives.current();
+  const char drive =
+      UpperAscii(target.size() >= 2 && target[1] == ':' ? target[0] : context.drives.current());
   const FatVolume* volume = context.drives.Volume(drive);
   if (volume == nullptr) return false;
-  FatLister(context, switches, *volume).Run(target);
+  FatLister(context, switches, *volume).Run(drive, target);
   return true;
 }
 

@@ -8,28 +8,17 @@
 #include "host/text.h"
 
 namespace host {
-namespace {
-
-std::string UpperShown(std::string_view cp437) {
-  std::string upper;
-  upper.reserve(cp437.size());
-  for (char c : cp437) upper += UpperCp437(c);
-  return upper;
-}
-
-}  // namespace
 
 const FatEntry* FindOnVolume(const std::vector<FatEntry>& entries, std::string_view component) {
   if (component.empty() || component.find('\0') != std::string_view::npos) return nullptr;
-  const std::string typed = UpperShown(component);
-  std::string short_form = typed;
-  while (!short_form.empty() && short_form.back() == '.') short_form.pop_back();
+  const std::string typed = UpperCaseCp437(component);
+  const std::string short_form = TypedShortForm(component);
   for (const FatEntry& entry : entries) {
     const std::string_view short_name = entry.short_name.view();
     if (short_name == "." || short_name == "..") continue;
     if (short_name == short_form) return &entry;
     // A character code page 437 cannot show becomes a NUL, which no typed name holds.
-    if (!entry.long_name.empty() && UpperShown(Utf8ToCp437(entry.long_name, '\0')) == typed)
+    if (!entry.long_name.empty() && UpperCaseCp437(Utf8ToCp437(entry.long_name, '\0')) == typed)
       return &entry;
   }
   return nullptr;

@@ -32,7 +32,7 @@ std::string Character(char32_t c) {
   if (c == 8 || c == 127) return keys::kBackspace;
   if (c < 32) return std::string(1, static_cast<char>(c));
   const int byte = UnicodeToCp437(c);
-  return byte < 0 ? std::string() : std::string(1, static_cast<char>(byte));
+  return byte < 0 ? keys::kUnwritable : std::string(1, static_cast<char>(byte));
 }
 
 // The keys whose sequences end in a letter: CSI (ESC [) and SS3 (ESC O) alike.
@@ -127,7 +127,7 @@ std::size_t DecodeUtf8Key(std::string_view bytes, bool complete, std::string& ke
     if ((static_cast<unsigned char>(bytes[i]) & 0xC0) != 0x80) return 1;
   }
   const std::string byte = Utf8ToCp437(bytes.substr(0, length), '\0');
-  if (byte.size() == 1 && byte[0] != '\0') key = byte;
+  key = byte.size() == 1 && byte[0] != '\0' ? byte : keys::kUnwritable;
   return length;
 }
 

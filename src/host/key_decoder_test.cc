@@ -40,7 +40,7 @@ TEST(KeyDecoderTest, CursesCodes) {
       {"letter", false, 'c', false, "c"},
       {"Latin small e acute", false, 0xE9, false, "\x82"},
       {"shade", false, 0x2591, false, "\xB0"},
-      {"no cp437 glyph", false, 0x4E2D, false, ""},
+      {"no cp437 glyph", false, 0x4E2D, false, keys::kUnwritable},
       {"NUL is no key", false, 0, false, ""},
       {"Alt+A", false, 'a', true, keys::kAltA},
       {"Alt+C", false, 'c', true, keys::kAltC},
@@ -108,7 +108,7 @@ TEST(KeyDecoderTest, TerminalBytes) {
       {"UTF-8 e acute", "\xC3\xA9", false, 2, "\x82"},
       {"UTF-8 cut short waits", "\xE2\x96", false, 0, ""},
       {"UTF-8 cut short after the wait", "\xE2\x96", true, 1, ""},
-      {"UTF-8 without a glyph", "\xE4\xB8\xAD", false, 3, ""},
+      {"UTF-8 without a glyph", "\xE4\xB8\xAD", false, 3, keys::kUnwritable},
       {"stray continuation byte", "\x80", false, 1, ""},
   };
   for (const Case& c : cases) {

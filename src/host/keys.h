@@ -20,5 +20,8 @@ inline const std::string kAltC = Extended(46);
 inline const std::string kAltN = Extended(49);
 inline const std::string kAltT = Extended(20);
 inline const std::string kAltV = Extended(47);
+/// A character typed that code page 437 cannot write: no screen takes it, so each beeps
+/// instead of the character silently vanishing from a typed path.
+inline const std::string kUnwritable = Extended(static_cast<char>(0xFF));
 
 }  // namespace host::keys

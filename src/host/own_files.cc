@@ -16,20 +16,12 @@
 #include "host/dos_error.h"
 #include "host/host.h"
 #include "host/real_files.h"
+#include "host/text.h"
 
 namespace host {
 namespace {
 
 constexpr int kAttempts = 16;  // a name replaced again and again between our calls
-
-const char* KindOf(mode_t type) {
-  if (S_ISDIR(type)) return "a folder";
-  if (S_ISFIFO(type)) return "a named pipe";
-  if (S_ISSOCK(type)) return "a socket";
-  if (S_ISCHR(type) || S_ISBLK(type)) return "a device";
-  if (S_ISLNK(type)) return "a symbolic link";
-  return "a file of several links";
-}
 
 [[noreturn]] void RaiseFor(int error, const HostPath& where) {
   throw DosError(DosErrorFromErrno(error, !where.parent_found));
@@ -53,7 +45,7 @@ int OpenExisting(const HostPath& where, std::string_view dos_path) {
       if (errno == EISDIR || errno == ENXIO || errno == EWOULDBLOCK) {
         struct stat st {};
         if (::lstat(where.path.c_str(), &st) == 0) {
-          throw HostFailure{NotAPlainFile(dos_path, where.path, st.st_mode)};
+          throw HostFailure{NotAPlainFile(dos_path, where, st.st_mode)};
         }
       }
       RaiseFor(errno, where);
@@ -61,7 +53,7 @@ int OpenExisting(const HostPath& where, std::string_view dos_path) {
     struct stat st {};
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
       ::close(fd);
-      throw HostFailure{NotAPlainFile(dos_path, where.path, st.st_mode)};
+      throw HostFailure{NotAPlainFile(dos_path, where, st.st_mode)};
     }
     // A file of several links, or one another user left there, is not ours to write into.
     if (st.st_nlink != 1 || st.st_uid != geteuid()) {
@@ -106,16 +98,30 @@ void Drop(Record& record, bool remove_name) {
 
 }  // namespace
 
-std::string NotAPlainFile(std::string_view dos_path, const std::string& host_path, mode_t type) {
-  return "TALLYGAP will not use " + PrintableValue(Cp437ToUtf8(dos_path)) + ": " +
-         PrintableValue(host_path) + " is " + KindOf(type) + ", not a plain file";
+const char* FileKind(mode_t type) {
+  if (S_ISDIR(type)) return "a folder";
+  if (S_ISFIFO(type)) return "a named pipe";
+  if (S_ISSOCK(type)) return "a socket";
+  if (S_ISCHR(type)) return "a character device";
+  if (S_ISBLK(type)) return "a block device";
+  if (S_ISLNK(type)) return "a symbolic link";
+  return "a file of several links";
+}
+
+std::string NotAPlainFile(std::string_view dos_path, const HostPath& where, mode_t type) {
+  // A path without its drive ("\tallygap.log") is named with the drive it was found on.
+  std::string named = Cp437ToUtf8(dos_path);
+  if (named.size() < 2 || named[1] != ':')
+    named = std::string{LowerAscii(where.drive), ':'} + named;
+  return "TALLYGAP will not use " + PrintableValue(named) + ": " + PrintableValue(where.path) +
+         " is " + FileKind(type) + ", not a plain file";
 }
 
 void RequirePlainFile(int fd, const HostPath& where, std::string_view dos_path) {
   struct stat st {};
   if (fstat(fd, &st) != 0) RaiseFor(errno, where);
   if (!S_ISREG(st.st_mode) || st.st_nlink != 1) {
-    throw HostFailure{NotAPlainFile(dos_path, where.path, st.st_mode)};
+    throw HostFailure{NotAPlainFile(dos_path, where, st.st_mode)};
   }
 }
 
@@ -138,7 +144,7 @@ int OpenForWriting(const HostPath& where, std::string_view dos_path, WriteOpen h
       RaiseFor(errno, where);
     }
     if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) {
-      throw HostFailure{NotAPlainFile(dos_path, where.path, st.st_mode)};
+      throw HostFailure{NotAPlainFile(dos_path, where, st.st_mode)};
     }
     // A read-only file stays refused, as it would be when emptied in place.
     if (S_ISREG(st.st_mode)) {

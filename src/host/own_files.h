@@ -27,8 +27,13 @@ int OpenForWriting(const HostPath& where, std::string_view dos_path, WriteOpen h
 /// Throws HostFailure naming `dos_path` when the descriptor is not a plain file of one link.
 void RequirePlainFile(int fd, const HostPath& where, std::string_view dos_path);
 
-/// The one-line refusal of a name that is not a plain file: "C:\X (/c/x) is a folder: ...".
-std::string NotAPlainFile(std::string_view dos_path, const std::string& host_path, mode_t type);
+/// What stands at a name, for a message: "a folder", "a named pipe", "a character device", ...
+/// (a plain file: "a file of several links").
+const char* FileKind(mode_t type);
+
+/// The one-line refusal of a name that is not a plain file, with the drive it was found on:
+/// "TALLYGAP will not use c:\x: /c/x is a folder, not a plain file".
+std::string NotAPlainFile(std::string_view dos_path, const HostPath& where, mode_t type);
 
 /// The redirect files made by this process. Each is kept open until it is deleted, so another
 /// run that replaces or removes the name (while this one waits for a key) cannot change what

@@ -79,12 +79,11 @@ class FileLineReader : public LineReader {
     spare_.reset();
     for (;;) {
       if (const int signal = PendingSignal()) throw Interrupted{signal};
-      const char* start = data_.get() + begin_;
-      const void* found = std::memchr(start, '\n', end_ - begin_);
-      if (found != nullptr) {
-        const std::size_t length = static_cast<std::size_t>(static_cast<const char*>(found) - start);
-        begin_ += length + 1;
-        return WithoutCr(std::string_view(start, length));
+      std::size_t next = begin_;
+      const TextLine line = NextLine(std::string_view(data_.get(), end_), next);
+      if (line.ended) {
+        begin_ = next;
+        return line.text;
       }
       if (!Fill()) break;
     }
@@ -387,7 +386,7 @@ void RealFiles::AdoptRedirect(std::string_view path) const {
   if (!fd) {
     struct stat st {};
     if (errno == ELOOP && ::lstat(where.path.c_str(), &st) == 0) {
-      throw HostFailure{NotAPlainFile(path, where.path, st.st_mode)};
+      throw HostFailure{NotAPlainFile(path, where, st.st_mode)};
     }
     // Gone: the stand-in removed it; reading it then finds it missing.
     own_files::Remove(where.path);

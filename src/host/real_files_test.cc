@@ -237,6 +237,33 @@ TEST_F(RealFilesTest, APipeInPlaceOfAFileNeverBlocks) {
   EXPECT_THROW(files_.Create("c:\\tempdir.tm~"), HostFailure);
 }
 
+// A refusal names the DOS path with its drive, as typed or as found, and what stands there.
+TEST_F(RealFilesTest, ARefusedNameIsGivenWithItsDrive) {
+  std::filesystem::create_directory(root_ + "/tallygap.log");
+  ASSERT_EQ(mkfifo((root_ + "/tempdir.tm~").c_str(), 0600), 0);
+  static const struct {
+    const char* path;
+    const char* named;
+    const char* host_name;
+    const char* kind;
+  } kCases[] = {
+      {"\\tallygap.log", "c:\\tallygap.log", "tallygap.log", "a folder"},
+      {"tallygap.log", "c:tallygap.log", "tallygap.log", "a folder"},
+      {"C:\\TALLYGAP.LOG", "C:\\TALLYGAP.LOG", "tallygap.log", "a folder"},
+      {"c:\\tempdir.tm~", "c:\\tempdir.tm~", "tempdir.tm~", "a named pipe"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.path);
+    try {
+      files_.Create(c.path);
+      ADD_FAILURE() << "no HostFailure";
+    } catch (const HostFailure& failure) {
+      EXPECT_EQ(failure.message, std::string("TALLYGAP will not use ") + c.named + ": " + root_ +
+                                     "/" + c.host_name + " is " + c.kind + ", not a plain file");
+    }
+  }
+}
+
 }  // namespace
 }  // namespace host
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "host/dir_layout.h"
 #include "host/dos_dir.h"
 
 namespace host {
@@ -44,12 +45,9 @@ bool FileIdentity::operator==(const FileIdentity& other) const {
 
 std::vector<RepeatedListing::Seen> RepeatedListing::Look(const DriveTable& drives) const {
   // DIR lists the target when it is a folder, else the folder it is in; both are looked at.
-  const std::size_t after_drive = target_.size() >= 2 && target_[1] == ':' ? 2 : 0;
-  std::size_t cut = target_.find_last_of("\\/");
-  cut = cut == std::string::npos || cut < after_drive ? after_drive : cut + 1;
   std::vector<Seen> seen;
   const std::string_view target = target_;
-  for (const std::string_view path : {target, target.substr(0, cut)}) {
+  for (const std::string_view path : {target, target.substr(0, SplitTarget(target).cut)}) {
     const HostPath where = Resolve(drives, path);
     // A FAT volume drive's paths are no host paths: its listings are always made afresh.
     if (where.volume != nullptr) return {};
@@ -74,12 +72,7 @@ bool RepeatedListing::Unchanged(std::string_view line, const DriveTable& drives)
       !(FileIdentity::Of(info) == file_.identity)) {
     return false;
   }
-  const std::vector<Seen> now = Look(drives);
-  if (now.size() != folders_.size()) return false;
-  for (std::size_t i = 0; i < now.size(); ++i) {
-    if (now[i].path != folders_[i].path || !(now[i].identity == folders_[i].identity)) return false;
-  }
-  return true;
+  return Look(drives) == folders_;
 }
 
 void RepeatedListing::Begin(std::string_view line, bool dir, std::string_view arguments,
@@ -118,11 +111,9 @@ void RepeatedListing::Written(int fd, const DriveTable& drives) {
   const std::string folder = file.path.substr(0, std::max<std::size_t>(file.path.rfind('/'), 1));
   struct stat parent {};
   if (::stat(folder.c_str(), &parent) != 0) return;
-  const std::vector<Seen> now = Look(drives);
-  if (now.size() != folders_.size()) return;
-  for (std::size_t i = 0; i < now.size(); ++i) {
-    const FileIdentity& seen = folders_[i].identity;
-    if (now[i].path != folders_[i].path || !(now[i].identity == seen)) return;
+  if (Look(drives) != folders_) return;
+  for (const Seen& looked : folders_) {
+    const FileIdentity& seen = looked.identity;
     if (SameObject(seen, FileIdentity::Of(parent)) || SameObject(seen, file_.identity)) return;
     if (!Before(seen.modified, start_) || !Before(seen.changed, start_)) return;
   }

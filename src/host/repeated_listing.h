@@ -48,6 +48,7 @@ class RepeatedListing {
   struct Seen {
     std::string path;  // host path
     FileIdentity identity;
+    bool operator==(const Seen&) const = default;
   };
   /// The target and the folder it is in, as they are now.
   std::vector<Seen> Look(const DriveTable& drives) const;

@@ -193,6 +193,12 @@ bool ReadDirectory(int fd, NameList& names) {
   }
 }
 
+std::string TypedShortForm(std::string_view component) {
+  std::string form = UpperCaseCp437(component);
+  while (!form.empty() && form.back() == '.') form.pop_back();
+  return form;
+}
+
 std::optional<ShortName> ValidAsciiShortName(std::string_view host_name) {
   if (host_name.empty() || host_name.size() > 12) return std::nullopt;
   ShortName name;

@@ -84,6 +84,10 @@ class ShortNamer {
 /// would get it.
 ShortName ShortNameOf(std::string_view host_name);
 
+/// A typed path component as the short names show it: upper case, without trailing dots
+/// ("foo." names FOO).
+std::string TypedShortForm(std::string_view component);
+
 /// The two ways to a name's basis, the short name before any "~N" tail. The quick one takes
 /// only names that are valid 8.3 names in ASCII (their short name is the name upper-cased)
 /// and gives nothing for any other; the general one takes every name and says whether

@@ -104,6 +104,13 @@ inline std::string UpperCase(std::string_view text) {
   return upper;
 }
 
+/// Upper-cased as short names are (UpperCp437).
+inline std::string UpperCaseCp437(std::string_view text) {
+  std::string upper(text);
+  for (char& c : upper) c = UpperCp437(c);
+  return upper;
+}
+
 /// A to Z lower-cased, nothing else.
 inline std::string LowerCase(std::string_view text) {
   std::string lower(text);

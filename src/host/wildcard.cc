@@ -60,7 +60,7 @@ bool HasWildcards(std::string_view text) {
 }
 
 DosPattern::DosPattern(std::string_view pattern) {
-  for (char c : pattern) upper_ += UpperCp437(c);
+  upper_ = UpperCaseCp437(pattern);
   everything_ = upper_ == "*" || upper_ == "*.*";
   const std::size_t dot = upper_.find('.');
   const std::string_view text = upper_;

@@ -78,9 +78,12 @@ TEST_F(DirectoryEntryTest, CharacterRules) {
 }
 
 TEST_F(DirectoryEntryTest, BackspaceAndExtendedKeysWhileTyping) {
-  EXPECT_EQ(Type({keys::kBackspace, "a", "b", keys::kBackspace, keys::kUp, "c", keys::kEnter}),
+  EXPECT_EQ(Type({keys::kBackspace, "a", "b", keys::kBackspace, keys::kUp, "c",
+                  keys::kUnwritable, keys::kEnter}),
             "AC");
-  EXPECT_EQ(host_.beeps, 1);  // the arrow; Backspace on the empty text does nothing
+  // The arrow and the character code page 437 cannot write; Backspace on the empty text does
+  // nothing.
+  EXPECT_EQ(host_.beeps, 2);
 }
 
 TEST_F(DirectoryEntryTest, KeysWaitingBeforeTheEntryAreDiscarded) {

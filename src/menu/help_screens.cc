@@ -5,6 +5,7 @@
 #include <array>
 #include <string_view>
 
+#include "host/console_rows.h"
 #include "host/keys.h"
 #include "menu/frame.h"
 
@@ -102,8 +103,7 @@ Point ReferenceAlone(Run& run) {
 
 void DrawReferenceHeader(Run& run) {
   host::Console& console = run.host.console();
-  console.Locate(1, 1);
-  console.Print(kHeaderTitle, false);
+  host::PrintAt(console, 1, 1, kHeaderTitle);
   console.Locate(2, 1);
   for (std::string_view line : kDescription) console.Print(line, true);
   console.Print(kColumnHeads, true);

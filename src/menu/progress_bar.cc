@@ -6,6 +6,7 @@
 #include <string>
 
 #include "analysis/waste_accumulator.h"
+#include "host/console_rows.h"
 
 namespace menu {
 namespace {
@@ -53,12 +54,9 @@ void DrawProgressFrame(host::Console& console, const run::RunSettings& settings)
   console.Locate(kBarRow, 1);
   console.Print("Evaluating...(%) " + std::string(static_cast<std::size_t>(kBarCells), kEmptyCell),
                 true);
-  console.Locate(kBarRow + 1, 17);
-  console.Print("0", false);
-  console.Locate(kBarRow + 1, 42);
-  console.Print("50", false);
-  console.Locate(kBarRow + 1, 68);
-  console.Print("100", false);
+  host::PrintAt(console, kBarRow + 1, 17, "0");
+  host::PrintAt(console, kBarRow + 1, 42, "50");
+  host::PrintAt(console, kBarRow + 1, 68, "100");
 }
 
 void DrawProgressFrame(run::Run& run) { DrawProgressFrame(run.host.console(), run.settings); }

@@ -72,7 +72,7 @@ Point Shell(Run& run) {
   PlainColors(run);
   run.host.console().Clear();
   if (s.viewlog) {
-    run.host.Run(s.viewer + " \\tallygap.log");
+    run.host.Run(s.viewer + " " + std::string(report::kLogPath));
   } else {
     run.host.console().Print("Type EXIT to return to TALLYGAP", false);
     run.host.Run("");

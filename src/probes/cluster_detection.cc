@@ -11,10 +11,6 @@
 #include "run/scratch_files.h"
 
 namespace probes {
-namespace {
-
-
-}  // namespace
 
 bool IsAllocationUnitLine(std::string_view trimmed_line) {
   return host::EndsWith(trimmed_line, "unit");

@@ -7,10 +7,6 @@
 #include "run/scratch_files.h"
 
 namespace probes {
-namespace {
-
-
-}  // namespace
 
 std::optional<bool> DircmdLineVerbose(std::string_view line) {
   const std::string upper = host::UpperCase(host::TrimLeft(line));

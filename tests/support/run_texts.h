@@ -1,5 +1,5 @@
 // What the tests of whole runs expect to see: the switches the run gives DIR, and the results
-// table's header and rules as Command Mode prints them.
+// table's heading, header and rules as Command Mode prints them.
 #pragma once
 
 #include <string>
@@ -13,5 +13,11 @@ inline const std::string kHeader =
     " File Type      Bytes Allocated     Bytes Wasted   % Wasted     No. Files\n" +
     std::string(77, '-') + "\n";
 inline const std::string kRule = std::string(77, '-') + "\n";
+
+/// The heading's rows as a file holds them once the table has been printed over
+/// "Processing... ".
+inline std::string Heading(const std::string& target, const std::string& size_line) {
+  return "\n drive:[path][file] ........ " + target + "\n" + size_line + "\n\n";
+}
 
 }  // namespace test_support

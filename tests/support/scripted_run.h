@@ -27,11 +27,6 @@ class ScriptedRun : public ::testing::Test {
     host_.tail = tail;
     return driver::RunProgram(host_);
   }
-  /// The heading's rows as a file holds them once the table has been printed over
-  /// "Processing... ".
-  static std::string Heading(const std::string& target, const std::string& size_line) {
-    return "\n drive:[path][file] ........ " + target + "\n" + size_line + "\n\n";
-  }
 
   host::MemoryHost host_;
 };
