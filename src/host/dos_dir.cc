@@ -373,6 +373,7 @@ class Lister {
   Listed ListFolder(Reader& reader, int fd, Level& level, std::string_view dos_path,
                     std::int64_t here, std::int64_t up, bool at_root, std::string& out,
                     bool writer, std::size_t most_names);
+  bool Interrupted(bool writer);
   bool ListHere(std::size_t depth, bool at_root);
   void Descend(std::size_t depth, std::size_t k);
   void DescendHere(std::size_t depth, std::size_t k, Node* node);
@@ -431,6 +432,7 @@ class Lister {
   bool stopped_ = false;
   bool unreadable_ = false;
   std::uint64_t entries_met_ = 0;
+  std::atomic<bool> interrupt_ = false;  // a signal arrived, as the writer saw it
   std::chrono::steady_clock::time_point walk_start_;
   Counts totals_;
   // The parallel walk: everything below is guarded by mutex_.
@@ -536,9 +538,7 @@ Lister::Listed Lister::ListFolder(Reader& reader, int fd, Level& level,
   level.blind = 0;
   level.stopped = false;
   const auto interrupted = [&] {
-    if (++reader.counter % kInterruptStride == 0 && context_.interrupted != nullptr &&
-        *context_.interrupted != 0)
-      level.stopped = true;
+    if (++reader.counter % kInterruptStride == 0 && Interrupted(writer)) level.stopped = true;
     return level.stopped;
   };
   if (interrupted()) return Listed::kWhole;
@@ -566,8 +566,7 @@ Lister::Listed Lister::ListFolder(Reader& reader, int fd, Level& level,
   std::atomic<bool> stop = false;
   const auto look = [&](std::size_t begin, std::size_t end) {
     for (std::size_t j = begin; j < end; ++j) {
-      if ((j - begin) % kInterruptStride == kInterruptStride - 1 &&
-          context_.interrupted != nullptr && *context_.interrupted != 0)
+      if ((j - begin) % kInterruptStride == kInterruptStride - 1 && Interrupted(writer))
         stop = true;
       if (stop) return;
       Look(fd, level.names.Name(level.entries[j].index).data(), level.entries[j], marks[j]);
@@ -598,6 +597,15 @@ Lister::Listed Lister::ListFolder(Reader& reader, int fd, Level& level,
   if (!level.entries.empty() || dots || !switches_.subdirectories)
     EmitBlock(reader, level, dos_path, here, up, dots, out, writer);
   return Listed::kWhole;
+}
+
+// Whether a signal arrived. The writer (and the threads it starts to look at one folder's
+// entries while it waits for them) reads the flag the signal handler sets and passes it on;
+// workers read what it passed on.
+bool Lister::Interrupted(bool writer) {
+  if (writer && context_.interrupted != nullptr && *context_.interrupted != 0)
+    interrupt_.store(true, std::memory_order_relaxed);
+  return interrupt_.load(std::memory_order_relaxed);
 }
 
 // Lists the folder of frames_[depth] (open) into the output. False when it cannot be read,
@@ -729,8 +737,7 @@ void Lister::TakeListing(std::size_t depth, std::size_t k, Node* node) {
   entries_met_ += level.names.size();
   Add(level.counts);
   // Listings made before a signal arrived are not all put out after it.
-  if (level.stopped || (context_.interrupted != nullptr && *context_.interrupted != 0))
-    stopped_ = true;
+  if (level.stopped || Interrupted(true)) stopped_ = true;
   if (level.blind != 0) LeftOut(path_, level.blind);
 }
 
