@@ -91,7 +91,8 @@ inline void Pass(benchmark::State& state, host::Console* console) {
       analysis::EvaluateLines(pass, settings, totals);
     } else {
       menu::ProgressBar bar(*console, settings);
-      analysis::EvaluateLines(pass, settings, totals, [&bar](std::int64_t) { return bar.Update(); });
+      analysis::EvaluateLines(pass, settings, totals,
+                              [&bar](std::int64_t) { return bar.Update(); });
     }
     benchmark::DoNotOptimize(totals);
   }

@@ -50,7 +50,9 @@ class CopyingRenderer : public host::Renderer {
   std::chrono::steady_clock::time_point last_{};
 };
 
-void BM_PassWithoutBar(benchmark::State& state) { bench::Pass(state, nullptr); }
+void BM_PassWithoutBar(benchmark::State& state) {
+  bench::Pass(state, nullptr);
+}
 BENCHMARK(BM_PassWithoutBar)->Unit(benchmark::kMillisecond);
 
 void BM_PassWithBarOnTheScreen(benchmark::State& state) {

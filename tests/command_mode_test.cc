@@ -307,7 +307,8 @@ TEST_F(CommandModeBinary, SignalEndsAHangingStandInAndItsGroup) {
                             "(sleep 0.3; kill -$SIGNAL $(cat \"$TALLYGAP_DRIVE_C/../pid\")) &\n"
                             "wait\n";
   fs::permissions(comspec, fs::perms::owner_all);
-  for (const auto& [name, number] : {std::pair{"TERM", SIGTERM}, {"INT", SIGINT}, {"HUP", SIGHUP}}) {
+  for (const auto& [name, number] :
+       {std::pair{"TERM", SIGTERM}, {"INT", SIGINT}, {"HUP", SIGHUP}}) {
     SCOPED_TRACE(name);
     extra_env_ = {std::string("SIGNAL=") + name};
     const auto start = std::chrono::steady_clock::now();

@@ -1,6 +1,7 @@
 // The full-screen console on a real terminal: console-smoke run under tmux on a private
 // server, its screen read back as text and as colour sequences, keys sent as a user types them.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,8 +12,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "support/temp_tree.h"
 #include "support/tmux.h"
@@ -33,10 +32,30 @@ class ConsoleTerminalTest : public ::testing::Test {
   // first session.)
   void Start(int width, int height, const std::string& term = "xterm-256color",
              const std::string& locale = "C.UTF-8") {
-    tmux_.Command({"start-server", ";", "set-option", "-g", "default-size",
-                   std::to_string(width) + "x" + std::to_string(height), ";", "set-option", "-g",
-                   "remain-on-exit", "on", ";", "new-session", "-d", "--", "env", "TERM=" + term,
-                   "LC_ALL=" + locale, kProgram, Report(), ";", "set-option", "-g", "window-size",
+    tmux_.Command({"start-server",
+                   ";",
+                   "set-option",
+                   "-g",
+                   "default-size",
+                   std::to_string(width) + "x" + std::to_string(height),
+                   ";",
+                   "set-option",
+                   "-g",
+                   "remain-on-exit",
+                   "on",
+                   ";",
+                   "new-session",
+                   "-d",
+                   "--",
+                   "env",
+                   "TERM=" + term,
+                   "LC_ALL=" + locale,
+                   kProgram,
+                   Report(),
+                   ";",
+                   "set-option",
+                   "-g",
+                   "window-size",
                    "manual"});
   }
 
@@ -105,11 +124,10 @@ TEST_F(ConsoleTerminalTest, DrawsGlyphsAndColoursAndDecodesKeys) {
     const char* key;
     const char* shown;
   } const cases[] = {
-      {"Up", "key: 0 72"},    {"Down", "key: 0 80"},  {"Left", "key: 0 75"},
-      {"Right", "key: 0 77"}, {"F2", "key: 0 60"},    {"Home", "key: 0 71"},
-      {"M-a", "key: 0 30"},   {"M-c", "key: 0 46"},   {"M-n", "key: 0 49"},
-      {"M-t", "key: 0 20"},   {"M-v", "key: 0 47"},   {"Enter", "key: 13"},
-      {"BSpace", "key: 8"},   {"\u00e9", "key: 130"}, {"d", "key: 100"},
+      {"Up", "key: 0 72"},  {"Down", "key: 0 80"},  {"Left", "key: 0 75"}, {"Right", "key: 0 77"},
+      {"F2", "key: 0 60"},  {"Home", "key: 0 71"},  {"M-a", "key: 0 30"},  {"M-c", "key: 0 46"},
+      {"M-n", "key: 0 49"}, {"M-t", "key: 0 20"},   {"M-v", "key: 0 47"},  {"Enter", "key: 13"},
+      {"BSpace", "key: 8"}, {"\u00e9", "key: 130"}, {"d", "key: 100"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.key);
@@ -125,9 +143,10 @@ TEST_F(ConsoleTerminalTest, EscLeavesWithTheTerminalRestoredAndTheScreenInView) 
   ASSERT_EQ(WaitForEnd(), "status 0") << Screen();
   EXPECT_EQ(Format("#{alternate_on}"), "0");
   const std::string text = AllText();
-  const std::string last_screen = "\u2554\u2550\u2550\u2557 smoke \u2591\u2592\u2593 \u2264\n\n"
-                                  "         BLINK\n\nkey: 27\n" + std::string(18, '\n') +
-                                  "bye\n" + std::string(67, '.') + "end of row 25\n";
+  const std::string last_screen =
+      "\u2554\u2550\u2550\u2557 smoke \u2591\u2592\u2593 \u2264\n\n"
+      "         BLINK\n\nkey: 27\n" +
+      std::string(18, '\n') + "bye\n" + std::string(67, '.') + "end of row 25\n";
   EXPECT_EQ(text.rfind(last_screen, 0), 0u) << text;
 }
 
@@ -148,7 +167,8 @@ TEST_F(ConsoleTerminalTest, TooSmallTerminalIsRefusedInOneLine) {
   Start(70, 20);
   ASSERT_EQ(WaitForEnd(), "status 1") << Screen();
   const std::string text = AllText();
-  EXPECT_EQ(text.rfind("TALLYGAP needs a terminal of at least 80 x 25 (this one is 70 x 20).\n\n", 0), 0u)
+  EXPECT_EQ(
+      text.rfind("TALLYGAP needs a terminal of at least 80 x 25 (this one is 70 x 20).\n\n", 0), 0u)
       << text;
 }
 
@@ -156,8 +176,9 @@ TEST_F(ConsoleTerminalTest, TerminalThatCannotPlaceTheCursorIsRefusedInOneLine) 
   Start(80, 25, "dumb");
   ASSERT_EQ(WaitForEnd(), "status 1") << Screen();
   const std::string text = AllText();
-  EXPECT_EQ(text.rfind("TALLYGAP cannot drive this terminal: TERM=dumb cannot place the cursor.\n\n", 0),
-            0u)
+  EXPECT_EQ(
+      text.rfind("TALLYGAP cannot drive this terminal: TERM=dumb cannot place the cursor.\n\n", 0),
+      0u)
       << text;
 }
 

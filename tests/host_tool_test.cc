@@ -1,6 +1,7 @@
 // End-to-end runs of build/tallygap-host against temporary trees, its environment set for
 // each run.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -13,8 +14,6 @@
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "support/child_process.h"
 #include "support/temp_tree.h"

@@ -43,12 +43,13 @@ std::string Dir(std::string name) {
 }
 
 std::string Header(const std::string& drive, const std::string& directory) {
-  return " Volume in drive " + drive + " is TALLYGAP\r\n Volume Serial Number is 1A2B-3C4D\r\n"
-         " Directory of " + drive + ":\\" + directory + "\r\n\r\n";
+  return " Volume in drive " + drive +
+         " is TALLYGAP\r\n Volume Serial Number is 1A2B-3C4D\r\n"
+         " Directory of " +
+         drive + ":\\" + directory + "\r\n\r\n";
 }
 
-const std::string kDataBlock = Dir(".") + Dir("..") +
-                               File("BIG", "DAT", "5,000,000", "BIG.DAT") +
+const std::string kDataBlock = Dir(".") + Dir("..") + File("BIG", "DAT", "5,000,000", "BIG.DAT") +
                                File("EMPTY", "TXT", "0", "EMPTY.TXT") +
                                "         2 file(s)      5,000,000 bytes\r\n";
 
@@ -61,7 +62,8 @@ const std::string kDriveC =
 
 std::string Chkdsk(const std::string& unit) {
   return "\r\nVolume Serial Number is 1A2B-3C4D\r\n\r\n  104,857,600 bytes total disk space\r\n"
-         "  100,000,000 bytes available on disk\r\n\r\n" + RightAligned(unit, 13) +
+         "  100,000,000 bytes available on disk\r\n\r\n" +
+         RightAligned(unit, 13) +
          " bytes in each allocation unit\r\n       25,600 total allocation units on disk\r\n"
          "       24,414 available allocation units on disk\r\n";
 }
@@ -85,10 +87,14 @@ struct Figures {
 };
 
 // Drive C: at 4096 and at 8192 bytes a cluster.
-const Figures kC4096{{"4,096", "5,095,424", "5,099,520"}, {"3,096", "1,544", "4,640"},
-                     {"75.6", "0.0", "0.1"}, {"1", "2", "3"}};
-const Figures kC8192{{"8,192", "5,103,616", "5,111,808"}, {"7,192", "9,736", "16,928"},
-                     {"87.8", "0.2", "0.3"}, {"1", "2", "3"}};
+const Figures kC4096{{"4,096", "5,095,424", "5,099,520"},
+                     {"3,096", "1,544", "4,640"},
+                     {"75.6", "0.0", "0.1"},
+                     {"1", "2", "3"}};
+const Figures kC8192{{"8,192", "5,103,616", "5,111,808"},
+                     {"7,192", "9,736", "16,928"},
+                     {"87.8", "0.2", "0.3"},
+                     {"1", "2", "3"}};
 
 std::vector<std::string> TableLines(const Figures& f, char rule) {
   static const char* kLabels[] = {" Short files", " Long files", " All files"};
@@ -125,7 +131,7 @@ constexpr char kHint[] =
 struct Colors {
   int foreground, background;
 };
-constexpr Colors kText11{11, 1};   // scheme 11, the scheme of a plain start
+constexpr Colors kText11{11, 1};  // scheme 11, the scheme of a plain start
 constexpr Colors kHilite11{14, 1};
 
 class MenuModeTest : public ::testing::Test {
@@ -158,7 +164,9 @@ class MenuModeTest : public ::testing::Test {
     EXPECT_THROW(driver::RunProgram(*host_), host::KeysExhausted);
   }
 
-  std::string Text(int row, int column, int n) const { return host_->screen().Text(row, column, n); }
+  std::string Text(int row, int column, int n) const {
+    return host_->screen().Text(row, column, n);
+  }
   std::string Row(int row) const {
     std::string text = host_->screen().Text(row);
     return text.substr(0, text.find_last_not_of(' ') + 1);
@@ -228,8 +236,7 @@ TEST_F(MenuModeTest, APickedDriveIsEvaluatedAtItsDetectedSize) {
   EXPECT_EQ(Row(13),
             "(Def. of terms in results: Short files \xF3 1 cluster; Long files > 1 cluster)");
   EXPECT_EQ(Text(15, 38, 2), "C:");
-  EXPECT_EQ(Text(16, 1, 62),
-            "         Select cluster size ......   4096 bytes (actual size)");
+  EXPECT_EQ(Text(16, 1, 62), "         Select cluster size ......   4096 bytes (actual size)");
   ExpectTable(kC4096);
   EXPECT_EQ(Row(24), "");
   EXPECT_EQ(Text(25, 1, 80), std::string(kCommandLine) + " ");
@@ -238,13 +245,12 @@ TEST_F(MenuModeTest, APickedDriveIsEvaluatedAtItsDetectedSize) {
   EXPECT_TRUE(HasColors(15, 38, 2, kText11));
   EXPECT_TRUE(HasColors(16, 37, 26, kText11));
   for (int row = 18; row <= 23; ++row) EXPECT_TRUE(HasColors(row, 1, 80, kText11));
-  EXPECT_EQ(Log(), kLogHeader + LogEntry("C:", "Cluster size (bytes) .... 4096 (actual size)",
-                                         kC4096));
+  EXPECT_EQ(Log(),
+            kLogHeader + LogEntry("C:", "Cluster size (bytes) .... 4096 (actual size)", kC4096));
   EXPECT_EQ(host_->commands,
-            (std::vector<std::string>{"ver > c:\\~tmp.tmp", "set > c:\\tmp.tm~",
-                                      "chkdsk C: > c:\\tempchk.tm~",
-                                      std::string("dir C:\\") + kFlat,
-                                      std::string("dir C:\\") + kTree}));
+            (std::vector<std::string>{
+                "ver > c:\\~tmp.tmp", "set > c:\\tmp.tm~", "chkdsk C: > c:\\tempchk.tm~",
+                std::string("dir C:\\") + kFlat, std::string("dir C:\\") + kTree}));
 }
 
 // A listing that left folders out: its message goes where DIR's messages go, the results say
@@ -280,8 +286,8 @@ TEST_F(MenuModeTest, EscOnTheResultsLeavesThemAndTheNoteAndDeletesTheListing) {
   EXPECT_EQ(host_->screen().row(), 25);
   EXPECT_FALSE(ListingExists());
   EXPECT_TRUE(host_->left);
-  EXPECT_EQ(Log(), kLogHeader + LogEntry("C:", "Cluster size (bytes) .... 4096 (actual size)",
-                                         kC4096));
+  EXPECT_EQ(Log(),
+            kLogHeader + LogEntry("C:", "Cluster size (bytes) .... 4096 (actual size)", kC4096));
 }
 
 TEST_F(MenuModeTest, AnotherClusterSizeReusesTheListingAndAddsAnEntry) {
@@ -296,8 +302,8 @@ TEST_F(MenuModeTest, AnotherClusterSizeReusesTheListingAndAddsAnEntry) {
 
 TEST_F(MenuModeTest, TheClusterListAfterCStartsOnTheSizeChosenBefore) {
   RunUntilWaiting({keys::kEnter, keys::kDown, keys::kDown, keys::kEnter, "C"});
-  EXPECT_EQ(Text(16, 1, 62), "         Select cluster size ......  16384 bytes" +
-                                 std::string(14, ' '));
+  EXPECT_EQ(Text(16, 1, 62),
+            "         Select cluster size ......  16384 bytes" + std::string(14, ' '));
   EXPECT_TRUE(HasColors(16, 37, 26, kHilite11));
   EXPECT_EQ(Text(18, 1, 76), kKeyHelp);
   EXPECT_EQ(Row(13), "");
@@ -331,7 +337,6 @@ TEST_F(DriveDTest, DReturnsToTheDriveListOnTheDrivePickedBefore) {
     }
   }
 }
-
 
 /// Keys that pick "Define Directory" and type a path, then Enter.
 std::vector<std::string> TypedPath(std::string_view path) {
@@ -404,8 +409,8 @@ TEST_F(TypedPathTest, ARefusedTargetAfterAnEvaluationKeepsTheLog) {
   host_->Keys({keys::kEnter, keys::kEnter, "d"});
   for (const std::string& key : TypedPath("CDATA")) host_->Keys({key});
   EXPECT_EQ(Run({keys::kEsc}), 0);
-  EXPECT_EQ(Log(), kLogHeader + LogEntry("C:", "Cluster size (bytes) .... 4096 (actual size)",
-                                         kC4096));
+  EXPECT_EQ(Log(),
+            kLogHeader + LogEntry("C:", "Cluster size (bytes) .... 4096 (actual size)", kC4096));
   EXPECT_EQ(Row(13), "");  // the screen was drawn afresh, without the note
   EXPECT_FALSE(ListingExists());
 }
@@ -450,7 +455,8 @@ TEST_F(TypedPathTest, CancellingTheEntryGoesBackToTheDriveListOnCWithTheHint) {
     host_->Keys({keys::kUp, keys::kEnter, "", "x", keys::kBackspace, c.key});
     RunUntilWaiting({});
     EXPECT_EQ(host_->beeps, c.beeps);
-    EXPECT_EQ(Text(15, 5, 70), std::string("     Select drive:\\directory...  C:") + std::string(35, ' '));
+    EXPECT_EQ(Text(15, 5, 70),
+              std::string("     Select drive:\\directory...  C:") + std::string(35, ' '));
     EXPECT_EQ(Text(18, 1, 76), "   " + std::string(kHint));
   }
 }
@@ -480,9 +486,9 @@ TEST_F(MenuModeTest, AltCWalksTheSchemesInOrderAndDropsTheNote) {
   struct Scheme {
     int text, hilite, back;
   };
-  static const Scheme kSchemes[] = {{7, 15, 0},  {0, 9, 7},  {11, 14, 0}, {15, 11, 1},
-                                    {10, 14, 1}, {11, 15, 1}, {7, 15, 1}, {7, 11, 1},
-                                    {7, 3, 1},   {7, 3, 0},  {11, 14, 1}};
+  static const Scheme kSchemes[] = {{7, 15, 0},  {0, 9, 7},   {11, 14, 0}, {15, 11, 1},
+                                    {10, 14, 1}, {11, 15, 1}, {7, 15, 1},  {7, 11, 1},
+                                    {7, 3, 1},   {7, 3, 0},   {11, 14, 1}};
   for (int presses = 1; presses <= 11; ++presses) {
     SCOPED_TRACE(presses);
     Reset();
@@ -508,15 +514,15 @@ TEST_F(MenuModeTest, TheSubDirectoryModesShowTheirTagAndReachTheLog) {
   RunUntilWaiting({keys::kAltA, keys::kAltN, keys::kEnter, keys::kEnter});
   EXPECT_EQ(Text(14, 71, 8), "w/o subs");
   EXPECT_EQ(host_->commands.back(), std::string("dir C:\\") + kFlat);  // no probe, no tree
-  EXPECT_NE(Log().find("Cluster size (bytes) .... 4096 (actual size)\r\nNo sub-dirs mode...\r\n\r\n"),
-            std::string::npos);
+  EXPECT_NE(
+      Log().find("Cluster size (bytes) .... 4096 (actual size)\r\nNo sub-dirs mode...\r\n\r\n"),
+      std::string::npos);
 }
 
 TEST_F(MenuModeTest, F2AndAltCShowTheSameFiguresWithoutANewEntry) {
   std::string shell_screen;
-  host_->OnCommand("", {"", "", [&](host::MemoryHost& host) {
-                         shell_screen = host.screen().Text(1, 1, 40);
-                       }});
+  host_->OnCommand(
+      "", {"", "", [&](host::MemoryHost& host) { shell_screen = host.screen().Text(1, 1, 40); }});
   RunUntilWaiting({keys::kEnter, keys::kEnter, keys::kF2, keys::kAltC, keys::kAltC});
   EXPECT_EQ(shell_screen, "Type EXIT to return to TALLYGAP         ");
   ExpectTable(kC4096);
@@ -524,8 +530,8 @@ TEST_F(MenuModeTest, F2AndAltCShowTheSameFiguresWithoutANewEntry) {
   EXPECT_EQ(Text(15, 38, 2), "C:");
   for (int row = 18; row <= 23; ++row) EXPECT_TRUE(HasColors(row, 1, 80, {0, 7}));  // scheme 2
   EXPECT_TRUE(HasColors(25, 1, 79, {9, 7}));
-  EXPECT_EQ(Log(), kLogHeader + LogEntry("C:", "Cluster size (bytes) .... 4096 (actual size)",
-                                         kC4096));
+  EXPECT_EQ(Log(),
+            kLogHeader + LogEntry("C:", "Cluster size (bytes) .... 4096 (actual size)", kC4096));
   EXPECT_EQ(std::count(host_->commands.begin(), host_->commands.end(), ""), 1);
 }
 
@@ -536,8 +542,8 @@ TEST_F(MenuModeTest, TheViewerOpensTheLogUntilAltVSwitchesToTheShell) {
 
   Reset();
   host_->tail = "/V LIST";
-  RunUntilWaiting({keys::kEnter, keys::kEnter, keys::kF2, keys::kAltV, keys::kF2, keys::kAltV,
-                   keys::kAltV});
+  RunUntilWaiting(
+      {keys::kEnter, keys::kEnter, keys::kF2, keys::kAltV, keys::kF2, keys::kAltV, keys::kAltV});
   const std::vector<std::string> tail(host_->commands.end() - 2, host_->commands.end());
   EXPECT_EQ(tail, (std::vector<std::string>{"LIST \\tallygap.log", ""}));
   EXPECT_EQ(Text(25, 71, 9), "DOS Shell");
@@ -689,8 +695,10 @@ TEST_F(MenuModeTest, AGenuineMsDos622ListingIsEvaluatedAtTheFallbackSize) {
   Listing("C:\\", listing);
   RunUntilWaiting({keys::kEnter, keys::kEnter});
   EXPECT_EQ(Text(16, 37, 26), " 16384 bytes" + std::string(14, ' '));
-  ExpectTable({{"49,152", "65,536", "114,688"}, {"39,710", "10,891", "50,601"},
-               {"80.8", "16.6", "44.1"}, {"3", "1", "4"}});
+  ExpectTable({{"49,152", "65,536", "114,688"},
+               {"39,710", "10,891", "50,601"},
+               {"80.8", "16.6", "44.1"},
+               {"3", "1", "4"}});
 }
 
 }  // namespace

@@ -164,11 +164,12 @@ TEST_F(MenuModeTmuxTest, PickCEvaluateShellAndLeave) {
       ASSERT_EQ(log[i], header[i]) << i << ": " << log;
     }
   }
-  std::string entry = "Drive:\\path\\directory ... C:\r\nCluster size (bytes) .... " +
-                      std::to_string(cluster) + (actual ? " (actual size)" : " ") + "\r\n\r\n" +
-                      " File Type      Bytes Allocated     Bytes Wasted   % Wasted     No. Files\r\n" +
-                      std::string(77, '-') + "\r\n" + expected[0] + "\r\n" + expected[1] +
-                      "\r\n" + std::string(77, '-') + "\r\n" + expected[2] + "\r\n\r\n";
+  std::string entry =
+      "Drive:\\path\\directory ... C:\r\nCluster size (bytes) .... " + std::to_string(cluster) +
+      (actual ? " (actual size)" : " ") + "\r\n\r\n" +
+      " File Type      Bytes Allocated     Bytes Wasted   % Wasted     No. Files\r\n" +
+      std::string(77, '-') + "\r\n" + expected[0] + "\r\n" + expected[1] + "\r\n" +
+      std::string(77, '-') + "\r\n" + expected[2] + "\r\n\r\n";
   EXPECT_EQ(log.substr(header.size()), entry);
 
   ExpectTerminalRestored();

@@ -162,8 +162,8 @@ TEST_P(WalkLimits, CountsEveryFileItCanReadAndSaysTheRest) {
   c.build(tree);
   const Outcome outcome = RunProgram(tree, c.target, c.descriptors, c.unprivileged);
   EXPECT_EQ(outcome.status, c.status) << outcome.out << outcome.err;
-  EXPECT_EQ(AllFilesFigures(outcome.out), Grouped(tree.allocated) + " " +
-                                              Grouped(tree.wasted) + " " + std::to_string(tree.files))
+  EXPECT_EQ(AllFilesFigures(outcome.out),
+            Grouped(tree.allocated) + " " + Grouped(tree.wasted) + " " + std::to_string(tree.files))
       << outcome.out;
   std::vector<std::string> messages;
   for (std::size_t start = 0, end; (end = outcome.err.find('\n', start)) != std::string::npos;
@@ -176,10 +176,20 @@ TEST_P(WalkLimits, CountsEveryFileItCanReadAndSaysTheRest) {
 INSTANTIATE_TEST_SUITE_P(
     Trees, WalkLimits,
     ::testing::Values(
-        Case{"ChainOf15000Folders", [](Tree& tree) { Chain(tree, 15000, 1000); }, "E:\\", 20000,
-             false, 0, {}},
-        Case{"ChainOf300FoldersWith64Descriptors", [](Tree& tree) { Chain(tree, 300, 10); },
-             "E:\\", 64, false, 0, {}},
+        Case{"ChainOf15000Folders",
+             [](Tree& tree) { Chain(tree, 15000, 1000); },
+             "E:\\",
+             20000,
+             false,
+             0,
+             {}},
+        Case{"ChainOf300FoldersWith64Descriptors",
+             [](Tree& tree) { Chain(tree, 300, 10); },
+             "E:\\",
+             64,
+             false,
+             0,
+             {}},
         Case{"BushyTreeOnThreadsWith64Descriptors",  // large enough for the workers to start
              [](Tree& tree) {
                for (int a = 0; a < 40; ++a) {
@@ -195,9 +205,17 @@ INSTANTIATE_TEST_SUITE_P(
                  close(one);
                }
              },
-             "E:\\", 64, false, 0, {}},
+             "E:\\",
+             64,
+             false,
+             0,
+             {}},
         Case{"TargetBeyond4096BytesOfHostPath",
-             [](Tree& tree) { Chain(tree, 2600, 100, 2100); }, DeepTarget(2100), 0, false, 0,
+             [](Tree& tree) { Chain(tree, 2600, 100, 2100); },
+             DeepTarget(2100),
+             0,
+             false,
+             0,
              {}},
         Case{"UnreadableFoldersAreSaidAndLeftOut",
              [](Tree& tree) {
@@ -211,7 +229,10 @@ INSTANTIATE_TEST_SUITE_P(
                fchmod(blind, 0744);
                close(blind);
              },
-             "E:\\", 0, true, 1,
+             "E:\\",
+             0,
+             true,
+             1,
              {"Access denied - E:\\BLIND", "Access denied - E:\\SECRET"}},
         Case{"ReadableTargetBelowAFolderThatCanOnlyBePassed",
              [](Tree& tree) {
@@ -222,7 +243,11 @@ INSTANTIATE_TEST_SUITE_P(
                close(data);
                close(locked);
              },
-             "E:\\LOCKED\\DATA", 0, true, 0, {}}),
+             "E:\\LOCKED\\DATA",
+             0,
+             true,
+             0,
+             {}}),
     [](const ::testing::TestParamInfo<Case>& param) { return param.param.name; });
 
 }  // namespace

@@ -189,9 +189,9 @@ TEST(ParseEntrySize, LinesOfAListing) {
       {"        5 file(s)         64,087 bytes", 30, std::nullopt},
       {"", 30, std::nullopt},
       {"COMMAND  COM        54,645 05-31-94   6:22a", 0, std::nullopt},
-      {"1-", 30, std::nullopt},     // the whole line is the field
+      {"1-", 30, std::nullopt},         // the whole line is the field
       {"SHORT  5-", 30, std::nullopt},  // passes the day test, too short for the cuts
-      {"NAME        05-", 30, 0},   // exactly long enough: an empty size text
+      {"NAME        05-", 30, 0},       // exactly long enough: an empty size text
   };
   for (const ParseCase& c : kCases) {
     SCOPED_TRACE(std::string(c.line) + " at " + std::to_string(c.datecolumn));

@@ -55,8 +55,7 @@ void EvaluateLines(host::LineReader& lines, run::RunSettings& settings, run::Was
   totals.longcount = 0;
   totals.longclusters = 0;
   // A date column beyond the range of int (a line of 2 GiB) matches no line.
-  const int datecolumn =
-      settings.datecolumn < 0x1p31f ? static_cast<int>(settings.datecolumn) : 0;
+  const int datecolumn = settings.datecolumn < 0x1p31f ? static_cast<int>(settings.datecolumn) : 0;
   const float clustersize = settings.clustersize;
   // Counted exactly and stored single-precision: summed in single precision, the lengths of a
   // listing above 16 MiB would drift away from the file's length.

@@ -8,16 +8,16 @@
 
 namespace driver {
 
-using run::Attempt;
-using run::Run;
-using run::RunSettings;
+using analysis::StoreSingle;
 using host::EndsWith;
 using host::StartsWith;
 using host::Trim;
 using host::TrimLeft;
 using host::TrimRight;
 using host::UpperCase;
-using analysis::StoreSingle;
+using run::Attempt;
+using run::Run;
+using run::RunSettings;
 namespace {
 
 const std::vector<std::string> kSizeRefusal = {

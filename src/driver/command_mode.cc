@@ -123,7 +123,8 @@ Point CommandResults(Run& run) {
   for (const std::string& line : report::TableLines(run.totals)) console.Print(line, true);
   DeleteListing(run);
   // As du does: the table of what could be read, and a status that says folders were left out.
-  return EndRun(run, run.settings.foldersleftout > 0 ? ExitStatus::kRefused : ExitStatus::kOrdinary);
+  return EndRun(run,
+                run.settings.foldersleftout > 0 ? ExitStatus::kRefused : ExitStatus::kOrdinary);
 }
 
 }  // namespace driver

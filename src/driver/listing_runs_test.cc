@@ -18,8 +18,8 @@ namespace {
 
 using host::MemoryHost;
 
-using test_support::kFlat;
 using test_support::Heading;
+using test_support::kFlat;
 using test_support::kHeader;
 using test_support::kRule;
 using test_support::kTree;

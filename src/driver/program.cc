@@ -20,6 +20,7 @@
 
 namespace driver {
 
+using host::Trim;
 using run::DosError;
 using run::ExitStatus;
 using run::kDiskFull;
@@ -30,7 +31,6 @@ using run::Run;
 using run::RunSettings;
 using run::Trap;
 using run::TrapDecided;
-using host::Trim;
 namespace {
 
 Point MenuModeStart(Run& run) {

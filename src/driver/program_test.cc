@@ -26,8 +26,8 @@ namespace {
 
 using host::MemoryHost;
 
-using test_support::kFlat;
 using test_support::Heading;
+using test_support::kFlat;
 using test_support::kHeader;
 using test_support::kRule;
 using test_support::kTree;
@@ -89,7 +89,8 @@ TEST_F(CommandModeRun, FoldersLeftOutEndWithStatusOne) {
   EXPECT_EQ(RunTail("c:\\data /4096"), 1);
   EXPECT_EQ(host_.err, "Access denied - C:\\DATA\\SECRET\n");
   EXPECT_EQ(host_.out,
-            Heading("C:\\DATA", " Selected Cluster Size ..... 4096 bytes") + "Processing... \r" + kHeader +
+            Heading("C:\\DATA", " Selected Cluster Size ..... 4096 bytes") + "Processing... \r" +
+                kHeader +
                 " Short files              8,192            8,099      98.9        2 \n"
                 " Long files              69,632            5,638       8.1        2 \n" +
                 kRule + " All files               77,824           13,737      17.7        4 \n");

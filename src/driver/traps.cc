@@ -12,12 +12,6 @@ namespace driver {
 using host::BlankRow;
 using run::DosError;
 using run::ExitStatus;
-using run::Outcome;
-using run::OutcomeKind;
-using run::Point;
-using run::Run;
-using run::RunSettings;
-using run::Trap;
 using run::kDiskFull;
 using run::kDriveAorB;
 using run::kFileNotFound;
@@ -26,6 +20,12 @@ using run::kListingTooLong;
 using run::kNoProbeEntry;
 using run::kOverflow;
 using run::kTargetRefused;
+using run::Outcome;
+using run::OutcomeKind;
+using run::Point;
+using run::Run;
+using run::RunSettings;
+using run::Trap;
 namespace {
 
 Outcome End(ExitStatus exit) {
@@ -44,7 +44,6 @@ Outcome Unhandled(int number) {
 void PrintLine(Run& run, std::string_view text) {
   run.host.console().Print(text, true);
 }
-
 
 void RedoNote(Run& run, std::string_view note) {
   host::Console& console = run.host.console();

@@ -28,7 +28,9 @@ constexpr char kBadCommand[] = "Bad command or file name";
 constexpr int kPollMs = 50;
 constexpr int kDrainPollsWhenEnding = 20;
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool IsBlank(char c) {
+  return c == ' ' || c == '\t';
+}
 
 std::string Variable(const char* name, const char* fallback) {
   const char* value = std::getenv(name);

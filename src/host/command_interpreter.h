@@ -37,10 +37,10 @@ struct InterpreterOptions {
 
 /// One command line taken apart as COMMAND.COM does.
 struct ParsedLine {
-  std::string command;    // the command word, as typed
-  std::string arguments;  // the rest, redirection removed, blanks trimmed at both ends
-  std::string redirect;   // the file after ">" or ">>" (the last one given); empty without
-  bool append = false;    // ">>"
+  std::string command;        // the command word, as typed
+  std::string arguments;      // the rest, redirection removed, blanks trimmed at both ends
+  std::string redirect;       // the file after ">" or ">>" (the last one given); empty without
+  bool append = false;        // ">>"
   bool bad_redirect = false;  // a ">" with no file name after it
 };
 

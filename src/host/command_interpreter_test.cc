@@ -2,14 +2,13 @@
 // programs, EDIT, the shell and a stand-in interpreter.
 #include "host/command_interpreter.h"
 
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
-
-#include <gtest/gtest.h>
 
 #include "host/dos_error.h"
 #include "host/dos_ver.h"
@@ -243,8 +242,8 @@ TEST_F(InterpreterTest, ProgramThatCannotRunIsABadCommand) {
 // A stand-in interpreter gets "/C" and the whole line and does the redirection itself; its
 // standard error reaches the messages.
 TEST_F(InterpreterTest, StandInInterpreterRunsEveryLine) {
-  options_.comspec = Script("command.sh", "printf '%s\\n' \"$@\" >> " + root_ +
-                                              "/lines\necho 'File not found' >&2");
+  options_.comspec = Script(
+      "command.sh", "printf '%s\\n' \"$@\" >> " + root_ + "/lines\necho 'File not found' >&2");
   Run("dir c:\\*.txt /s > c:\\tempdir.tm~");
   EXPECT_EQ(Get("lines"), "/C\ndir c:\\*.txt /s > c:\\tempdir.tm~\n");
   // Made empty before the stand-in runs, as a built-in command's file is.

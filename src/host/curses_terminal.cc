@@ -44,8 +44,8 @@ constexpr int kEscDelayMs = 25;
 constexpr int kAltFollowMs = 10;  // a letter sent with its Esc comes at once
 
 // PC colour numbers in the terminal's order: PC 1 is blue, curses 1 is red.
-constexpr std::array<short, 8> kCursesColor = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,
-                                               COLOR_CYAN,  COLOR_RED,     COLOR_MAGENTA,
+constexpr std::array<short, 8> kCursesColor = {COLOR_BLACK,  COLOR_BLUE, COLOR_GREEN,
+                                               COLOR_CYAN,   COLOR_RED,  COLOR_MAGENTA,
                                                COLOR_YELLOW, COLOR_WHITE};
 
 // Pair 0 cannot be changed, so light grey on black (the terminal's default colours, set so
@@ -157,7 +157,8 @@ class CursesRenderer : public Renderer {
       timeout(kAltFollowMs);
       status = get_wch(&code);
       if (status == ERR) return keys::kEsc;
-      if (status == OK && (code == '[' || code == 'O')) return ReadSequence(static_cast<char>(code));
+      if (status == OK && (code == '[' || code == 'O'))
+        return ReadSequence(static_cast<char>(code));
       after_escape = true;
     }
     if (status == KEY_CODE_YES && code == KEY_RESIZE) {
@@ -348,6 +349,8 @@ class CursesRenderer : public Renderer {
 
 }  // namespace
 
-std::unique_ptr<Renderer> MakeCursesRenderer() { return std::make_unique<CursesRenderer>(); }
+std::unique_ptr<Renderer> MakeCursesRenderer() {
+  return std::make_unique<CursesRenderer>();
+}
 
 }  // namespace host

@@ -1,11 +1,12 @@
 // DIR's entry, header and summary lines, written into the listing's buffer without allocation.
 #include "host/dir_layout.h"
-#include "host/text.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+
+#include "host/text.h"
 
 namespace host {
 namespace {

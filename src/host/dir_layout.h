@@ -78,8 +78,7 @@ std::string_view Grouped(std::uint64_t value, std::array<char, 32>& buffer);
 
 /// The first three lines: an empty line, the label line (" Volume in drive F is PHOTOS", or
 /// "has no label" for an empty label) and the serial number line.
-void AppendHeader(std::string& out, char drive, std::uint32_t serial,
-                  std::string_view label = {});
+void AppendHeader(std::string& out, char drive, std::uint32_t serial, std::string_view label = {});
 
 /// " Directory of C:\PATH".
 void AppendDirectoryOf(std::string& out, std::string_view dos_path);

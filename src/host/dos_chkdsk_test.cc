@@ -1,17 +1,16 @@
 // CHKDSK's report: the genuine layout, and figures from a real file system.
 #include "host/dos_chkdsk.h"
 
+#include <gtest/gtest.h>
 #include <stdlib.h>
 #include <unistd.h>
 
 #include <fstream>
 #include <sstream>
 
-#include <gtest/gtest.h>
-
 #include "support/captured_output.h"
-#include "support/temp_tree.h"
 #include "support/samples.h"
+#include "support/temp_tree.h"
 
 namespace host {
 namespace {

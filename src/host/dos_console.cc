@@ -72,7 +72,9 @@ DosConsole::~DosConsole() {
   }
 }
 
-void DosConsole::Flush() { Draw(true); }
+void DosConsole::Flush() {
+  Draw(true);
+}
 
 void DosConsole::Notice(std::string_view text) {
   if (!full_screen_) return Message(text);
@@ -117,7 +119,9 @@ void DosConsole::Locate(int row, int column) {
   screen_.Locate(row, column);
 }
 
-int DosConsole::Row() { return screen_.row(); }
+int DosConsole::Row() {
+  return screen_.row();
+}
 
 void DosConsole::Clear() {
   // The plain stream cannot be cleared; Command Mode never asks.

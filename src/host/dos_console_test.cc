@@ -2,10 +2,10 @@
 // file; the full screen's drawing, key waits and the way the terminal is given back.
 #include "host/dos_console.h"
 
+#include <gtest/gtest.h>
+
 #include <csignal>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "host/keys.h"
 #include "host/memory_host.h"

@@ -3,12 +3,12 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <sched.h>
 #include <linux/openat2.h>
+#include <sched.h>
 #include <sys/resource.h>
-#include <sys/syscall.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -222,7 +222,9 @@ bool IsPrintableAscii(std::string_view text) {
 
 // A sub-folder that is gone, or is no folder any more (a link put in its place is not
 // followed), since its folder was read: left out without a message, like a vanished file.
-bool ChangedMeanwhile(int error) { return error == ENOENT || error == ENOTDIR || error == ELOOP; }
+bool ChangedMeanwhile(int error) {
+  return error == ENOENT || error == ENOTDIR || error == ELOOP;
+}
 
 // How many folders the walk keeps open at once: never more than a quarter of what the process
 // may open, so that a deep tree is walked whatever the limit. Within that, enough for the way
@@ -338,16 +340,16 @@ class Lister {
     ShortName short_name;
     ino_t inode = 0;
     std::int64_t mtime = 0;
-    int fd = -1;                // kept while sub-folders wait to be opened from it
-    int pins = 0;               // workers opening a folder below through fd
-    std::size_t unopened = 0;   // sub-folders not opened yet
+    int fd = -1;               // kept while sub-folders wait to be opened from it
+    int pins = 0;              // workers opening a folder below through fd
+    std::size_t unopened = 0;  // sub-folders not opened yet
     std::vector<Node*> children;
     std::unique_ptr<Level> level;  // a worker's listing
     int open_error = 0;
     int read_error = 0;
-    bool skip = false;      // another file system or a folder above: listed, never entered
-    bool by_writer = false; // too large, or the worker failed: the writer lists it
-    std::size_t weight = 0; // bytes it holds while it waits for the writer
+    bool skip = false;       // another file system or a folder above: listed, never entered
+    bool by_writer = false;  // too large, or the worker failed: the writer lists it
+    std::size_t weight = 0;  // bytes it holds while it waits for the writer
   };
   struct InPreorder {
     bool operator()(const Node* a, const Node* b) const;
@@ -360,8 +362,8 @@ class Lister {
     std::uint32_t name_index;  // its name among its parent's names
     ino_t inode;               // to notice a folder mounted inside itself, and a moved one
     std::int64_t mtime;
-    std::size_t next;          // the next of level.below to walk into
-    Node* node;                // in the parallel walk
+    std::size_t next;  // the next of level.below to walk into
+    Node* node;        // in the parallel walk
   };
 
   Level& LevelAt(std::size_t depth);
@@ -371,8 +373,8 @@ class Lister {
   void Look(int fd, const char* name, Entry& entry, std::uint8_t& marks) const;
   void Walk(int fd, const struct stat& start, bool at_root);
   Listed ListFolder(Reader& reader, int fd, Level& level, std::string_view dos_path,
-                    std::int64_t here, std::int64_t up, bool at_root, std::string& out,
-                    bool writer, std::size_t most_names);
+                    std::int64_t here, std::int64_t up, bool at_root, std::string& out, bool writer,
+                    std::size_t most_names);
   bool Interrupted(bool writer);
   bool ListHere(std::size_t depth, bool at_root);
   void Descend(std::size_t depth, std::size_t k);
@@ -437,8 +439,8 @@ class Lister {
   Counts totals_;
   // The parallel walk: everything below is guarded by mutex_.
   std::mutex mutex_;
-  std::condition_variable work_ready_;   // a folder waits to be listed, or the walk ends
-  std::condition_variable listing_done_; // a worker finished a folder
+  std::condition_variable work_ready_;    // a folder waits to be listed, or the walk ends
+  std::condition_variable listing_done_;  // a worker finished a folder
   std::set<Node*, InPreorder> pending_;
   std::vector<std::thread> workers_;
   Node* root_node_ = nullptr;
@@ -528,10 +530,9 @@ void Lister::Walk(int fd, const struct stat& start, bool at_root) {
 
 // Reads the folder open at fd and writes its block to out: every entry looked at, its
 // short name given, chosen and formatted. At most most_names names are taken.
-Lister::Listed Lister::ListFolder(Reader& reader, int fd, Level& level,
-                                  std::string_view dos_path, std::int64_t here,
-                                  std::int64_t up, bool at_root, std::string& out, bool writer,
-                                  std::size_t most_names) {
+Lister::Listed Lister::ListFolder(Reader& reader, int fd, Level& level, std::string_view dos_path,
+                                  std::int64_t here, std::int64_t up, bool at_root,
+                                  std::string& out, bool writer, std::size_t most_names) {
   level.entries.clear();
   level.below.clear();
   level.counts = Counts{};
@@ -619,8 +620,8 @@ bool Lister::ListHere(std::size_t depth, bool at_root) {
     up = frames_[depth - 1].mtime;
   else if (fstatat(frame.fd, "..", &parent, 0) == 0)
     up = parent.st_mtim.tv_sec;
-  const Listed listed = ListFolder(*reader_, frame.fd, level, path_, frame.mtime, up, at_root,
-                                   out_, true, static_cast<std::size_t>(-1));
+  const Listed listed = ListFolder(*reader_, frame.fd, level, path_, frame.mtime, up, at_root, out_,
+                                   true, static_cast<std::size_t>(-1));
   if (listed == Listed::kUnreadable) return false;
   entries_met_ += level.names.size();
   Add(level.counts);
@@ -717,8 +718,7 @@ void Lister::TakeListing(std::size_t depth, std::size_t k, Node* node) {
   if (path_.back() != '\\') path_ += '\\';
   path_.append(levels_[depth]->short_names[i].view());
   if (node->open_error != 0 || node->skip) {
-    if (!ChangedMeanwhile(node->open_error) && !node->skip)
-      LeftOut(path_, node->open_error);
+    if (!ChangedMeanwhile(node->open_error) && !node->skip) LeftOut(path_, node->open_error);
     path_.resize(length);
     return FreeNode(node);
   }
@@ -764,8 +764,7 @@ void Lister::Pop() {
     Frame& parent = frames_.back();
     const int up = openat(done.fd, "..", kReadFolder);
     struct stat info {};
-    if (up >= 0 && fstat(up, &info) == 0 && info.st_ino == parent.inode &&
-        info.st_dev == device_) {
+    if (up >= 0 && fstat(up, &info) == 0 && info.st_ino == parent.inode && info.st_dev == device_) {
       parent.fd = up;
       ++open_;
     } else if (up >= 0) {
@@ -789,10 +788,10 @@ bool Lister::EnsureOpen(std::size_t depth) {
   while (from > 0 && frames_[from - 1].fd < 0) --from;
   for (std::size_t j = from; j <= depth; ++j) {
     Frame& frame = frames_[j];
-    const int fd = j == 0 ? OpenPath(start_path_, kReadFolder)
-                          : openat(frames_[j - 1].fd,
-                                   levels_[j - 1]->names.Name(frame.name_index).data(),
-                                   kReadFolder | O_NOFOLLOW);
+    const int fd =
+        j == 0 ? OpenPath(start_path_, kReadFolder)
+               : openat(frames_[j - 1].fd, levels_[j - 1]->names.Name(frame.name_index).data(),
+                        kReadFolder | O_NOFOLLOW);
     struct stat info {};
     if (fd < 0 || fstat(fd, &info) != 0 || info.st_ino != frame.inode || info.st_dev != device_) {
       const int error = fd < 0 ? errno : ENOENT;
@@ -857,9 +856,8 @@ void Lister::LeftOut(std::string_view dos_path, int error) {
   if (context_.folders_left_out != nullptr) ++*context_.folders_left_out;
 }
 
-void Lister::EmitBlock(Reader& reader, Level& level, std::string_view dos_path,
-                       std::int64_t here, std::int64_t up, bool dots, std::string& out,
-                       bool writer) {
+void Lister::EmitBlock(Reader& reader, Level& level, std::string_view dos_path, std::int64_t here,
+                       std::int64_t up, bool dots, std::string& out, bool writer) {
   if (!switches_.bare) {
     if (switches_.subdirectories) out.append("\r\n");
     AppendDirectoryOf(out, dos_path);
@@ -1017,7 +1015,9 @@ void Lister::Work() {
   }
 }
 
-bool Lister::CanTakeMore() const { return !pending_.empty() && waiting_ < kWaitingBytes; }
+bool Lister::CanTakeMore() const {
+  return !pending_.empty() && waiting_ < kWaitingBytes;
+}
 
 // Takes the pending folder the listing needs first, lists it and hands the result to the
 // writer. Called, and returns, with mutex_ held through lock.
@@ -1221,7 +1221,9 @@ void Lister::Sort(Level& level) const {
   std::stable_sort(level.entries.begin(), level.entries.end(), compare);
 }
 
-void Lister::Flush() { HandOn(out_, context_.output); }
+void Lister::Flush() {
+  HandOn(out_, context_.output);
+}
 
 void Lister::Fail(std::string_view message) {
   Flush();

@@ -25,8 +25,8 @@
 #include "host/dos_error.h"
 #include "host/drive_table.h"
 #include "host/short_names.h"
-#include "support/temp_tree.h"
 #include "support/samples.h"
+#include "support/temp_tree.h"
 
 namespace host {
 namespace {
@@ -442,9 +442,10 @@ TEST_F(DirTest, WalksAnyDepthWithinAFewDescriptors) {
   ASSERT_EQ(status, 0);
   const std::vector<std::string> lines = Lines(whole);
   EXPECT_EQ(Lines(limited), lines);  // the free space left out: other tests write meanwhile
-  EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
-                          [](const std::string& line) { return line.starts_with(" Directory of"); }),
-            2 * kDepth + 1);
+  EXPECT_EQ(
+      std::count_if(lines.begin(), lines.end(),
+                    [](const std::string& line) { return line.starts_with(" Directory of"); }),
+      2 * kDepth + 1);
   EXPECT_EQ(lines[lines.size() - 3], "Total files listed:") << whole.substr(whole.size() - 400);
   // 6.22 counts folders among the files: 300 files, 1,200 dots and 600 sub-folders.
   EXPECT_EQ(lines[lines.size() - 2].substr(0, 9), "    2,100");
@@ -516,8 +517,8 @@ TEST_F(DirTest, ListsTheSameBytesOnAnyNumberOfThreads) {
   // Folders that a user other than root cannot read, spread over the bushy tree.
   for (int a = 0; a < 10; a += 3) chmod(Host("bushy/branch" + std::to_string(a)).c_str(), 0700);
   chmod(Host("bushy/branch1/Twig Of Many Letters 4").c_str(), 0744);
-  const char* const switch_sets[] = {"/s", "/s /a", "/s /ogn", "/s /o-s /l", "/s /b /a",
-                                     "\\*.TXT /s", "/s /ad /o-d"};
+  const char* const switch_sets[] = {"/s",       "/s /a",      "/s /ogn",    "/s /o-s /l",
+                                     "/s /b /a", "\\*.TXT /s", "/s /ad /o-d"};
   for (const Shape& shape : shapes) {
     std::vector<const char*> sets(std::begin(switch_sets), std::end(switch_sets));
     sets.insert(sets.end(), shape.more.begin(), shape.more.end());
@@ -553,8 +554,7 @@ TEST_F(DirTest, ListsTheSameBytesOnAnyNumberOfThreads) {
     const auto [status, alone] = RunInChild(std::string("C:\\bushy") + switches, unprivileged);
     ASSERT_EQ(status, 0);
     EXPECT_NE(alone.find("MESSAGE Access denied - C:\\BUSHY\\BRANCH3"), std::string::npos);
-    EXPECT_NE(alone.find("MESSAGE Access denied - C:\\BUSHY\\BRANCH1\\TWIGOF~5"),
-              std::string::npos)
+    EXPECT_NE(alone.find("MESSAGE Access denied - C:\\BUSHY\\BRANCH1\\TWIGOF~5"), std::string::npos)
         << alone.substr(0, 2000);
     for (const char* threads : {"2", "8"}) {
       env_.Set("TALLYGAP_THREADS", threads);

@@ -1,9 +1,8 @@
 // VER's report in both personalities.
 #include "host/dos_ver.h"
 
-#include <sys/utsname.h>
-
 #include <gtest/gtest.h>
+#include <sys/utsname.h>
 
 #include "support/captured_output.h"
 

@@ -8,7 +8,6 @@
 
 #include <cerrno>
 #include <cstdint>
-
 #include <cstdlib>
 #include <vector>
 
@@ -158,7 +157,8 @@ bool FindEntry(int fd, std::string_view component, std::string& found) {
     return true;
   }
   NameList names;
-  if (!ReadDirectory(fd, names)) return (errno == EACCES || errno == EBADF) && TryCases(fd, typed, found);
+  if (!ReadDirectory(fd, names))
+    return (errno == EACCES || errno == EBADF) && TryCases(fd, typed, found);
   for (std::size_t i = 0; i < names.size(); ++i) {
     if (EqualsIgnoringCase(names.Name(i), typed)) {
       found = names.Name(i);
@@ -259,8 +259,7 @@ char DriveTable::LastLetter() const {
   return last;
 }
 
-std::vector<std::string_view> PathComponents(std::string_view path,
-                                             std::string_view separators) {
+std::vector<std::string_view> PathComponents(std::string_view path, std::string_view separators) {
   std::vector<std::string_view> parts;
   std::size_t start = 0;
   while (start <= path.size()) {

@@ -43,11 +43,11 @@ std::string ConfigSysAnswer(const DriveTable& drives);
 
 /// A DOS path resolved onto the host.
 struct HostPath {
-  char drive = 0;            // 'A'-'Z'
-  bool drive_found = false;  // the drive is mapped
-  std::string path;          // host path (UTF-8); components that do not exist are kept as typed
-  bool found = false;        // every component exists
-  bool parent_found = false; // every component but the last exists (and is a directory)
+  char drive = 0;             // 'A'-'Z'
+  bool drive_found = false;   // the drive is mapped
+  std::string path;           // host path (UTF-8); components that do not exist are kept as typed
+  bool found = false;         // every component exists
+  bool parent_found = false;  // every component but the last exists (and is a directory)
   /// On a FAT volume drive: the volume, and `path` is the path below its root in short names
   /// ("\SUB\LONGNA~1", code page 437; missing components kept as typed), `entry` the entry
   /// found (the root's stand-in for the root).

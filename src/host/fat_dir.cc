@@ -215,7 +215,9 @@ bool FatLister::Walk(Folder top) {
   }
 }
 
-void FatLister::Flush() { HandOn(out_, context_.output); }
+void FatLister::Flush() {
+  HandOn(out_, context_.output);
+}
 
 void FatLister::Fail(std::string_view message) {
   Flush();

@@ -1,6 +1,7 @@
 // The file operations every host must agree on, run against each host through a small traits
 // struct: World() sets up a host whose C: is empty, Put and Get reach its files behind the
 // host's back.
+#include <gtest/gtest.h>
 #include <stdlib.h>
 #include <strings.h>
 
@@ -9,8 +10,6 @@
 #include <optional>
 #include <sstream>
 #include <type_traits>
-
-#include <gtest/gtest.h>
 
 #include "host/dos_error.h"
 #include "host/host.h"
@@ -66,9 +65,7 @@ struct MemoryHostTraits {
     void Put(const std::string& name, const std::string& bytes) {
       host_.PutFile("C:\\" + name, bytes);
     }
-    std::optional<std::string> Get(const std::string& name) {
-      return host_.File("C:\\" + name);
-    }
+    std::optional<std::string> Get(const std::string& name) { return host_.File("C:\\" + name); }
 
    private:
     MemoryHost host_;

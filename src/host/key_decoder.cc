@@ -61,14 +61,24 @@ std::string TildeKey(std::string_view parameters) {
     if (n > 99) return {};  // no key has a number this long; more digits would overflow
   }
   switch (n) {
-    case 1: case 7: return Extended(kScanHome);
-    case 4: case 8: return Extended(kScanEnd);
+    case 1:
+    case 7: return Extended(kScanHome);
+    case 4:
+    case 8: return Extended(kScanEnd);
     case 2: return Extended(kScanInsert);
     case 3: return Extended(kScanDelete);
     case 5: return Extended(kScanPageUp);
     case 6: return Extended(kScanPageDown);
-    case 11: case 12: case 13: case 14: case 15: return FunctionKey(n - 10);
-    case 17: case 18: case 19: case 20: case 21: return FunctionKey(n - 11);
+    case 11:
+    case 12:
+    case 13:
+    case 14:
+    case 15: return FunctionKey(n - 10);
+    case 17:
+    case 18:
+    case 19:
+    case 20:
+    case 21: return FunctionKey(n - 11);
     default: return {};
   }
 }
@@ -120,7 +130,11 @@ std::size_t DecodeEscape(std::string_view bytes, bool complete, std::string& key
 std::size_t DecodeUtf8Key(std::string_view bytes, bool complete, std::string& key) {
   key.clear();
   const auto lead = static_cast<unsigned char>(bytes[0]);
-  const std::size_t length = lead >= 0xF8 ? 0 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
+  const std::size_t length = lead >= 0xF8   ? 0
+                             : lead >= 0xF0 ? 4
+                             : lead >= 0xE0 ? 3
+                             : lead >= 0xC0 ? 2
+                                            : 0;
   if (length == 0) return 1;
   for (std::size_t i = 1; i < length; ++i) {
     if (i == bytes.size()) return complete ? 1 : 0;

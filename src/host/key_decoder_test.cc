@@ -65,7 +65,8 @@ TEST(KeyDecoderTest, EveryLetterHasItsScanCode) {
       const char letter = qwerty[row][i];
       SCOPED_TRACE(letter);
       EXPECT_EQ(LetterScanCode(static_cast<char32_t>(letter)), first[row] + static_cast<int>(i));
-      EXPECT_EQ(LetterScanCode(static_cast<char32_t>(letter - 'A' + 'a')), first[row] + static_cast<int>(i));
+      EXPECT_EQ(LetterScanCode(static_cast<char32_t>(letter - 'A' + 'a')),
+                first[row] + static_cast<int>(i));
     }
   }
   EXPECT_EQ(LetterScanCode('@'), 0);
@@ -96,7 +97,10 @@ TEST(KeyDecoderTest, TerminalBytes) {
       {"lone Esc after the wait", "\x1b", true, 1, keys::kEsc},
       {"half a sequence waits", "\x1b[1", false, 0, ""},
       {"half a sequence after the wait", "\x1b[1", true, 3, ""},
-      {"Alt+C", "\x1b" "c", false, 2, keys::kAltC},
+      {"Alt+C",
+       "\x1b"
+       "c",
+       false, 2, keys::kAltC},
       {"Alt+V upper case", "\x1bV", false, 2, keys::kAltV},
       {"Esc O waits for its third byte", "\x1bO", false, 0, ""},
       {"Alt+O after the wait", "\x1bO", true, 2, Extended(24)},

@@ -9,7 +9,9 @@ namespace host::keys {
 inline const std::string kEnter = "\r";
 inline const std::string kEsc = "\x1b";
 inline const std::string kBackspace = "\b";
-inline std::string Extended(char scan) { return std::string(1, '\0') + scan; }
+inline std::string Extended(char scan) {
+  return std::string(1, '\0') + scan;
+}
 inline const std::string kUp = Extended(72);
 inline const std::string kLeft = Extended(75);
 inline const std::string kDown = Extended(80);

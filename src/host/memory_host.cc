@@ -163,14 +163,18 @@ void MemoryHost::Fail(Op op, std::string_view path, int error, int times) {
   impl_->faults.push_back({op, std::move(key), error, times});
 }
 
-void MemoryHost::Interrupt(int signal) { impl_->interrupt = signal; }
+void MemoryHost::Interrupt(int signal) {
+  impl_->interrupt = signal;
+}
 
 void MemoryHost::InterruptAtLine(std::int64_t line, int signal) {
   impl_->interrupt_line = impl_->lines_read + line;
   impl_->interrupt_signal = signal;
 }
 
-const ScreenBuffer& MemoryHost::screen() const { return impl_->console->screen(); }
+const ScreenBuffer& MemoryHost::screen() const {
+  return impl_->console->screen();
+}
 
 std::optional<std::string> MemoryHost::File(std::string_view path) const {
   const auto it = impl_->files.find(Normalise(path));
@@ -199,9 +203,13 @@ std::string MemoryHost::Normalise(std::string_view path) {
   return normal;
 }
 
-std::string MemoryHost::CommandTail() { return tail; }
+std::string MemoryHost::CommandTail() {
+  return tail;
+}
 
-Console& MemoryHost::console() { return *impl_->console; }
+Console& MemoryHost::console() {
+  return *impl_->console;
+}
 
 void MemoryHost::Run(std::string_view command_line) {
   commands.emplace_back(command_line);
@@ -218,8 +226,10 @@ void MemoryHost::Run(std::string_view command_line) {
   if (redirect != std::string_view::npos) {
     target = Normalise(command_line.substr(redirect + 1));
     const bool append = redirect > 0 && command_line[redirect - 1] == '>';
-    if (!append) impl_->files[*target].clear();
-    else impl_->files[*target];
+    if (!append)
+      impl_->files[*target].clear();
+    else
+      impl_->files[*target];
   }
   const auto it = impl_->scripts.find(std::string(command_line));
   if (it == impl_->scripts.end()) {
@@ -283,6 +293,8 @@ bool MemoryHost::Exists(std::string_view path) {
   return impl_->files.count(Normalise(path)) != 0;
 }
 
-DateTime MemoryHost::Now() { return now; }
+DateTime MemoryHost::Now() {
+  return now;
+}
 
 }  // namespace host

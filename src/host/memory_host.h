@@ -35,9 +35,9 @@ class MemoryHost : public Host {
   ~MemoryHost() override;
 
   // ---- set up by the test
-  std::string tail;         // the command tail
-  DateTime now;             // the clock
-  bool terminal = false;    // standard output is a terminal (rows reached by cursor-up)
+  std::string tail;                    // the command tail
+  DateTime now;                        // the clock
+  bool terminal = false;               // standard output is a terminal (rows reached by cursor-up)
   std::uint64_t folders_left_out = 0;  // what FoldersLeftOut() answers; a script may raise it
 
   /// What running exactly this command line does. An unscripted line creates or empties its
@@ -62,8 +62,8 @@ class MemoryHost : public Host {
   std::vector<std::string> commands;  // command lines run, in order
   std::vector<std::string> deleted;   // normalised paths deleted, in order
   int beeps = 0;
-  bool text_mode = false;             // the console was switched to the full screen
-  bool left = false;                  // Leave() was called
+  bool text_mode = false;  // the console was switched to the full screen
+  bool left = false;       // Leave() was called
   const ScreenBuffer& screen() const;
   /// The contents of a file, or nothing when it does not exist.
   std::optional<std::string> File(std::string_view path) const;

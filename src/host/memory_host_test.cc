@@ -2,9 +2,9 @@
 // the key queue and the console it carries.
 #include "host/memory_host.h"
 
-#include <csignal>
-
 #include <gtest/gtest.h>
+
+#include <csignal>
 
 #include "host/dos_error.h"
 #include "host/keys.h"
@@ -20,12 +20,9 @@ TEST(MemoryHostTest, NormaliseGivesOneNameForEveryWayOfWritingAPath) {
     const char* path;
     const char* normal;
   } const cases[] = {
-      {"c:\\tempdir.tm~", "C:\\TEMPDIR.TM~"},
-      {"\\TEMPDIR.TM~", "C:\\TEMPDIR.TM~"},
-      {"tempdir.tm~", "C:\\TEMPDIR.TM~"},
-      {" d:\\Data\\x.txt ", "D:\\DATA\\X.TXT"},
-      {"c:\\a\\.\\b\\..\\..\\..\\log", "C:\\LOG"},
-      {"e:", "E:\\"},
+      {"c:\\tempdir.tm~", "C:\\TEMPDIR.TM~"},      {"\\TEMPDIR.TM~", "C:\\TEMPDIR.TM~"},
+      {"tempdir.tm~", "C:\\TEMPDIR.TM~"},          {" d:\\Data\\x.txt ", "D:\\DATA\\X.TXT"},
+      {"c:\\a\\.\\b\\..\\..\\..\\log", "C:\\LOG"}, {"e:", "E:\\"},
       {"c:\\\xe9t\xe9", "C:\\\xe9T\xe9"},  // only a to z change case
   };
   for (const Case& c : cases) {
@@ -38,8 +35,8 @@ TEST(MemoryHostTest, ScriptedCommandWritesItsRedirectFileAndMessage) {
   MemoryHost host;
   host.PutFile("c:\\tempdir.tm~", "old listing");
   bool effect_ran = false;
-  host.OnCommand("DIR C:\\ /a /s > c:\\tempdir.tm~",
-                 {" Volume in drive C\r\n", "File not found", [&](MemoryHost&) { effect_ran = true; }});
+  host.OnCommand("DIR C:\\ /a /s > c:\\tempdir.tm~", {" Volume in drive C\r\n", "File not found",
+                                                      [&](MemoryHost&) { effect_ran = true; }});
   host.Run("DIR C:\\ /a /s > c:\\tempdir.tm~");
   EXPECT_EQ(host.File("C:\\TEMPDIR.TM~"), " Volume in drive C\r\n");
   EXPECT_EQ(host.err, "File not found\n");
@@ -97,7 +94,10 @@ TEST(MemoryHostTest, AppendWritesOverAnEndOfFileMarkNearTheEnd) {
   } const cases[] = {
       {"no mark", "ab", "abX"},
       {"mark at the end", "ab\x1a", "abX"},
-      {"first mark in the last 128 bytes", "a\x1a" "b\x1a", "aX"},
+      {"first mark in the last 128 bytes",
+       "a\x1a"
+       "b\x1a",
+       "aX"},
       {"mark too far back", "\x1a" + std::string(200, 'y'), "\x1a" + std::string(200, 'y') + "X"},
       {"missing file", "", "X"},
   };

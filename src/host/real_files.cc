@@ -212,7 +212,9 @@ void SeekPastText(int fd) {
 
 }  // namespace
 
-FileWriter::FileWriter(int fd) : fd_(fd) { buffer_.reserve(kWriteBuffer); }
+FileWriter::FileWriter(int fd) : fd_(fd) {
+  buffer_.reserve(kWriteBuffer);
+}
 
 FileWriter::~FileWriter() {
   if (!fd_) return;

@@ -2,6 +2,7 @@
 // CONFIG.SYS answer, refused permissions and a full disk.
 #include "host/real_files.h"
 
+#include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -10,8 +11,6 @@
 #include <cerrno>
 #include <filesystem>
 #include <functional>
-
-#include <gtest/gtest.h>
 
 #include "host/dos_error.h"
 #include "host/signals.h"
@@ -26,11 +25,11 @@ TEST(DosErrorFromErrnoTest, MapsHostErrorsOntoPlatformNumbers) {
     bool parent_missing;
     int number;
   } kCases[] = {
-      {ENOENT, false, 53},       {ENOENT, true, 76},  {ENOTDIR, true, 76}, {ENOTDIR, false, 75},
-      {EACCES, false, 70},       {EPERM, false, 70},  {EROFS, false, 70},  {ENOSPC, false, 61},
-      {EDQUOT, false, 61},       {EFBIG, false, 61},  {EIO, false, 57},    {EMFILE, false, 67}, {ENFILE, false, 67},
-      {ENAMETOOLONG, false, 64}, {EINVAL, false, 64}, {EILSEQ, false, 64}, {EISDIR, false, 75},
-      {EBUSY, false, 75},
+      {ENOENT, false, 53}, {ENOENT, true, 76},        {ENOTDIR, true, 76}, {ENOTDIR, false, 75},
+      {EACCES, false, 70}, {EPERM, false, 70},        {EROFS, false, 70},  {ENOSPC, false, 61},
+      {EDQUOT, false, 61}, {EFBIG, false, 61},        {EIO, false, 57},    {EMFILE, false, 67},
+      {ENFILE, false, 67}, {ENAMETOOLONG, false, 64}, {EINVAL, false, 64}, {EILSEQ, false, 64},
+      {EISDIR, false, 75}, {EBUSY, false, 75},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(std::to_string(c.error) + (c.parent_missing ? " parent missing" : ""));
@@ -59,11 +58,8 @@ TEST_F(RealFilesTest, PathsThatLeadNowhereGiveTheirNumbers) {
     int lines;   // OpenLines
     int remove;  // Delete
   } kCases[] = {
-      {"c:\\missing.txt", 53, 53},
-      {"c:\\nodir\\x.txt", 76, 76},
-      {"c:\\file.txt\\x.txt", 76, 76},
-      {"q:\\x.txt", 76, 76},
-      {"c:\\sub", 75, 75},
+      {"c:\\missing.txt", 53, 53}, {"c:\\nodir\\x.txt", 76, 76}, {"c:\\file.txt\\x.txt", 76, 76},
+      {"q:\\x.txt", 76, 76},       {"c:\\sub", 75, 75},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.path);
@@ -158,15 +154,15 @@ TEST_F(RealFilesTest, MissingConfigSysOnCAnswersWithTheLastDrive) {
 }
 
 TEST_F(RealFilesTest, FullDiskIsError61WhenTheBufferGoesOut) {
-  EXPECT_EQ(test_support::ErrorWithFileLimit(4, [&] {
-              auto small = files_.Append("c:\\full.log");
-              small->Write("entry\r\n");
-              small->Close();
-            }),
+  EXPECT_EQ(test_support::ErrorWithFileLimit(4,
+                                             [&] {
+                                               auto small = files_.Append("c:\\full.log");
+                                               small->Write("entry\r\n");
+                                               small->Close();
+                                             }),
             kDiskFull);
-  EXPECT_EQ(test_support::ErrorWithFileLimit(4096, [&] {
-              files_.Create("c:\\full.log")->Write(std::string(1 << 20, 'x'));
-            }),
+  EXPECT_EQ(test_support::ErrorWithFileLimit(
+                4096, [&] { files_.Create("c:\\full.log")->Write(std::string(1 << 20, 'x')); }),
             kDiskFull);
 }
 
@@ -208,8 +204,8 @@ TEST_F(RealFilesTest, RefusedPermissionIsError70) {
 }
 
 // A pipe where a scratch file or the log should be (nothing at its other end) must not hold
-// the run: opening it to write is refused by name, opening it to read finds it empty. Each operation
-// runs in a child that an alarm ends should it hang.
+// the run: opening it to write is refused by name, opening it to read finds it empty. Each
+// operation runs in a child that an alarm ends should it hang.
 TEST_F(RealFilesTest, APipeInPlaceOfAFileNeverBlocks) {
   ASSERT_EQ(mkfifo((root_ + "/TEMPDIR.TM~").c_str(), 0600), 0);
   static const struct {
@@ -278,8 +274,10 @@ TEST_F(RealFilesTest, PlantedNamesAreNeverWrittenThrough) {
   static const struct {
     const char* name;
     Plant plant;
-  } kPlants[] = {{"symlink", Plant::kSymlink},    {"dangling", Plant::kDangling},
-                 {"hard link", Plant::kHardLink}, {"folder", Plant::kFolder},
+  } kPlants[] = {{"symlink", Plant::kSymlink},
+                 {"dangling", Plant::kDangling},
+                 {"hard link", Plant::kHardLink},
+                 {"folder", Plant::kFolder},
                  {"pipe", Plant::kPipe}};
   static const struct {
     const char* name;
@@ -310,8 +308,9 @@ TEST_F(RealFilesTest, PlantedNamesAreNeverWrittenThrough) {
           ADD_FAILURE() << "no refusal";
         } catch (const HostFailure& failure) {
           EXPECT_NE(failure.message.find("c:\\tallygap.log"), std::string::npos);
-          EXPECT_NE(failure.message.find(plant.plant == Plant::kFolder ? "a folder" : "a named pipe"),
-                    std::string::npos);
+          EXPECT_NE(
+              failure.message.find(plant.plant == Plant::kFolder ? "a folder" : "a named pipe"),
+              std::string::npos);
         }
         EXPECT_TRUE(std::filesystem::exists(std::filesystem::symlink_status(name)));
         continue;

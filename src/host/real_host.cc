@@ -26,7 +26,9 @@ void ConsoleOutput::Out(std::string_view bytes) {
   partial_.erase(0, begin);
 }
 
-void ConsoleOutput::Message(std::string_view line) { console_.Message(line); }
+void ConsoleOutput::Message(std::string_view line) {
+  console_.Message(line);
+}
 
 void ConsoleOutput::Suspend() {
   Finish();
@@ -35,7 +37,9 @@ void ConsoleOutput::Suspend() {
   console_.Suspend();
 }
 
-void ConsoleOutput::Resume() { console_.Resume(); }
+void ConsoleOutput::Resume() {
+  console_.Resume();
+}
 
 void ConsoleOutput::Finish() {
   if (const std::string_view rest = WithoutCr(partial_); !rest.empty()) {
@@ -205,7 +209,9 @@ bool RealHost::Exists(std::string_view path) {
   return files_.Exists(path);
 }
 
-void RealHost::Abandon() { own_files::RemoveAll(); }
+void RealHost::Abandon() {
+  own_files::RemoveAll();
+}
 
 DateTime LocalDateTime(long long seconds, long nanoseconds) {
   const time_t now = static_cast<time_t>(seconds + (nanoseconds >= 500'000'000L ? 1 : 0));

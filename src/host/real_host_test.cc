@@ -2,10 +2,9 @@
 // line, the command tail and the clock's rounding.
 #include "host/real_host.h"
 
+#include <gtest/gtest.h>
 #include <stdlib.h>
 #include <time.h>
-
-#include <gtest/gtest.h>
 
 #include "support/null_console.h"
 
@@ -35,10 +34,9 @@ TEST(ConsoleOutputTest, PrintsWholeLinesWithoutTheirLineEnds) {
   output.Resume();
   output.Out("last\r");
   output.Finish();
-  EXPECT_EQ(console.calls, (std::vector<std::string>{"print |", "print ab|", "print cd|",
-                                                      "print |", "message File not found",
-                                                      "print half", "suspend", "resume",
-                                                      "print last"}));
+  EXPECT_EQ(console.calls, (std::vector<std::string>{"print |", "print ab|", "print cd|", "print |",
+                                                     "message File not found", "print half",
+                                                     "suspend", "resume", "print last"}));
 }
 
 TEST(CommandTailTest, ArgumentsJoinedWithSingleBlanksInCodePage437) {

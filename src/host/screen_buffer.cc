@@ -6,11 +6,14 @@
 
 namespace host {
 
-ScreenBuffer::ScreenBuffer() { row_dirty_.fill(true); }
+ScreenBuffer::ScreenBuffer() {
+  row_dirty_.fill(true);
+}
 
 void ScreenBuffer::SetColors(int foreground, int background) {
   pen_.blink = foreground >= 16;
-  pen_.foreground = static_cast<std::uint8_t>((foreground >= 16 ? foreground - 16 : foreground) & 15);
+  pen_.foreground =
+      static_cast<std::uint8_t>((foreground >= 16 ? foreground - 16 : foreground) & 15);
   pen_.background = static_cast<std::uint8_t>(background & 7);
 }
 

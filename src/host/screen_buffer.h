@@ -13,7 +13,7 @@ inline constexpr int kRows = 25;
 inline constexpr int kColumns = 80;
 
 struct Cell {
-  unsigned char ch = ' ';  // code page 437
+  unsigned char ch = ' ';       // code page 437
   std::uint8_t foreground = 7;  // 0-15
   std::uint8_t background = 0;  // 0-7
   bool blink = false;
@@ -58,8 +58,8 @@ class ScreenBuffer {
   std::array<bool, kRows> row_dirty_{};
   bool dirty_ = true;
   int row_ = 1;
-  int column_ = 1;       // may be 81: the row is full and the next character wraps
-  Cell pen_;             // the current colours, with a blank
+  int column_ = 1;  // may be 81: the row is full and the next character wraps
+  Cell pen_;        // the current colours, with a blank
 };
 
 }  // namespace host

@@ -1,9 +1,9 @@
 // Tests of the screen of cells: wrap, the exact-80 rule, scrolling, colours, changed rows.
 #include "host/screen_buffer.h"
 
-#include <string>
-
 #include <gtest/gtest.h>
+
+#include <string>
 
 namespace host {
 namespace {

@@ -22,7 +22,9 @@ std::array<struct sigaction, kCrashSignals.size()> previous_crash_actions{};
 bool crash_handlers_installed = false;
 constexpr std::size_t kAlternateStack = 64 * 1024;
 
-extern "C" void OnEndSignal(int signal) { pending_signal = signal; }
+extern "C" void OnEndSignal(int signal) {
+  pending_signal = signal;
+}
 
 extern "C" void OnCrashSignal(int signal) {
   if (const CrashRestore* restore = crash_restore.exchange(nullptr); restore != nullptr) {
@@ -48,7 +50,7 @@ extern "C" void OnCrashSignal(int signal) {
 }  // namespace
 
 void InstallSignalHandlers() {
-  struct sigaction end{};
+  struct sigaction end {};
   end.sa_handler = OnEndSignal;
   sigemptyset(&end.sa_mask);
   end.sa_flags = SA_RESTART;  // file operations go on; the key poll times out and sees the mark
@@ -62,7 +64,7 @@ void InstallSignalHandlers() {
   alternate.ss_size = kAlternateStack;
   alternate.ss_sp = alternate_stack;
   const bool on_stack = alternate.ss_sp != nullptr && sigaltstack(&alternate, nullptr) == 0;
-  struct sigaction crash{};
+  struct sigaction crash {};
   crash.sa_handler = OnCrashSignal;
   sigemptyset(&crash.sa_mask);
   crash.sa_flags = static_cast<int>(SA_RESETHAND | (on_stack ? SA_ONSTACK : 0));
@@ -72,9 +74,13 @@ void InstallSignalHandlers() {
   crash_handlers_installed = true;
 }
 
-const volatile std::sig_atomic_t* InterruptFlag() { return &pending_signal; }
+const volatile std::sig_atomic_t* InterruptFlag() {
+  return &pending_signal;
+}
 
-int PendingSignal() { return pending_signal; }
+int PendingSignal() {
+  return pending_signal;
+}
 
 void SetCrashRestore(const CrashRestore* restore) {
   crash_restore.store(restore);

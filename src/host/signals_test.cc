@@ -1,12 +1,11 @@
 // Tests of the signal handlers, each in a child process of its own.
 #include "host/signals.h"
 
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <string_view>
-
-#include <gtest/gtest.h>
 
 namespace host {
 namespace {

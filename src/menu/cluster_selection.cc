@@ -15,7 +15,9 @@ namespace keys = host::keys;
 
 constexpr int kPositions = 5;
 
-float SizeAt(int position) { return kClusterSizes[static_cast<std::size_t>(position - 1)]; }
+float SizeAt(int position) {
+  return kClusterSizes[static_cast<std::size_t>(position - 1)];
+}
 
 int StartPosition(const run::RunSettings& s) {
   for (int position = 1; position <= kPositions; ++position) {

@@ -7,17 +7,17 @@ namespace menu {
 namespace {
 
 constexpr std::array<ColorScheme, kSchemeCount> kSchemes{{
-    {7, 15, 0},    // 1 light grey, white on black: the monochrome scheme
-    {0, 9, 7},     // 2 black, light blue on light grey: the white scheme
-    {11, 14, 0},   // 3
-    {15, 11, 1},   // 4
-    {10, 14, 1},   // 5
-    {11, 15, 1},   // 6
-    {7, 15, 1},    // 7
-    {7, 11, 1},    // 8
-    {7, 3, 1},     // 9
-    {7, 3, 0},     // 10
-    {11, 14, 1},   // 11 light cyan, yellow on blue: the scheme of a plain start
+    {7, 15, 0},   // 1 light grey, white on black: the monochrome scheme
+    {0, 9, 7},    // 2 black, light blue on light grey: the white scheme
+    {11, 14, 0},  // 3
+    {15, 11, 1},  // 4
+    {10, 14, 1},  // 5
+    {11, 15, 1},  // 6
+    {7, 15, 1},   // 7
+    {7, 11, 1},   // 8
+    {7, 3, 1},    // 9
+    {7, 3, 0},    // 10
+    {11, 14, 1},  // 11 light cyan, yellow on blue: the scheme of a plain start
 }};
 
 }  // namespace

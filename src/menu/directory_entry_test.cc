@@ -52,10 +52,10 @@ TEST_F(DirectoryEntryTest, CharacterRules) {
   static const Case kCases[] = {
       {"c:\\data\\sub", false, "C:\\DATA\\SUB", 0, false},
       {"_^$~!#%&-{}()@'`", false, "_^$~!#%&-{}()@'`", 0, false},
-      {":c:", false, "C:", 1, false},          // ":" only as the second character
+      {":c:", false, "C:", 1, false},  // ":" only as the second character
       {"c::\\x:", false, "C:\\X", 2, false},
-      {"c:\\\\x", false, "C:\\X", 1, false},    // no second "\" in a row
-      {".a..b", false, "A.B", 2, false},        // no "." first or after "."
+      {"c:\\\\x", false, "C:\\X", 1, false},  // no second "\" in a row
+      {".a..b", false, "A.B", 2, false},      // no "." first or after "."
       {"a b,c;d=e+f[g]", false, "ABCDEFG", 7, false},
       {"a b,c", true, "A B,C", 0, true},
       {"a+[b]", true, "A+[B]", 0, false},
@@ -78,8 +78,8 @@ TEST_F(DirectoryEntryTest, CharacterRules) {
 }
 
 TEST_F(DirectoryEntryTest, BackspaceAndExtendedKeysWhileTyping) {
-  EXPECT_EQ(Type({keys::kBackspace, "a", "b", keys::kBackspace, keys::kUp, "c",
-                  keys::kUnwritable, keys::kEnter}),
+  EXPECT_EQ(Type({keys::kBackspace, "a", "b", keys::kBackspace, keys::kUp, "c", keys::kUnwritable,
+                  keys::kEnter}),
             "AC");
   // The arrow and the character code page 437 cannot write; Backspace on the empty text does
   // nothing.
@@ -141,10 +141,9 @@ TEST_F(DirectoryEntryTest, NormalForms) {
     const char* target;  // nullptr: refused with 245
   };
   static const Case kCases[] = {
-      {"C:", "C:\\"},        {"D:\\", "D:\\"},          {"C:X", "C:X"},
-      {"CDE", "CDE"},        {"C:DATA", "C:\\DATA"},    {"C:\\DATA\\", "C:\\DATA"},
-      {"C:DATA\\", "C:\\DATA"}, {"C", nullptr},         {"CD", nullptr},
-      {"CDATA", nullptr},
+      {"C:", "C:\\"},         {"D:\\", "D:\\"},           {"C:X", "C:X"},           {"CDE", "CDE"},
+      {"C:DATA", "C:\\DATA"}, {"C:\\DATA\\", "C:\\DATA"}, {"C:DATA\\", "C:\\DATA"}, {"C", nullptr},
+      {"CD", nullptr},        {"CDATA", nullptr},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.typed);

@@ -16,7 +16,9 @@ namespace {
 
 namespace keys = host::keys;
 
-std::string Letter(int position) { return std::string(1, static_cast<char>(position)) + ":"; }
+std::string Letter(int position) {
+  return std::string(1, static_cast<char>(position)) + ":";
+}
 
 void ToggleAllSubdirs(run::RunSettings& s) {
   if (s.allsubdirs) {

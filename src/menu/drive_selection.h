@@ -12,7 +12,7 @@ inline constexpr std::string_view kListKeyHelp =
     "    <arrow keys> - select      <Ent> - accept selection      <Esc> - exit   ";
 inline constexpr std::string_view kDriveHint =
     "Up or Left arrow - Define Directory     Dn or Right arrow - more drives  ";
-inline constexpr int kFirstDrive = 'C';                // positions are letter codes: C: is 67
+inline constexpr int kFirstDrive = 'C';                   // positions are letter codes: C: is 67
 inline constexpr int kDefineDirectory = kFirstDrive - 1;  // the position before C:
 
 enum class DriveChoice {

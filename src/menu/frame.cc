@@ -15,13 +15,17 @@ void HiliteColors(run::Run& run) {
   run.host.console().SetColors(run.settings.hilitecolor, run.settings.backcolor);
 }
 
-void PlainColors(run::Run& run) { run.host.console().SetColors(7, 0); }
+void PlainColors(run::Run& run) {
+  run.host.console().SetColors(7, 0);
+}
 
 void PrintAt(run::Run& run, int row, int column, std::string_view text) {
   host::PrintAt(run.host.console(), row, column, text);
 }
 
-void BlankRow(run::Run& run, int row, int width) { host::BlankRow(run.host.console(), row, width); }
+void BlankRow(run::Run& run, int row, int width) {
+  host::BlankRow(run.host.console(), row, width);
+}
 
 std::string WaitForKey(host::Console& console) {
   std::string key;
@@ -36,7 +40,8 @@ std::string ModeTag(const run::RunSettings& settings) {
 }
 
 std::string TypedPathShown(std::string_view path) {
-  if (path.size() > 32) return ".." + std::string(path.substr(path.size() - 30)) + std::string(10, ' ');
+  if (path.size() > 32)
+    return ".." + std::string(path.substr(path.size() - 30)) + std::string(10, ' ');
   return std::string(path) + " ";
 }
 

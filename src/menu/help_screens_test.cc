@@ -34,8 +34,10 @@ TEST_F(HelpScreensTest, EscAtThePromptEndsWithTheUsageAlone) {
   EXPECT_EQ(Row(1), "");
   EXPECT_EQ(Row(2), "TALLYGAP 2.2");
   // The 80-character line takes one row: the next line starts on the row below.
-  EXPECT_EQ(Row(3), "Determines wasted space on FAT16 or FAT32 hard disks. May be run in Command Mode");
-  EXPECT_EQ(Row(4), "like a DOS command, or in Menu Mode with on-screen instructions and selections.");
+  EXPECT_EQ(Row(3),
+            "Determines wasted space on FAT16 or FAT32 hard disks. May be run in Command Mode");
+  EXPECT_EQ(Row(4),
+            "like a DOS command, or in Menu Mode with on-screen instructions and selections.");
   EXPECT_EQ(Row(7), " [drive:][path]tallygap targetdrive:[targetpath][targetfilename] [[/]/nnnnn]");
   EXPECT_EQ(Row(21), "  Alt+C - change screen colors");
   EXPECT_EQ(Row(23), kPrompt);
@@ -59,10 +61,8 @@ TEST_F(HelpScreensTest, AnyOtherKeyShowsTheWholeTableBelowThePrompt) {
     EXPECT_EQ(Trimmed(screen, 14),
               "     Partition (Mbytes)  FAT16 Cluster (bytes)  FAT32 Cluster (bytes)");
     EXPECT_EQ(Trimmed(screen, 15), "       16 to < 128              2048                   ----");
-    EXPECT_EQ(Trimmed(screen, 22),
-              "    16384 to < 32768            -----                  16384");
-    EXPECT_EQ(Trimmed(screen, 23),
-              "    32768 to < 65536            -----                  32768");
+    EXPECT_EQ(Trimmed(screen, 22), "    16384 to < 32768            -----                  16384");
+    EXPECT_EQ(Trimmed(screen, 23), "    32768 to < 65536            -----                  32768");
     EXPECT_EQ(Trimmed(screen, 24), "    (Note: 1 Mbyte = 1,048,576 bytes)");
   }
 }
@@ -71,8 +71,10 @@ TEST_F(HelpScreensTest, TheHeaderShowsEightRowsAndTheNoteOnlyOnce) {
   host_.console().TextMode();
   DrawReferenceHeader(run_);
   EXPECT_EQ(host_.screen().Text(1), "    TALLYGAP 2.2" + std::string(64, ' '));
-  EXPECT_EQ(Row(2), "This program measures the wasted space on FAT16 or FAT32 hard disks for selected");
-  EXPECT_EQ(Row(3), "drive, directory and cluster size. Cluster size vs partition size is as follows:");
+  EXPECT_EQ(Row(2),
+            "This program measures the wasted space on FAT16 or FAT32 hard disks for selected");
+  EXPECT_EQ(Row(3),
+            "drive, directory and cluster size. Cluster size vs partition size is as follows:");
   EXPECT_EQ(Row(4), "     Partition (Mbytes)  FAT16 Cluster (bytes)  FAT32 Cluster (bytes)");
   EXPECT_EQ(Row(12), "    16384 to < 32768            -----                  16384");
   EXPECT_EQ(Row(13), "    (Note: 1 Mbyte = 1,048,576 bytes)");

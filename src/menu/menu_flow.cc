@@ -19,7 +19,8 @@
 namespace menu {
 namespace {
 
-constexpr std::string_view kRedoNote = "Invalid or inaccessible drive\\path\\file .... Redo selection";
+constexpr std::string_view kRedoNote =
+    "Invalid or inaccessible drive\\path\\file .... Redo selection";
 constexpr std::string_view kCollecting = "Collecting data ... please wait...";
 
 /// A tail holding none of the switches the program knows.
@@ -124,7 +125,7 @@ Point SizeCheck(Run& run) {
   run.trap = run::Trap::filerr;
   run.settings.listinglength = static_cast<float>(run.host.OpenLines(run::kListing)->Length());
   throw run::DosError(run.settings.listinglength < 210 ? run::kTargetRefused
-                                                          : run::kListingTooLong);
+                                                       : run::kListingTooLong);
 }
 
 // The size test left `filerr` in force; the evaluation and the results run under `errtrap`.

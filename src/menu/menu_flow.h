@@ -9,12 +9,12 @@ namespace menu {
 using run::Point;
 using run::Run;
 
-Point Restart(Run& run);        // `restart`: colours, then as RestartAfterColors
+Point Restart(Run& run);             // `restart`: colours, then as RestartAfterColors
 Point RestartAfterColors(Run& run);  // `restartcolors`: usage check, header, redo/redraw/log start
-Point MenuStart(Run& run);      // `menustart`
-Point SelectDrive(Run& run);    // `selectdrive`
-Point SelectCluster(Run& run);  // `selectcluster`
-Point SizeCheck(Run& run);      // `sizecheck`
-Point Progress(Run& run);       // `progress`
+Point MenuStart(Run& run);           // `menustart`
+Point SelectDrive(Run& run);         // `selectdrive`
+Point SelectCluster(Run& run);       // `selectcluster`
+Point SizeCheck(Run& run);           // `sizecheck`
+Point Progress(Run& run);            // `progress`
 
 }  // namespace menu

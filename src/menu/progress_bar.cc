@@ -59,7 +59,9 @@ void DrawProgressFrame(host::Console& console, const run::RunSettings& settings)
   host::PrintAt(console, kBarRow + 1, 68, "100");
 }
 
-void DrawProgressFrame(run::Run& run) { DrawProgressFrame(run.host.console(), run.settings); }
+void DrawProgressFrame(run::Run& run) {
+  DrawProgressFrame(run.host.console(), run.settings);
+}
 
 void EvaluationPassWithBar(run::Run& run) {
   host::Console& console = run.host.console();

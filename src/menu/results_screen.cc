@@ -22,12 +22,15 @@ using run::Run;
 constexpr int kShellLabelColumn = 71;
 
 /// Letter keys in upper case; an extended key's scan code stays as it is.
-std::string Upper(std::string key) { return key.size() == 1 ? host::UpperCase(key) : key; }
+std::string Upper(std::string key) {
+  return key.size() == 1 ? host::UpperCase(key) : key;
+}
 
 void DrawCommandLine(Run& run) {
   HiliteColors(run);
   PrintAt(run, 25, 1, kCommandLine);
-  if (run.settings.viewlog && run.settings.logready) PrintAt(run, 25, kShellLabelColumn, "view Log ");
+  if (run.settings.viewlog && run.settings.logready)
+    PrintAt(run, 25, kShellLabelColumn, "view Log ");
   TextColors(run);
 }
 

@@ -18,7 +18,9 @@ using host::MemoryHost;
 using test_support::Sample;
 
 // The trap the detection runs under, as far as it matters here: every failure is passed over.
-run::Outcome PassOver(run::Run&, int) { return {.kind = run::OutcomeKind::passover}; }
+run::Outcome PassOver(run::Run&, int) {
+  return {.kind = run::OutcomeKind::passover};
+}
 
 class ClusterDetectionTest : public ::testing::Test {
  protected:

@@ -12,8 +12,7 @@ const std::string kUnsuitable = "Unsuitable operating system .... ";
 
 }  // namespace
 
-std::vector<std::string> JudgeVersionReport(std::string_view report,
-                                            run::RunSettings& settings) {
+std::vector<std::string> JudgeVersionReport(std::string_view report, run::RunSettings& settings) {
   if (report.empty()) return {kUnsuitable};
   std::string text;
   std::string digits;

@@ -19,9 +19,13 @@ std::string Digits(int value, std::size_t width) {
   return text;
 }
 
-std::string TwoDigits(int value) { return Digits(value, 2); }
+std::string TwoDigits(int value) {
+  return Digits(value, 2);
+}
 
-std::string Line(std::string_view text) { return std::string(text) + std::string(kLineEnd); }
+std::string Line(std::string_view text) {
+  return std::string(text) + std::string(kLineEnd);
+}
 
 std::string TargetText(const std::string& targetshown) {
   if (targetshown.size() <= 50) return targetshown;
@@ -37,8 +41,8 @@ void WriteAndClose(std::unique_ptr<host::TextWriter> file, std::string_view text
 
 std::string LogHeader(const host::DateTime& now) {
   std::string header = Line(std::string(14, ' ') + "    TALLYGAP 2.2 ---- Log of Results");
-  header += Line("Date: " + TwoDigits(now.month) + "-" + TwoDigits(now.day) + "-" +
-                 Digits(now.year, 4));
+  header +=
+      Line("Date: " + TwoDigits(now.month) + "-" + TwoDigits(now.day) + "-" + Digits(now.year, 4));
   header += Line("Time: " + TwoDigits(now.hour) + ":" + TwoDigits(now.minute) + ":" +
                  TwoDigits(now.second));
   header += Line("");

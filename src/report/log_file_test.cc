@@ -111,8 +111,10 @@ TEST_F(LogFileTest, EntriesAreAppendedOnlyWhileTheLogIsReadyAndNotForARedraw) {
   run_.settings.clustersize = 8192;
   WriteEntry(run_);
   const std::string second = LogEntry(run_);
-  EXPECT_EQ(Log(), std::string(kHeader) + "Drive:\\path\\directory ... C:\r\n"
-                   "Cluster size (bytes) .... 4096 \r\n\r\n" + Table() + second);
+  EXPECT_EQ(Log(), std::string(kHeader) +
+                       "Drive:\\path\\directory ... C:\r\n"
+                       "Cluster size (bytes) .... 4096 \r\n\r\n" +
+                       Table() + second);
 }
 
 }  // namespace

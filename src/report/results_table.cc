@@ -39,8 +39,8 @@ enum class DivideByOne {
 };
 
 float Percent(float wasted, float allocated, DivideByOne rule) {
-  const bool by_one = rule == DivideByOne::whenNothingAllocated ? allocated == 0
-                                                                : wasted == 0 && allocated == 0;
+  const bool by_one =
+      rule == DivideByOne::whenNothingAllocated ? allocated == 0 : wasted == 0 && allocated == 0;
   const double divisor = by_one ? 1.0 : static_cast<double>(allocated);
   return static_cast<float>(100.0 * static_cast<double>(wasted) / divisor);
 }

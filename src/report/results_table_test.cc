@@ -18,10 +18,10 @@ const std::string kRule(77, '-');
 
 // One Short file of 1 byte in clusters of 4096.
 const run::WasteTotals kOneByte{.shortwasted = 4095,
-                                     .shortcount = 1,
-                                     .allcount = 1,
-                                     .shortallocated = 4096,
-                                     .allallocated = 4096};
+                                .shortcount = 1,
+                                .allcount = 1,
+                                .shortallocated = 4096,
+                                .allallocated = 4096};
 
 TEST(TableLines, OneShortFileOfOneByte) {
   const std::vector<std::string> expected = {
@@ -60,22 +60,22 @@ TEST(TableLines, AllZeroAndCountsAbove32767) {
   EXPECT_EQ(zero[2], " Short files                  0                0       0.0        0 ");
   EXPECT_EQ(zero[5], " All files                    0                0       0.0        0 ");
   const run::WasteTotals many{.shortwasted = 1,
-                                   .shortcount = 40000,
-                                   .allcount = 40000,
-                                   .shortallocated = 163840000,
-                                   .allallocated = 163840000};
+                              .shortcount = 40000,
+                              .allcount = 40000,
+                              .shortallocated = 163840000,
+                              .allallocated = 163840000};
   EXPECT_EQ(TableLines(many)[2],
             " Short files        163,840,000                1       0.0        40000 ");
 }
 
 TEST(TableLines, AnElevenDigitTotalPushesTheRestOfItsLineRight) {
   const run::WasteTotals big{.shortwasted = 0,
-                                  .longwasted = 1073741824,
-                                  .longcount = 3,
-                                  .longclusters = 3051757,
-                                  .allcount = 3,
-                                  .longallocated = 12499996672.0f,
-                                  .allallocated = 12499996672.0f};
+                             .longwasted = 1073741824,
+                             .longcount = 3,
+                             .longclusters = 3051757,
+                             .allcount = 3,
+                             .longallocated = 12499996672.0f,
+                             .allallocated = 12499996672.0f};
   EXPECT_EQ(TableLines(big)[3],
             " Long files       %12,499,996,672    1,073,741,824       8.6        3 ");
 }
@@ -130,10 +130,10 @@ TEST_F(ScreenTableTest, ShownAgainTheProgressRowsStay) {
 
 TEST_F(ScreenTableTest, AnOverflowingTotalKeepsTheFollowingColumns) {
   const run::WasteTotals big{.longwasted = 1073741824,
-                                  .longcount = 3,
-                                  .allcount = 3,
-                                  .longallocated = 12499996672.0f,
-                                  .allallocated = 12499996672.0f};
+                             .longcount = 3,
+                             .allcount = 3,
+                             .longallocated = 12499996672.0f,
+                             .allallocated = 12499996672.0f};
   DrawScreenTable(host_.console(), settings_, big, true);
   EXPECT_EQ(screen().Text(21, 1, 68),
             " Long files       %12,499,996,672  1,073,741,824       8.6        3 ");
@@ -143,9 +143,9 @@ TEST_F(ScreenTableTest, AnOverflowingTotalKeepsTheFollowingColumns) {
 // next column, never cut by the figure drawn there.
 TEST_F(ScreenTableTest, ATotalTooWideForItsGapEndsBeforeTheNextColumn) {
   const run::WasteTotals huge{.longcount = 1,
-                                   .allcount = 1,
-                                   .longallocated = 5497558138880.0f,
-                                   .allallocated = 5497558138880.0f};
+                              .allcount = 1,
+                              .longallocated = 5497558138880.0f,
+                              .allallocated = 5497558138880.0f};
   DrawScreenTable(host_.console(), settings_, huge, true);
   EXPECT_EQ(screen().Text(21, 1, 68),
             " Long files      %5,497,558,138,880            0       0.0        1 ");

@@ -20,39 +20,39 @@ struct RunSettings {
   bool cmdmode = false;
   bool monoswitch = false;
   bool whiteswitch = false;
-  bool colorswitch = false;    // "/nn" given; cleared after the first screen start
-  bool viewlog = false;        // F2 opens the viewer on the log instead of a shell
-  std::string viewer;          // the viewer command
-  int colorscheme = 0;         // the scheme the next application takes, 1-11
-  bool firstpass = true;       // the screen start has not run yet
-  bool shownote = true;        // print the note line under the reference header
-  bool refalone = false;       // the reference table is shown on its own, then the run ends
+  bool colorswitch = false;  // "/nn" given; cleared after the first screen start
+  bool viewlog = false;      // F2 opens the viewer on the log instead of a shell
+  std::string viewer;        // the viewer command
+  int colorscheme = 0;       // the scheme the next application takes, 1-11
+  bool firstpass = true;     // the screen start has not run yet
+  bool shownote = true;      // print the note line under the reference header
+  bool refalone = false;     // the reference table is shown on its own, then the run ends
 
   // ---- target, listing and cluster size
-  std::string target;          // drive, colon, backslash, optional path and name
-  std::string targetbrief;     // Command Mode: the target as the heading shows it
-  bool quotetarget = false;    // the listing command puts the target in double quotes
-  std::string savedtarget;     // the unquoted target while the quoted form is in use
-  bool wildcard = false;       // the name is searched through all sub-directories
-  bool waswildcard = false;    // the target counted as a wildcard on the command line
-  bool doubleslash = false;    // "//" was given
-  bool nosubdirsasked = false; // leave sub-directories out
-  bool singlefile = false;     // Command Mode: the first listing holds exactly one sized entry
-  bool listnosubdirs = false;  // capture the listing without sub-directories
-  float datecolumn = 0;        // listing check: column of the date's first "-", 0 for none
-  float entrycount = 0;        // listing check: entry lines
-  float sizedcount = 0;        // listing check: entry lines whose size reads above 0
-  std::string clustertext;     // the cluster-size argument as typed
-  float clusterarg = 0;        // its value
-  bool sizegiven = false;      // a valid cluster size was given on the command line
-  float clustersize = 0;       // bytes per cluster used by the evaluation
-  float detectedsize = 0;      // Command Mode: the detected size, 0 for none
-  float actualcluster = 0;     // the size detected on the target's drive, 0 for none
-  int resultrow = 0;           // Command Mode: row of the "Processing... " line
-  float listinglength = 0;     // bytes in the listing, read by the size test
+  std::string target;           // drive, colon, backslash, optional path and name
+  std::string targetbrief;      // Command Mode: the target as the heading shows it
+  bool quotetarget = false;     // the listing command puts the target in double quotes
+  std::string savedtarget;      // the unquoted target while the quoted form is in use
+  bool wildcard = false;        // the name is searched through all sub-directories
+  bool waswildcard = false;     // the target counted as a wildcard on the command line
+  bool doubleslash = false;     // "//" was given
+  bool nosubdirsasked = false;  // leave sub-directories out
+  bool singlefile = false;      // Command Mode: the first listing holds exactly one sized entry
+  bool listnosubdirs = false;   // capture the listing without sub-directories
+  float datecolumn = 0;         // listing check: column of the date's first "-", 0 for none
+  float entrycount = 0;         // listing check: entry lines
+  float sizedcount = 0;         // listing check: entry lines whose size reads above 0
+  std::string clustertext;      // the cluster-size argument as typed
+  float clusterarg = 0;         // its value
+  bool sizegiven = false;       // a valid cluster size was given on the command line
+  float clustersize = 0;        // bytes per cluster used by the evaluation
+  float detectedsize = 0;       // Command Mode: the detected size, 0 for none
+  float actualcluster = 0;      // the size detected on the target's drive, 0 for none
+  int resultrow = 0;            // Command Mode: row of the "Processing... " line
+  float listinglength = 0;      // bytes in the listing, read by the size test
   std::uint64_t foldersleftout = 0;  // folders the captured listing could not read
-  float bytesread = 0;         // progress: bytes of the listing consumed so far
-  float barlength = 0;         // progress: filled cells of the bar
+  float bytesread = 0;               // progress: bytes of the listing consumed so far
+  float barlength = 0;               // progress: filled cells of the bar
 
   // ---- Menu Mode selection
   std::string targetshown;     // the target as row 15 and the log show it

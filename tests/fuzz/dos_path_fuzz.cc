@@ -23,13 +23,13 @@ host::DriveTable drives;
 void MakeTree() {
   tree = std::make_unique<test_support::TempTree>("fuzz-path");
   const test_support::TempTree& t = *tree;
-  for (const char* folder : {"SUB", "SUB/deep", "SUB/deep/deeper", "Program Files", "a.b.c",
-                             "\xC3\xA9t\xC3\xA9"}) {
+  for (const char* folder :
+       {"SUB", "SUB/deep", "SUB/deep/deeper", "Program Files", "a.b.c", "\xC3\xA9t\xC3\xA9"}) {
     mkdir(t.Path(folder).c_str(), 0755);
   }
   for (const char* file :
-       {"README.TXT", "readme.txt", "Long File Name.txt", "LongFileName1.doc",
-        "LongFileName2.doc", "LONGFI~1.DOC", "SUB/x.dat", "SUB/deep/deeper/y.dat", "SUB/a b.c.d",
+       {"README.TXT", "readme.txt", "Long File Name.txt", "LongFileName1.doc", "LongFileName2.doc",
+        "LONGFI~1.DOC", "SUB/x.dat", "SUB/deep/deeper/y.dat", "SUB/a b.c.d",
         "\xE6\x97\xA5\xE6\x9C\xAC.txt", "\xFF\xFE.bin", "ctrl\x01name", ".hidden", "my-file.txt",
         "trailing.", "Program Files/app.exe", "\xC3\xA9t\xC3\xA9/caf\xC3\xA9.txt"}) {
     t.Put(file, "x");

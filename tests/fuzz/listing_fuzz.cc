@@ -1,7 +1,7 @@
 // The listing check, the line parse and the evaluation pass over any text: the check's counts
 // agree with each other and with the lines, a size is read only from a line whose field (up to
-// the date column) ends in the date "-", and the sums of the pass are finite (or the run raises overflow, 6).
-// The first byte picks the cluster size; the rest is the listing.
+// the date column) ends in the date "-", and the sums of the pass are finite (or the run raises
+// overflow, 6). The first byte picks the cluster size; the rest is the listing.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
