@@ -239,4 +239,34 @@ void HandOn(std::string& text, CommandOutput& output) {
   text.clear();
 }
 
+void HandOnThenSay(std::string& text, CommandOutput& output, std::string_view message) {
+  HandOn(text, output);
+  output.Message(message);
+}
+
+std::optional<DirSelect> SelectFor(const TargetSplit& split, bool found, bool folder,
+                                   bool subdirectories) {
+  if (folder) return DirSelect::kAll;
+  // "C:\DATA\" names a folder, like "C:\DATA\*.*": a file or a missing name there is a path
+  // that is not found.
+  if (split.last.empty() && split.cut > split.after_drive) return std::nullopt;
+  if (found && !subdirectories) return DirSelect::kOneName;
+  // With /S a name is searched for in every folder of the tree, as DOS does.
+  return DirSelect::kPattern;
+}
+
+void EndListing(std::string& out, CommandOutput& output, Personality personality,
+                bool subdirectories, bool bare, const DirCounts& totals, std::uint64_t free_bytes) {
+  if (subdirectories && totals.blocks > 0 && !bare) {
+    out.append("\r\nTotal files listed:\r\n");
+    AppendFileCount(
+        out, personality,
+        personality == Personality::kMsDos622 ? totals.files + totals.directories : totals.files,
+        totals.bytes);
+    AppendFree(out, personality, totals.directories, free_bytes);
+  }
+  if (totals.listed == 0) return HandOnThenSay(out, output, "File not found");
+  HandOn(out, output);
+}
+
 }  // namespace host

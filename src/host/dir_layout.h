@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -100,7 +101,34 @@ struct TargetSplit {
 };
 TargetSplit SplitTarget(std::string_view target);
 
+/// What a DIR target selects in the folder the listing starts in: every entry, the entries its
+/// last component matches as a pattern, or the one file it names.
+enum class DirSelect { kAll, kPattern, kOneName };
+
+/// The selection of a target cut as `split` whose last component has no wildcards (one with
+/// them is a pattern), none for a path that is not found: `found` the whole target, and
+/// `folder` when it is one.
+std::optional<DirSelect> SelectFor(const TargetSplit& split, bool found, bool folder,
+                                   bool subdirectories);
+
 /// Hands the listing text held on to the command's output and empties the holder.
 void HandOn(std::string& text, CommandOutput& output);
+
+/// Hands the text held on, then writes `message` where DIR's messages go.
+void HandOnThenSay(std::string& text, CommandOutput& output, std::string_view message);
+
+/// What the blocks of a listing count.
+struct DirCounts {
+  std::uint64_t files = 0;
+  std::uint64_t directories = 0;
+  std::uint64_t bytes = 0;
+  std::uint64_t listed = 0;
+  std::uint64_t blocks = 0;
+};
+
+/// The end of a listing that ran to its end: with /S (and not /B) the totals of all its
+/// blocks, then "File not found" when it listed nothing; the text held is handed on.
+void EndListing(std::string& out, CommandOutput& output, Personality personality,
+                bool subdirectories, bool bare, const DirCounts& totals, std::uint64_t free_bytes);
 
 }  // namespace host

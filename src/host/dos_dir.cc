@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <thread>
 
@@ -288,19 +289,11 @@ class Lister {
 
  private:
   HostPath Locate(std::string_view target);
-  enum class Select { kAll, kPattern, kOneName };
   struct Entry {
     std::uint32_t index;
     unsigned attributes;
     std::uint64_t size;
     std::int64_t mtime;
-  };
-  struct Counts {
-    std::uint64_t files = 0;
-    std::uint64_t directories = 0;
-    std::uint64_t bytes = 0;
-    std::uint64_t listed = 0;
-    std::uint64_t blocks = 0;
   };
   // What listing one folder gives; the writer keeps one per depth, reused from folder to
   // folder.
@@ -310,7 +303,7 @@ class Lister {
     std::vector<Entry> entries;
     std::vector<std::uint32_t> below;  // the sub-folders to walk into, in order
     std::vector<std::uint8_t> marks;   // of the entries while they are looked at
-    Counts counts;
+    DirCounts counts;
     int blind = 0;         // why entries could not be looked at; 0 when all could
     bool stopped = false;  // a signal arrived during the listing
     std::string text;      // the block, when a worker wrote it
@@ -388,7 +381,7 @@ class Lister {
   void CloseBelow(std::size_t depth);
   bool IsAncestor(ino_t inode) const;
   void LeftOut(std::string_view dos_path, int error);
-  void Add(const Counts& counts);
+  void Add(const DirCounts& counts);
   void EmitBlock(Reader& reader, Level& level, std::string_view dos_path, std::int64_t here,
                  std::int64_t up, bool dots, std::string& out, bool writer);
   void EmitEntry(Reader& reader, const ShortName& short_name, std::string_view host_name,
@@ -416,7 +409,7 @@ class Lister {
   std::size_t budget_;
   const unsigned helpers_;  // threads that look at the entries of a wide folder
   const unsigned threads_;
-  Select select_ = Select::kAll;
+  DirSelect select_ = DirSelect::kAll;
   std::unique_ptr<DosPattern> pattern_;
   std::string one_name_;
   std::string start_path_;  // the host path of the folder the walk starts in
@@ -436,7 +429,7 @@ class Lister {
   std::uint64_t entries_met_ = 0;
   std::atomic<bool> interrupt_ = false;  // a signal arrived, as the writer saw it
   std::chrono::steady_clock::time_point walk_start_;
-  Counts totals_;
+  DirCounts totals_;
   // The parallel walk: everything below is guarded by mutex_.
   std::mutex mutex_;
   std::condition_variable work_ready_;    // a folder waits to be listed, or the walk ends
@@ -456,9 +449,9 @@ Lister::Level& Lister::LevelAt(std::size_t depth) {
 
 bool Lister::Chooses(Reader& reader, const Level& level, std::size_t i) const {
   switch (select_) {
-    case Select::kAll: return true;
-    case Select::kOneName: return level.names.Name(i) == one_name_;
-    case Select::kPattern: break;
+    case DirSelect::kAll: return true;
+    case DirSelect::kOneName: return level.names.Name(i) == one_name_;
+    case DirSelect::kPattern: break;
   }
   const ShortName& short_name = level.short_names[i];
   const DosPattern& pattern = *reader.pattern;
@@ -535,7 +528,7 @@ Lister::Listed Lister::ListFolder(Reader& reader, int fd, Level& level, std::str
                                   std::string& out, bool writer, std::size_t most_names) {
   level.entries.clear();
   level.below.clear();
-  level.counts = Counts{};
+  level.counts = DirCounts{};
   level.blind = 0;
   level.stopped = false;
   const auto interrupted = [&] {
@@ -591,10 +584,10 @@ Lister::Listed Lister::ListFolder(Reader& reader, int fd, Level& level, std::str
     if ((marks[j] & kChosen) != 0 && Passes(entry.attributes)) level.entries[kept++] = entry;
   }
   level.entries.resize(kept);
-  const bool dots =
-      !at_root &&
-      (select_ == Select::kAll || (select_ == Select::kPattern && pattern_->MatchesEverything())) &&
-      Passes(kAttributeDirectory);
+  const bool dots = !at_root &&
+                    (select_ == DirSelect::kAll ||
+                     (select_ == DirSelect::kPattern && pattern_->MatchesEverything())) &&
+                    Passes(kAttributeDirectory);
   if (!level.entries.empty() || dots || !switches_.subdirectories)
     EmitBlock(reader, level, dos_path, here, up, dots, out, writer);
   return Listed::kWhole;
@@ -630,7 +623,7 @@ bool Lister::ListHere(std::size_t depth, bool at_root) {
   return true;
 }
 
-void Lister::Add(const Counts& counts) {
+void Lister::Add(const DirCounts& counts) {
   totals_.files += counts.files;
   totals_.directories += counts.directories;
   totals_.bytes += counts.bytes;
@@ -865,7 +858,7 @@ void Lister::EmitBlock(Reader& reader, Level& level, std::string_view dos_path, 
   }
   const std::uint64_t count = level.entries.size() + (dots ? 2u : 0u);
   if (count == 0) return;
-  Counts& counts = level.counts;
+  DirCounts& counts = level.counts;
   if (dots) {
     ShortName dot;
     dot.text[0] = dot.text[1] = '.';
@@ -1226,35 +1219,32 @@ void Lister::Flush() {
 }
 
 void Lister::Fail(std::string_view message) {
-  Flush();
-  context_.output.Message(message);
+  HandOnThenSay(out_, context_.output, message);
 }
 
 // Where the listing starts and what it selects there: a whole folder, a pattern, or one file.
 HostPath Lister::Locate(std::string_view target) {
-  const auto [after_drive, cut, last] = SplitTarget(target);
-  if (HasWildcards(last)) {
-    select_ = Select::kPattern;
-    pattern_ = std::make_unique<DosPattern>(last);
-    return Resolve(context_.drives, target.substr(0, cut), ResolveDisplay::kShortNames);
+  const TargetSplit split = SplitTarget(target);
+  if (HasWildcards(split.last)) {
+    select_ = DirSelect::kPattern;
+    pattern_ = std::make_unique<DosPattern>(split.last);
+    return Resolve(context_.drives, target.substr(0, split.cut), ResolveDisplay::kShortNames);
   }
   HostPath where = Resolve(context_.drives, target, ResolveDisplay::kShortNames);
   struct stat info {};
-  if (where.found && StatPath(where.path, info) && S_ISDIR(info.st_mode)) return where;
-  // "C:\DATA\" names a folder, like "C:\DATA\*.*": a file or a missing name there is a path
-  // that is not found.
-  if (last.empty() && cut > after_drive) {
+  const bool folder = where.found && StatPath(where.path, info) && S_ISDIR(info.st_mode);
+  const std::optional<DirSelect> select =
+      SelectFor(split, where.found, folder, switches_.subdirectories);
+  if (select == DirSelect::kAll) return where;
+  if (!select) {
     where.found = false;
     return where;
   }
-  if (where.found && !switches_.subdirectories) {
-    select_ = Select::kOneName;
+  select_ = *select;
+  if (select_ == DirSelect::kOneName)
     one_name_ = where.path.substr(where.path.rfind('/') + 1);
-  } else {
-    // With /S a name is searched for in every folder of the tree, as DOS does.
-    select_ = Select::kPattern;
-    pattern_ = std::make_unique<DosPattern>(last);
-  }
+  else
+    pattern_ = std::make_unique<DosPattern>(split.last);
   where.found = where.parent_found;
   if (where.found) {
     where.path.resize(std::max<std::size_t>(where.path.rfind('/'), 1));
@@ -1289,14 +1279,8 @@ void Lister::Run(std::string_view target) {
   CloseFrom(0);
   if (unreadable_) return Fail("Access denied");
   if (stopped_) return Flush();
-  if (switches_.subdirectories && totals_.blocks > 0 && !switches_.bare) {
-    out_.append("\r\nTotal files listed:\r\n");
-    AppendFileCount(out_, context_.personality,
-                    dos_ ? totals_.files + totals_.directories : totals_.files, totals_.bytes);
-    AppendFree(out_, context_.personality, totals_.directories, free_bytes_);
-  }
-  if (totals_.listed == 0) return Fail("File not found");
-  Flush();
+  EndListing(out_, context_.output, context_.personality, switches_.subdirectories, switches_.bare,
+             totals_, free_bytes_);
 }
 
 }  // namespace

@@ -714,6 +714,21 @@ TEST_F(DirTest, StopsEarlyWhenInterrupted) {
   EXPECT_EQ(whole.lines[whole.lines.size() - 2], "     5,000 file(s)              0 bytes");
 }
 
+long OpenDescriptors() {
+  const auto entries = std::filesystem::directory_iterator("/proc/self/fd");
+  return std::distance(std::filesystem::begin(entries), std::filesystem::end(entries));
+}
+
+// The number of the error the listing raises, 0 for none.
+int ErrorOf(CommandContext& context, std::string_view line) {
+  try {
+    Dir(context, line);
+  } catch (const DosError& raised) {
+    return raised.number;
+  }
+  return 0;
+}
+
 // A redirect file that fills up part way through the walk: the error goes on to the caller
 // and every folder the walk had open is closed again.
 TEST_F(DirTest, OutputThatFailsPartWayLeavesNoFolderOpen) {
@@ -726,21 +741,11 @@ TEST_F(DirTest, OutputThatFailsPartWayLeavesNoFolderOpen) {
   Folder("One/Two");
   const std::string long_name(240, 'n');  // 4,000 lines of them pass the 1 MiB the walk holds
   for (int i = 0; i < 4000; ++i) File("One/Two/" + long_name + std::to_string(i), 0);
-  const auto open_descriptors = [] {
-    const auto entries = std::filesystem::directory_iterator("/proc/self/fd");
-    return std::distance(std::filesystem::begin(entries), std::filesystem::end(entries));
-  };
-  const auto before = open_descriptors();
+  const auto before = OpenDescriptors();
   FullDisk output;
   CommandContext context{drives_, k95, output, nullptr};
-  int error = 0;
-  try {
-    Dir(context, "C:\\/a /s");
-  } catch (const DosError& raised) {
-    error = raised.number;
-  }
-  EXPECT_EQ(error, kDiskFull);
-  EXPECT_EQ(open_descriptors(), before);
+  EXPECT_EQ(ErrorOf(context, "C:\\/a /s"), kDiskFull);
+  EXPECT_EQ(OpenDescriptors(), before);
 }
 
 // The same on threads: the workers end, and give back every folder they held, before the
@@ -761,23 +766,13 @@ TEST_F(DirTest, AFailedWriteOrASignalDuringTheParallelWalkEndsTheWorkers) {
     Folder(folder + "/below");
     for (int i = 0; i < 600; ++i) File(folder + "/below/" + long_name + std::to_string(i), 0);
   }
-  const auto open_descriptors = [] {
-    const auto entries = std::filesystem::directory_iterator("/proc/self/fd");
-    return std::distance(std::filesystem::begin(entries), std::filesystem::end(entries));
-  };
   env_.Set("TALLYGAP_THREADS", "4");
-  const auto before = open_descriptors();
+  const auto before = OpenDescriptors();
   FillsUp output;
   CommandContext context{drives_, k95, output, nullptr};
-  int error = 0;
-  try {
-    Dir(context, "C:\\/a /s");
-  } catch (const DosError& raised) {
-    error = raised.number;
-  }
-  EXPECT_EQ(error, kDiskFull);
+  EXPECT_EQ(ErrorOf(context, "C:\\/a /s"), kDiskFull);
   EXPECT_EQ(output.pieces, 3);
-  EXPECT_EQ(open_descriptors(), before);
+  EXPECT_EQ(OpenDescriptors(), before);
 
   // A signal during the parallel walk stops every thread: the listing ends where it was,
   // without its summary.
@@ -798,7 +793,7 @@ TEST_F(DirTest, AFailedWriteOrASignalDuringTheParallelWalkEndsTheWorkers) {
   EXPECT_GE(signals.pieces, 3);
   EXPECT_EQ(signals.out.find("Total files listed:"), std::string::npos);
   EXPECT_LT(signals.out.size(), std::size_t{5} << 20);
-  EXPECT_EQ(open_descriptors(), before);
+  EXPECT_EQ(OpenDescriptors(), before);
 }
 
 TEST_F(DirTest, TakesQuotedTargetsAndSwitchesRightAfterThem) {

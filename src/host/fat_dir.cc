@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -49,7 +50,6 @@ class FatLister {
   void Run(char drive, std::string_view target);
 
  private:
-  enum class Select { kAll, kPattern, kOneName };
   struct Folder {
     FatEntry entry;
     std::string path;  // its DOS path in short names
@@ -76,7 +76,7 @@ class FatLister {
   const FatVolume& volume_;
   const bool dos_;
   char drive_ = 'C';
-  Select select_ = Select::kAll;
+  DirSelect select_ = DirSelect::kAll;
   std::unique_ptr<DosPattern> pattern_;
   std::string one_name_;  // the short name of the one file listed
   std::string path_;      // the DOS path of the folder being listed
@@ -86,18 +86,14 @@ class FatLister {
   std::string long_name_;
   unsigned counter_ = 0;
   bool stopped_ = false;
-  std::uint64_t blocks_ = 0;
-  std::uint64_t listed_ = 0;
-  std::uint64_t total_files_ = 0;
-  std::uint64_t total_directories_ = 0;
-  std::uint64_t total_bytes_ = 0;
+  DirCounts totals_;
 };
 
 bool FatLister::Chooses(const FatEntry& entry) {
   switch (select_) {
-    case Select::kAll: return true;
-    case Select::kOneName: return entry.short_name.view() == one_name_;
-    case Select::kPattern: break;
+    case DirSelect::kAll: return true;
+    case DirSelect::kOneName: return entry.short_name.view() == one_name_;
+    case DirSelect::kPattern: break;
   }
   if (IsDot(entry)) return pattern_->MatchesEverything();
   if (dos_) return pattern_->MatchesShort(entry.short_name);
@@ -160,11 +156,11 @@ bool FatLister::ListFolder(const Folder& folder, bool at_root, std::vector<Folde
       bytes += entry->size;
     }
   }
-  ++blocks_;
-  listed_ += chosen_.size();
-  total_files_ += files;
-  total_directories_ += directories;
-  total_bytes_ += bytes;
+  ++totals_.blocks;
+  totals_.listed += chosen_.size();
+  totals_.files += files;
+  totals_.directories += directories;
+  totals_.bytes += bytes;
   if (switches_.bare) return true;
   AppendFileCount(out_, context_.personality, dos_ ? files + directories : files, bytes);
   if (!switches_.subdirectories) {
@@ -220,35 +216,32 @@ void FatLister::Flush() {
 }
 
 void FatLister::Fail(std::string_view message) {
-  Flush();
-  context_.output.Message(message);
+  HandOnThenSay(out_, context_.output, message);
 }
 
 // Where the listing starts and what it selects there: a whole folder, a pattern, or one file.
 HostPath FatLister::Locate(std::string_view target) {
-  const auto [after_drive, cut, last] = SplitTarget(target);
-  std::string parent(target.substr(0, cut));
+  const TargetSplit split = SplitTarget(target);
+  std::string parent(target.substr(0, split.cut));
   if (parent.empty()) parent = std::string{drive_, ':'};
-  if (HasWildcards(last)) {
-    select_ = Select::kPattern;
-    pattern_ = std::make_unique<DosPattern>(last);
+  if (HasWildcards(split.last)) {
+    select_ = DirSelect::kPattern;
+    pattern_ = std::make_unique<DosPattern>(split.last);
     return Resolve(context_.drives, parent);
   }
   HostPath where = Resolve(context_.drives, target);
-  if (where.found && where.entry.IsDirectory()) return where;
-  // "F:\DATA\" names a folder, like "F:\DATA\*.*".
-  if (last.empty() && cut > after_drive) {
+  const std::optional<DirSelect> select = SelectFor(
+      split, where.found, where.found && where.entry.IsDirectory(), switches_.subdirectories);
+  if (select == DirSelect::kAll) return where;
+  if (!select) {
     where.found = false;
     return where;
   }
-  if (where.found && !switches_.subdirectories) {
-    select_ = Select::kOneName;
+  select_ = *select;
+  if (select_ == DirSelect::kOneName)
     one_name_ = where.entry.short_name.view();
-  } else {
-    // With /S a name is searched for in every folder of the tree, as DOS does.
-    select_ = Select::kPattern;
-    pattern_ = std::make_unique<DosPattern>(last);
-  }
+  else
+    pattern_ = std::make_unique<DosPattern>(split.last);
   const bool parent_found = where.parent_found;
   where = Resolve(context_.drives, parent);
   where.found = parent_found && where.found && where.entry.IsDirectory();
@@ -263,15 +256,8 @@ void FatLister::Run(char drive, std::string_view target) {
   if (!where.found || !where.entry.IsDirectory()) return Fail("Path not found");
   if (!Walk({where.entry, std::string{drive_, ':'} + where.path})) return Fail(UnreadableMessage());
   if (stopped_) return Flush();
-  if (switches_.subdirectories && blocks_ > 0 && !switches_.bare) {
-    out_.append("\r\nTotal files listed:\r\n");
-    AppendFileCount(out_, context_.personality,
-                    dos_ ? total_files_ + total_directories_ : total_files_, total_bytes_);
-    AppendFree(out_, context_.personality, total_directories_,
-               std::uint64_t{volume_.free_clusters()} * volume_.cluster_bytes());
-  }
-  if (listed_ == 0) return Fail("File not found");
-  Flush();
+  EndListing(out_, context_.output, context_.personality, switches_.subdirectories, switches_.bare,
+             totals_, std::uint64_t{volume_.free_clusters()} * volume_.cluster_bytes());
 }
 
 }  // namespace
