@@ -188,12 +188,6 @@ constexpr int kPassFolder = O_PATH | O_DIRECTORY | O_CLOEXEC;
 // bytes in one path.
 constexpr std::size_t kLongPath = 4000;
 
-void CloseKeepingErrno(int fd) {
-  const int saved = errno;
-  close(fd);
-  errno = saved;
-}
-
 // A folder (or, with kPassFolder, anything) named by an absolute host path of any length;
 // the folders on the way need only be passable.
 int OpenPath(const std::string& path, int flags) {
@@ -333,7 +327,7 @@ class Lister {
     ShortName short_name;
     ino_t inode = 0;
     std::int64_t mtime = 0;
-    int fd = -1;               // kept while sub-folders wait to be opened from it
+    UniqueFd fd;               // kept while sub-folders wait to be opened from it
     int pins = 0;              // workers opening a folder below through fd
     std::size_t unopened = 0;  // sub-folders not opened yet
     std::vector<Node*> children;
@@ -350,7 +344,7 @@ class Lister {
   // A folder on the way from the start of the walk to the one being listed. Only the deepest
   // few keep their descriptor; the others are opened again when the walk comes back to them.
   struct Frame {
-    int fd;                    // -1 while closed
+    UniqueFd fd;               // none while closed
     std::size_t path_length;   // of path_ before this folder's name
     std::uint32_t name_index;  // its name among its parent's names
     ino_t inode;               // to notice a folder mounted inside itself, and a moved one
@@ -364,7 +358,7 @@ class Lister {
   bool Passes(unsigned attributes) const;
   void Describe(int fd, const char* name, const struct stat& info, Entry& entry) const;
   void Look(int fd, const char* name, Entry& entry, std::uint8_t& marks) const;
-  void Walk(int fd, const struct stat& start, bool at_root);
+  void Walk(UniqueFd fd, const struct stat& start, bool at_root);
   Listed ListFolder(Reader& reader, int fd, Level& level, std::string_view dos_path,
                     std::int64_t here, std::int64_t up, bool at_root, std::string& out, bool writer,
                     std::size_t most_names);
@@ -373,7 +367,7 @@ class Lister {
   void Descend(std::size_t depth, std::size_t k);
   void DescendHere(std::size_t depth, std::size_t k, Node* node);
   void TakeListing(std::size_t depth, std::size_t k, Node* node);
-  int OpenChild(std::size_t depth, const char* name);
+  UniqueFd OpenChild(std::size_t depth, const char* name);
   void Pop();
   bool EnsureOpen(std::size_t depth);
   void KeepWithinBudget();
@@ -497,10 +491,11 @@ void Lister::Look(int fd, const char* name, Entry& entry, std::uint8_t& marks) c
 
 // Depth first without recursion: frames_ is the way from the start folder down to the folder
 // being listed, each folder's block comes before those of its sub-folders.
-void Lister::Walk(int fd, const struct stat& start, bool at_root) {
+void Lister::Walk(UniqueFd fd, const struct stat& start, bool at_root) {
   walk_start_ = std::chrono::steady_clock::now();
   reader_ = std::make_unique<Reader>(pattern_.get());
-  frames_.push_back(Frame{fd, path_.size(), 0, start.st_ino, start.st_mtim.tv_sec, 0, nullptr});
+  frames_.push_back(
+      Frame{std::move(fd), path_.size(), 0, start.st_ino, start.st_mtim.tv_sec, 0, nullptr});
   lowest_open_ = 0;
   open_ = 1;
   start_dos_ = path_;
@@ -611,10 +606,10 @@ bool Lister::ListHere(std::size_t depth, bool at_root) {
   struct stat parent {};
   if (depth > 0)
     up = frames_[depth - 1].mtime;
-  else if (fstatat(frame.fd, "..", &parent, 0) == 0)
+  else if (fstatat(frame.fd.get(), "..", &parent, 0) == 0)
     up = parent.st_mtim.tv_sec;
-  const Listed listed = ListFolder(*reader_, frame.fd, level, path_, frame.mtime, up, at_root, out_,
-                                   true, static_cast<std::size_t>(-1));
+  const Listed listed = ListFolder(*reader_, frame.fd.get(), level, path_, frame.mtime, up, at_root,
+                                   out_, true, static_cast<std::size_t>(-1));
   if (listed == Listed::kUnreadable) return false;
   entries_met_ += level.names.size();
   Add(level.counts);
@@ -665,22 +660,22 @@ void Lister::DescendHere(std::size_t depth, std::size_t k, Node* node) {
   if (!EnsureOpen(depth)) return FreeNode(node);
   const Level& level = *levels_[depth];
   const std::string_view name = level.names.Name(i);
-  const int child = OpenChild(depth, name.data());
+  UniqueFd child = OpenChild(depth, name.data());
   const std::size_t length = path_.size();
   if (path_.back() != '\\') path_ += '\\';
   path_.append(level.short_names[i].view());
-  if (child < 0) {
+  if (!child) {
     if (!ChangedMeanwhile(errno)) LeftOut(path_, errno);
     path_.resize(length);
     return FreeNode(node);
   }
   struct stat info {};
-  if (fstat(child, &info) != 0 || info.st_dev != device_ || IsAncestor(info.st_ino)) {
-    close(child);
+  if (fstat(child.get(), &info) != 0 || info.st_dev != device_ || IsAncestor(info.st_ino)) {
+    child.reset();
     path_.resize(length);
     return FreeNode(node);
   }
-  frames_.push_back(Frame{child, length, i, info.st_ino, info.st_mtim.tv_sec, 0, node});
+  frames_.push_back(Frame{std::move(child), length, i, info.st_ino, info.st_mtim.tv_sec, 0, node});
   ++open_;
   KeepWithinBudget();
   if (node != nullptr) {
@@ -696,8 +691,8 @@ void Lister::DescendHere(std::size_t depth, std::size_t k, Node* node) {
     std::lock_guard lock(mutex_);
     // Sub-folders are opened from a copy of this folder's descriptor while the budget allows.
     if (held_ < budget_ && !levels_[depth + 1]->below.empty()) {
-      node->fd = fcntl(child, F_DUPFD_CLOEXEC, 0);
-      if (node->fd >= 0) ++held_;
+      node->fd.reset(fcntl(frames_[depth + 1].fd.get(), F_DUPFD_CLOEXEC, 0));
+      if (node->fd) ++held_;
     }
     PostChildren(node, *levels_[depth + 1]);
   }
@@ -715,7 +710,7 @@ void Lister::TakeListing(std::size_t depth, std::size_t k, Node* node) {
     path_.resize(length);
     return FreeNode(node);
   }
-  frames_.push_back(Frame{-1, length, i, node->inode, node->mtime, 0, node});
+  frames_.push_back(Frame{UniqueFd(), length, i, node->inode, node->mtime, 0, node});
   LevelAt(depth + 1);
   std::swap(levels_[depth + 1], node->level);
   Level& level = *levels_[depth + 1];
@@ -736,36 +731,37 @@ void Lister::TakeListing(std::size_t depth, std::size_t k, Node* node) {
 
 // Opens a sub-folder of frames_[depth]; when the process has no descriptor left, the walk
 // gives back every one but that folder's and tries once more with a smaller budget.
-int Lister::OpenChild(std::size_t depth, const char* name) {
+UniqueFd Lister::OpenChild(std::size_t depth, const char* name) {
   const int flags = kReadFolder | O_NOFOLLOW;
-  int fd = openat(frames_[depth].fd, name, flags);
+  int fd = openat(frames_[depth].fd.get(), name, flags);
   if (fd < 0 && (errno == EMFILE || errno == ENFILE) && lowest_open_ < depth) {
     budget_ = std::max<std::size_t>(2, (depth + 1 - lowest_open_) / 2);
     CloseBelow(depth);
-    fd = openat(frames_[depth].fd, name, flags);
+    fd = openat(frames_[depth].fd.get(), name, flags);
   }
-  return fd;
+  return UniqueFd(fd);
 }
 
 // Leaves the deepest folder. Its parent, when closed, is opened again through ".." while the
 // child is still open, so the way up a deep chain costs one open per level.
 void Lister::Pop() {
-  const Frame done = frames_.back();
+  Frame done = std::move(frames_.back());
   frames_.pop_back();
   path_.resize(done.path_length);
-  if (!frames_.empty() && frames_.back().fd < 0 && done.fd >= 0) {
+  if (!frames_.empty() && !frames_.back().fd && done.fd) {
     Frame& parent = frames_.back();
-    const int up = openat(done.fd, "..", kReadFolder);
+    UniqueFd up(openat(done.fd.get(), "..", kReadFolder));
     struct stat info {};
-    if (up >= 0 && fstat(up, &info) == 0 && info.st_ino == parent.inode && info.st_dev == device_) {
-      parent.fd = up;
+    if (up && fstat(up.get(), &info) == 0 && info.st_ino == parent.inode &&
+        info.st_dev == device_) {
+      parent.fd = std::move(up);
       ++open_;
-    } else if (up >= 0) {
-      close(up);
+    } else {
+      up.reset();
     }
   }
-  if (done.fd >= 0) {
-    close(done.fd);
+  if (done.fd) {
+    done.fd.reset();
     --open_;
   }
   lowest_open_ = std::min(lowest_open_, frames_.size());
@@ -776,57 +772,55 @@ void Lister::Pop() {
 // (or the start folder by its path) and checking that each is still the folder it was. A
 // folder moved meanwhile is said, and the walk goes on without what is left below it.
 bool Lister::EnsureOpen(std::size_t depth) {
-  if (frames_[depth].fd >= 0) return true;
+  if (frames_[depth].fd) return true;
   std::size_t from = depth;
-  while (from > 0 && frames_[from - 1].fd < 0) --from;
+  while (from > 0 && !frames_[from - 1].fd) --from;
   for (std::size_t j = from; j <= depth; ++j) {
     Frame& frame = frames_[j];
-    const int fd =
-        j == 0 ? OpenPath(start_path_, kReadFolder)
-               : openat(frames_[j - 1].fd, levels_[j - 1]->names.Name(frame.name_index).data(),
-                        kReadFolder | O_NOFOLLOW);
+    UniqueFd fd(j == 0 ? OpenPath(start_path_, kReadFolder)
+                       : openat(frames_[j - 1].fd.get(),
+                                levels_[j - 1]->names.Name(frame.name_index).data(),
+                                kReadFolder | O_NOFOLLOW));
     struct stat info {};
-    if (fd < 0 || fstat(fd, &info) != 0 || info.st_ino != frame.inode || info.st_dev != device_) {
-      const int error = fd < 0 ? errno : ENOENT;
-      if (fd >= 0) close(fd);
+    if (!fd || fstat(fd.get(), &info) != 0 || info.st_ino != frame.inode ||
+        info.st_dev != device_) {
+      const int error = fd ? ENOENT : errno;
+      fd.reset();
       CloseFrom(from);
       LeftOut(path_, error);
       frames_[depth].next = levels_[depth]->below.size();
       return false;
     }
-    frame.fd = fd;
+    frame.fd = std::move(fd);
     ++open_;
   }
   lowest_open_ = std::min(lowest_open_, from);
   // The folders just opened above the deepest are the first to give theirs back.
   KeepWithinBudget();
-  return frames_[depth].fd >= 0;
+  return static_cast<bool>(frames_[depth].fd);
 }
 
 void Lister::KeepWithinBudget() {
   while (open_ > budget_ && lowest_open_ + 1 < frames_.size()) {
     Frame& frame = frames_[lowest_open_++];
-    if (frame.fd < 0) continue;
-    close(frame.fd);
-    frame.fd = -1;
+    if (!frame.fd) continue;
+    frame.fd.reset();
     --open_;
   }
 }
 
 void Lister::CloseFrom(std::size_t depth) {
   for (std::size_t j = depth; j < frames_.size(); ++j) {
-    if (frames_[j].fd < 0) continue;
-    close(frames_[j].fd);
-    frames_[j].fd = -1;
+    if (!frames_[j].fd) continue;
+    frames_[j].fd.reset();
     --open_;
   }
 }
 
 void Lister::CloseBelow(std::size_t depth) {
   for (std::size_t j = 0; j < depth; ++j) {
-    if (frames_[j].fd < 0) continue;
-    close(frames_[j].fd);
-    frames_[j].fd = -1;
+    if (!frames_[j].fd) continue;
+    frames_[j].fd.reset();
     --open_;
   }
   lowest_open_ = std::max(lowest_open_, depth);
@@ -943,8 +937,8 @@ void Lister::MaybeStartWorkers() {
     node->mtime = frames_[j].mtime;
     if (j == 0) {
       root_node_ = node;
-      node->fd = OpenPath(start_path_, kReadFolder);
-      if (node->fd < 0) {
+      node->fd.reset(OpenPath(start_path_, kReadFolder));
+      if (!node->fd) {
         root_node_ = nullptr;
         delete node;
         return;
@@ -1022,7 +1016,7 @@ void Lister::ListFirstPending(Reader& reader, std::vector<Node*>& way,
   // The nearest folder above with a descriptor, and the way down from it.
   way.assign(1, node);
   Node* base = node->parent;
-  while (base->fd < 0) {
+  while (!base->fd) {
     way.push_back(base);
     base = base->parent;
   }
@@ -1032,41 +1026,36 @@ void Lister::ListFirstPending(Reader& reader, std::vector<Node*>& way,
   Node* const parent = node->parent;
   const bool open_parent = way.size() > 1 && parent->unopened > 1 && held_ < budget_;
   lock.unlock();
-  const int parent_fd = open_parent ? OpenWay(base->fd, way, 1) : -1;
+  UniqueFd parent_fd(open_parent ? OpenWay(base->fd.get(), way, 1) : -1);
   try {
-    if (parent_fd >= 0)
-      ListOnWorker(reader, *node, parent_fd, {node});
+    if (parent_fd)
+      ListOnWorker(reader, *node, parent_fd.get(), {node});
     else
-      ListOnWorker(reader, *node, base->fd, way);
+      ListOnWorker(reader, *node, base->fd.get(), way);
   } catch (...) {
     node->by_writer = true;  // out of memory: the writer tries it itself
-    if (node->fd >= 0) close(node->fd);
-    node->fd = -1;
+    node->fd.reset();
   }
   lock.lock();
   --base->pins;
   Release(base);
-  if (parent_fd >= 0 && parent->fd < 0) {
-    parent->fd = parent_fd;
+  if (parent_fd && !parent->fd) {
+    parent->fd = std::move(parent_fd);
     ++held_;
-  } else if (parent_fd >= 0) {
-    close(parent_fd);
+  } else {
+    parent_fd.reset();
   }
   --parent->unopened;
   Release(parent);
-  if (node->fd >= 0 && held_ >= budget_) {
-    close(node->fd);
-    node->fd = -1;
-  }
-  if (node->fd >= 0) ++held_;
+  if (node->fd && held_ >= budget_) node->fd.reset();
+  if (node->fd) ++held_;
   if (node->level != nullptr && !node->by_writer && node->read_error == 0 &&
       !node->level->stopped) {
     PostChildren(node, *node->level);
     node->weight = node->level->text.size() + node->level->names.size() * 48;
     waiting_ += node->weight;
-  } else if (node->fd >= 0) {
-    close(node->fd);
-    node->fd = -1;
+  } else if (node->fd) {
+    node->fd.reset();
     --held_;
   }
   node->state = Node::State::kDone;
@@ -1091,21 +1080,19 @@ int Lister::OpenWay(int base, const std::vector<Node*>& way, std::size_t stop) {
     const long fd = syscall(SYS_openat2, base, relative.c_str(), &how, sizeof how);
     if (fd >= 0 || errno != ENOSYS) return static_cast<int>(fd);
   }
-  int fd = base;
+  UniqueFd fd;
   for (std::size_t j = way.size(); j-- > stop;) {
-    const int next = openat(fd, way[j]->name.c_str(), flags);
-    if (fd != base) CloseKeepingErrno(fd);
-    fd = next;
-    if (fd < 0) return -1;
+    fd = UniqueFd(openat(fd ? fd.get() : base, way[j]->name.c_str(), flags));
+    if (!fd) return -1;
   }
-  return fd;
+  return fd.release();
 }
 
 // Opens the folder of node by the way down from base_fd and lists it into the node's level
 // and text.
 void Lister::ListOnWorker(Reader& reader, Node& node, int base_fd, const std::vector<Node*>& way) {
-  const int fd = OpenWay(base_fd, way, 0);
-  if (fd < 0) {
+  UniqueFd fd(OpenWay(base_fd, way, 0));
+  if (!fd) {
     if (errno == EMFILE || errno == ENFILE)
       node.by_writer = true;  // the writer has its own way with a full descriptor table
     else if (errno == EXDEV)
@@ -1115,8 +1102,7 @@ void Lister::ListOnWorker(Reader& reader, Node& node, int base_fd, const std::ve
     return;
   }
   struct stat info {};
-  if (fstat(fd, &info) != 0) {
-    close(fd);
+  if (fstat(fd.get(), &info) != 0) {
     node.open_error = ENOENT;
     return;
   }
@@ -1126,7 +1112,6 @@ void Lister::ListOnWorker(Reader& reader, Node& node, int base_fd, const std::ve
   for (const Node* up = node.parent; up != nullptr && !above; up = up->parent)
     above = up->inode == info.st_ino;
   if (info.st_dev != device_ || above) {
-    close(fd);
     node.skip = true;
     return;
   }
@@ -1146,25 +1131,22 @@ void Lister::ListOnWorker(Reader& reader, Node& node, int base_fd, const std::ve
   if (start_dos_.back() == '\\') dos_path.erase(start_dos_.size(), 1);
   node.level = std::make_unique<Level>();
   Level& level = *node.level;
-  const Listed listed = ListFolder(reader, fd, level, dos_path, node.mtime, node.parent->mtime,
-                                   false, level.text, false, kLargeFolder);
+  const Listed listed = ListFolder(reader, fd.get(), level, dos_path, node.mtime,
+                                   node.parent->mtime, false, level.text, false, kLargeFolder);
   if (listed == Listed::kUnreadable && (errno == EMFILE || errno == ENFILE))
     node.by_writer = true;
   else if (listed == Listed::kUnreadable)
     node.read_error = errno;
   if (listed == Listed::kTooLarge) node.by_writer = true;
   if (listed == Listed::kWhole && !level.below.empty())
-    node.fd = fd;  // its sub-folders are opened from it
-  else
-    close(fd);
+    node.fd = std::move(fd);  // its sub-folders are opened from it
 }
 
 // Gives back a node's descriptor once no sub-folder waits to be opened from it. Called with
 // mutex_ held.
 void Lister::Release(Node* node) {
-  if (node == root_node_ || node->fd < 0 || node->unopened > 0 || node->pins > 0) return;
-  close(node->fd);
-  node->fd = -1;
+  if (node == root_node_ || !node->fd || node->unopened > 0 || node->pins > 0) return;
+  node->fd.reset();
   --held_;
 }
 
@@ -1173,10 +1155,7 @@ void Lister::FreeNode(Node* node) {
   if (node == nullptr) return;
   std::lock_guard lock(mutex_);
   if (node->parent != nullptr) node->parent->children[node->position] = nullptr;
-  if (node->fd >= 0) {
-    close(node->fd);
-    --held_;
-  }
+  if (node->fd) --held_;
   delete node;
 }
 
@@ -1199,7 +1178,6 @@ void Lister::StopWorkers() {
     for (Node* child : node->children) {
       if (child != nullptr) left.push_back(child);
     }
-    if (node->fd >= 0) close(node->fd);
     delete node;
   }
   for (Frame& frame : frames_) frame.node = nullptr;
@@ -1270,12 +1248,12 @@ void Lister::Run(std::string_view target) {
     AppendHeader(out_, where.drive, known ? VolumeSerial(volume, volume_info.st_dev) : 0);
   if (!where.found) return Fail("Path not found");
   free_bytes_ = known ? static_cast<std::uint64_t>(volume.f_bavail) * volume.f_frsize : 0;
-  const int fd = OpenPath(where.path, kReadFolder);
-  if (fd < 0) return Fail(errno == EACCES || errno == EPERM ? "Access denied" : "Path not found");
+  UniqueFd fd(OpenPath(where.path, kReadFolder));
+  if (!fd) return Fail(errno == EACCES || errno == EPERM ? "Access denied" : "Path not found");
   device_ = folder.st_dev;
   start_path_ = where.path;
   path_ = where.display;
-  Walk(fd, folder, where.path.size() <= root.size());
+  Walk(std::move(fd), folder, where.path.size() <= root.size());
   CloseFrom(0);
   if (unreadable_) return Fail("Access denied");
   if (stopped_) return Flush();

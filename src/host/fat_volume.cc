@@ -155,28 +155,24 @@ ShortName DecodeShortName(const unsigned char* entry) {
 
 std::shared_ptr<FatVolume> FatVolume::Open(const std::string& path, int partition) {
   std::shared_ptr<FatVolume> volume(new FatVolume());
-  volume->fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-  if (volume->fd_ < 0) throw FatVolumeError(std::strerror(errno));
+  volume->fd_.reset(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
+  if (!volume->fd_) throw FatVolumeError(std::strerror(errno));
   struct stat info {};
-  if (fstat(volume->fd_, &info) != 0) throw FatVolumeError(std::strerror(errno));
+  if (fstat(volume->fd_.get(), &info) != 0) throw FatVolumeError(std::strerror(errno));
   if (!S_ISREG(info.st_mode) && !S_ISBLK(info.st_mode))
     throw FatVolumeError("not a regular file or block device");
-  const off_t end = lseek(volume->fd_, 0, SEEK_END);
+  const off_t end = lseek(volume->fd_.get(), 0, SEEK_END);
   if (end < 0) throw FatVolumeError(std::strerror(errno));
   volume->file_size_ = static_cast<std::uint64_t>(end);
   volume->Load(partition);
   return volume;
 }
 
-FatVolume::~FatVolume() {
-  if (fd_ >= 0) ::close(fd_);
-}
-
 bool FatVolume::ReadAt(std::uint64_t offset, void* into, std::size_t size) const {
   if (offset > file_size_ || size > file_size_ - offset) return false;
   auto* bytes = static_cast<unsigned char*>(into);
   while (size > 0) {
-    const ssize_t got = ::pread(fd_, bytes, size, static_cast<off_t>(offset));
+    const ssize_t got = ::pread(fd_.get(), bytes, size, static_cast<off_t>(offset));
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) return false;
     bytes += got;

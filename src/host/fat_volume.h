@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "host/short_names.h"
+#include "host/unique_fd.h"
 
 namespace host {
 
@@ -54,7 +55,6 @@ class FatVolume {
   /// MBR partition table, `partition` 1-4 choosing the slot, 0 the first FAT partition. Throws
   /// FatVolumeError.
   static std::shared_ptr<FatVolume> Open(const std::string& path, int partition = 0);
-  ~FatVolume();
   FatVolume(const FatVolume&) = delete;
   FatVolume& operator=(const FatVolume&) = delete;
 
@@ -93,7 +93,7 @@ class FatVolume {
   bool ReadClusters(const std::vector<std::uint32_t>& clusters, std::string& bytes) const;
   void ReadLabel();
 
-  int fd_ = -1;
+  UniqueFd fd_;
   std::uint64_t file_size_ = 0;
   FatType type_ = FatType::kFat12;
   std::uint64_t volume_offset_ = 0;
