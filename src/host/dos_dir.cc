@@ -370,6 +370,7 @@ class Lister {
   UniqueFd OpenChild(std::size_t depth, const char* name);
   void Pop();
   bool EnsureOpen(std::size_t depth);
+  void DropUnwalked(std::size_t depth);
   void KeepWithinBudget();
   void CloseFrom(std::size_t depth);
   void CloseBelow(std::size_t depth);
@@ -777,10 +778,8 @@ bool Lister::EnsureOpen(std::size_t depth) {
   while (from > 0 && !frames_[from - 1].fd) --from;
   for (std::size_t j = from; j <= depth; ++j) {
     Frame& frame = frames_[j];
-    UniqueFd fd(j == 0 ? OpenPath(start_path_, kReadFolder)
-                       : openat(frames_[j - 1].fd.get(),
-                                levels_[j - 1]->names.Name(frame.name_index).data(),
-                                kReadFolder | O_NOFOLLOW));
+    UniqueFd fd(j == 0 ? UniqueFd(OpenPath(start_path_, kReadFolder))
+                       : OpenChild(j - 1, levels_[j - 1]->names.Name(frame.name_index).data()));
     struct stat info {};
     if (!fd || fstat(fd.get(), &info) != 0 || info.st_ino != frame.inode ||
         info.st_dev != device_) {
@@ -788,16 +787,64 @@ bool Lister::EnsureOpen(std::size_t depth) {
       fd.reset();
       CloseFrom(from);
       LeftOut(path_, error);
-      frames_[depth].next = levels_[depth]->below.size();
+      DropUnwalked(depth);
       return false;
     }
     frame.fd = std::move(fd);
     ++open_;
+    // On a long way down (folders the workers listed) only the deepest few stay open.
+    if (j > from && open_ > budget_) {
+      frames_[j - 1].fd.reset();
+      --open_;
+    }
   }
   lowest_open_ = std::min(lowest_open_, from);
   // The folders just opened above the deepest are the first to give theirs back.
   KeepWithinBudget();
   return static_cast<bool>(frames_[depth].fd);
+}
+
+// The sub-folders of frames_[depth] not walked yet are left out: in the parallel walk the
+// pending ones are withdrawn, those a worker lists are waited for, and whatever was listed
+// below them is freed unseen.
+void Lister::DropUnwalked(std::size_t depth) {
+  Frame& frame = frames_[depth];
+  const std::size_t first = frame.next;
+  frame.next = levels_[depth]->below.size();
+  Node* const top = frame.node;
+  if (top == nullptr) return;
+  std::unique_lock lock(mutex_);
+  std::vector<Node*> subtree;
+  for (;;) {
+    subtree.clear();
+    for (std::size_t k = first; k < top->children.size(); ++k)
+      if (top->children[k] != nullptr) subtree.push_back(top->children[k]);
+    bool busy = false;
+    for (std::size_t n = 0; n < subtree.size(); ++n) {
+      Node* node = subtree[n];
+      if (node->state == Node::State::kPending) {
+        pending_.erase(node);
+        node->state = Node::State::kWriter;
+        if (node->parent == top) --top->unopened;
+      }
+      busy = busy || node->state == Node::State::kTaken;
+      for (Node* child : node->children)
+        if (child != nullptr) subtree.push_back(child);
+    }
+    if (!busy) break;
+    listing_done_.wait(lock);
+  }
+  // Deepest first, so that no node outlives its parent.
+  for (std::size_t n = subtree.size(); n-- > 0;) {
+    Node* node = subtree[n];
+    node->parent->children[node->position] = nullptr;
+    if (node->fd) --held_;
+    waiting_ -= node->weight;
+    delete node;
+  }
+  Release(top);
+  lock.unlock();
+  work_ready_.notify_all();
 }
 
 void Lister::KeepWithinBudget() {

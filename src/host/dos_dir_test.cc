@@ -424,8 +424,12 @@ TEST_F(DirTest, GoesOnPastADirectoryItCannotRead) {
 
 // A deep tree with a sub-folder beside the way down at every level, so the walk comes back
 // up through folders whose descriptors it gave back: with only 64 descriptors allowed the
-// listing is the one an ordinary limit gives, every folder listed.
+// listing is the one an ordinary limit gives, every folder listed. The files in the root make
+// workers start at once, so that the writer also lists folders far below a long way of
+// folders that workers listed (and left without a descriptor).
 TEST_F(DirTest, WalksAnyDepthWithinAFewDescriptors) {
+  constexpr int kRootFiles = 16384, kWideFiles = 8193;
+  for (int i = 0; i < kRootFiles; ++i) File("r" + std::to_string(i), 0);
   std::string way;
   constexpr int kDepth = 300;
   for (int level = 0; level < kDepth; ++level) {
@@ -433,22 +437,33 @@ TEST_F(DirTest, WalksAnyDepthWithinAFewDescriptors) {
     Folder(way);
     Folder(way + "/side");
     File(way + "/side/f", level);
+    // Too many names for a worker: the writer lists this one itself, far below the last
+    // folder it holds open.
+    if (level == kDepth - 50)
+      for (int i = 0; i < kWideFiles; ++i) File(way + "/w" + std::to_string(i), 0);
   }
+  env_.Set("TALLYGAP_THREADS", "1");
   const std::string whole = RunInChild("C:\\/s", [] { return true; }).second;
-  const auto [status, limited] = RunInChild("C:\\/s", [] {
-    const rlimit few{64, 64};
-    return setrlimit(RLIMIT_NOFILE, &few) == 0;
-  });
-  ASSERT_EQ(status, 0);
   const std::vector<std::string> lines = Lines(whole);
-  EXPECT_EQ(Lines(limited), lines);  // the free space left out: other tests write meanwhile
+  for (const char* threads : {"1", "8"}) {
+    env_.Set("TALLYGAP_THREADS", threads);
+    const auto [status, limited] = RunInChild("C:\\/s", [] {
+      const rlimit few{64, 64};
+      return setrlimit(RLIMIT_NOFILE, &few) == 0;
+    });
+    ASSERT_EQ(status, 0) << threads;
+    // The free space left out: other tests write meanwhile.
+    EXPECT_TRUE(Lines(limited) == lines)
+        << threads << " threads:\n"
+        << limited.substr(limited.size() - std::min<std::size_t>(limited.size(), 1000));
+  }
   EXPECT_EQ(
       std::count_if(lines.begin(), lines.end(),
                     [](const std::string& line) { return line.starts_with(" Directory of"); }),
       2 * kDepth + 1);
   EXPECT_EQ(lines[lines.size() - 3], "Total files listed:") << whole.substr(whole.size() - 400);
-  // 6.22 counts folders among the files: 300 files, 1,200 dots and 600 sub-folders.
-  EXPECT_EQ(lines[lines.size() - 2].substr(0, 9), "    2,100");
+  // 6.22 counts folders among the files: 24,877 files, 1,200 dots and 600 sub-folders.
+  EXPECT_EQ(lines[lines.size() - 2].substr(0, 9), "   26,677");
 }
 
 // The parallel walk puts out exactly the listing of the walk on one thread, for every thread
