@@ -40,6 +40,28 @@ long OffsetAt(std::int64_t seconds) {
   return localtime_r(&at, &local) != nullptr ? local.tm_gmtoff : 0;
 }
 
+// A day of the clock's cache in one word: the day from bit 20, the offset (less than a day
+// either way) from bit 2, whether it changes in bit 1, and bit 0 set once used.
+struct DaySlot {
+  static constexpr std::int64_t kDayBias = std::int64_t{1} << 36;
+  static constexpr std::int64_t kOffsetBias = std::int64_t{1} << 17;
+  std::int64_t day = 0;
+  std::int64_t offset = 0;
+  bool changes = false;
+  bool used = false;
+
+  static DaySlot Unpack(std::uint64_t word) {
+    if ((word & 1) == 0) return {};
+    return {static_cast<std::int64_t>(word >> 20) - kDayBias,
+            static_cast<std::int64_t>((word >> 2) & 0x3FFFF) - kOffsetBias, (word & 2) != 0, true};
+  }
+  std::optional<std::uint64_t> Pack() const {
+    if (offset <= -kOffsetBias || offset >= kOffsetBias) return std::nullopt;
+    return static_cast<std::uint64_t>(day + kDayBias) << 20 |
+           static_cast<std::uint64_t>(offset + kOffsetBias) << 2 | (changes ? 2u : 0u) | 1u;
+  }
+};
+
 void Pad(std::string& out, std::size_t count) {
   out.append(count, ' ');
 }
@@ -99,15 +121,22 @@ LocalClock::LocalClock() {
   tzset();
 }
 
-ListingTime LocalClock::Convert(std::int64_t seconds) {
+ListingTime LocalClock::Convert(std::int64_t seconds) const {
   seconds = std::clamp(seconds, -kTimeLimit, kTimeLimit);
   const std::int64_t day = FloorDiv(seconds, kSecondsPerDay);
-  Slot& slot = cache_[static_cast<std::size_t>(day) & (cache_.size() - 1)];
-  if (!slot.used || slot.day != day) {
-    const long first = OffsetAt(day * kSecondsPerDay);
-    slot = {day, first, OffsetAt(day * kSecondsPerDay + kSecondsPerDay - 1) != first, true};
+  std::atomic<std::uint64_t>& slot = cache_[static_cast<std::size_t>(day) & (cache_.size() - 1)];
+  const DaySlot known = DaySlot::Unpack(slot.load(std::memory_order_relaxed));
+  std::int64_t offset = known.offset;
+  if (!known.used || known.day != day) {
+    offset = OffsetAt(day * kSecondsPerDay);
+    const bool changes = OffsetAt(day * kSecondsPerDay + kSecondsPerDay - 1) != offset;
+    if (changes) offset = OffsetAt(seconds);
+    if (const std::optional<std::uint64_t> packed = DaySlot{day, offset, changes, true}.Pack())
+      slot.store(*packed, std::memory_order_relaxed);
+  } else if (known.changes) {
+    offset = OffsetAt(seconds);
   }
-  const std::int64_t local = seconds + (slot.changes ? OffsetAt(seconds) : slot.offset);
+  const std::int64_t local = seconds + offset;
   const std::int64_t days = FloorDiv(local, kSecondsPerDay);
   const std::int64_t in_day = local - days * kSecondsPerDay;
   ListingTime time;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -24,20 +25,17 @@ struct ListingTime {
 /// Turns modification times into local time. The zone's offset is looked up for the start
 /// and the end of each UTC day of time stamps met and kept: a day with one offset converts
 /// without the time-zone code, so a listing of a million entries asks it a few thousand
-/// times at most; only on the day of a change is every time stamp looked up on its own.
+/// times at most; only on the day of a change is every time stamp looked up on its own. One
+/// clock serves every thread of a listing: the days are kept in atomic slots, since the C
+/// library's zone code takes a lock of its own on every call.
 class LocalClock {
  public:
   LocalClock();
-  ListingTime Convert(std::int64_t seconds);
+  ListingTime Convert(std::int64_t seconds) const;
 
  private:
-  struct Slot {
-    std::int64_t day = 0;
-    long offset = 0;
-    bool changes = false;  // the offset changes during the day
-    bool used = false;
-  };
-  std::array<Slot, 16384> cache_{};
+  // The day, its offset and whether the offset changes during it, packed; 0 while unused.
+  mutable std::array<std::atomic<std::uint64_t>, 16384> cache_{};
 };
 
 /// One entry as its line shows it.

@@ -311,7 +311,6 @@ class Lister {
         : pattern(shared != nullptr ? std::make_unique<DosPattern>(*shared) : nullptr) {}
     std::unique_ptr<DosPattern> pattern;
     ShortNamer namer;
-    LocalClock clock;
     std::string long_name;
     unsigned counter = 0;
   };
@@ -417,6 +416,7 @@ class Lister {
   std::size_t lowest_open_ = 0;  // no frame below this one holds a descriptor
   std::size_t open_ = 0;         // frames that hold one
   std::unique_ptr<Reader> reader_;
+  const std::unique_ptr<const LocalClock> clock_ = std::make_unique<LocalClock>();  // shared
   std::vector<Node*> way_;  // the writer's, when it lists for the workers
   std::string out_;
   bool stopped_ = false;
@@ -943,7 +943,7 @@ void Lister::EmitEntry(Reader& reader, const ShortName& short_name, std::string_
                          switches_.lower_case};
   AppendStyledEntry(out, style, short_name, long_name, dos_path,
                     (entry.attributes & kAttributeDirectory) != 0, entry.size,
-                    switches_.bare ? ListingTime{} : reader.clock.Convert(entry.mtime));
+                    switches_.bare ? ListingTime{} : clock_->Convert(entry.mtime));
   if (writer && out.size() >= kChunk) Flush();
 }
 
