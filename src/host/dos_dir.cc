@@ -232,19 +232,35 @@ std::size_t DescriptorBudget() {
   return std::max<std::size_t>(budget, 2);
 }
 
+// Whether TALLYGAP_THREADS sets the number of threads that list folders, and to how many.
+std::optional<unsigned> ChosenThreads() {
+  const char* value = std::getenv("TALLYGAP_THREADS");
+  if (value == nullptr || *value == '\0') return std::nullopt;
+  char* end = nullptr;
+  const long count = std::strtol(value, &end, 10);
+  if (*end != '\0' || count < 1) return std::nullopt;
+  return static_cast<unsigned>(std::min(count, 256L));
+}
+
 // How many threads list folders: the cores the process may run on, or TALLYGAP_THREADS
 // (1: the writer lists every folder itself).
 unsigned WalkThreads() {
-  if (const char* value = std::getenv("TALLYGAP_THREADS"); value != nullptr && *value != '\0') {
-    char* end = nullptr;
-    const long count = std::strtol(value, &end, 10);
-    if (*end == '\0' && count >= 1) return static_cast<unsigned>(std::min(count, 256L));
-  }
+  if (const std::optional<unsigned> chosen = ChosenThreads()) return *chosen;
   cpu_set_t cores;
   CPU_ZERO(&cores);
   if (sched_getaffinity(0, sizeof cores, &cores) == 0)
     return static_cast<unsigned>(std::max(1, CPU_COUNT(&cores)));
   return 1;
+}
+
+// On a cold cache every entry looked at makes a new dentry and inode, and each of them passes
+// a few locks the whole kernel shares: beyond about eight threads more of them mostly spin on
+// those locks (on 15 cores, 11 threads walk a cold million-file tree in a sixth less time than
+// 15), while with a warm cache every thread counts. The walk tells the two apart by how many
+// entries it met on its own in its first 2 ms (about 1,200 warm, 250 cold here).
+constexpr std::uint64_t kColdEntries = 600;
+unsigned ColdThreads(unsigned threads) {
+  return std::min(threads, std::max(8u, threads * 3 / 4));
 }
 
 // The walk lists folders itself until it has met this many entries, or has taken this long
@@ -267,6 +283,7 @@ class Lister {
         dos_(context.personality == Personality::kMsDos622),
         budget_(DescriptorBudget()),
         helpers_(WalkThreads()),
+        threads_chosen_(ChosenThreads().has_value()),
         threads_(switches.subdirectories
                      ? std::min<unsigned>(helpers_, static_cast<unsigned>(budget_ / 2))
                      : 1) {
@@ -401,7 +418,8 @@ class Lister {
   const DirSwitches& switches_;
   const bool dos_;
   std::size_t budget_;
-  const unsigned helpers_;  // threads that look at the entries of a wide folder
+  const unsigned helpers_;     // threads that look at the entries of a wide folder
+  const bool threads_chosen_;  // by TALLYGAP_THREADS: kept on a cold cache too
   const unsigned threads_;
   DirSelect select_ = DirSelect::kAll;
   std::unique_ptr<DosPattern> pattern_;
@@ -1010,7 +1028,9 @@ void Lister::MaybeStartWorkers() {
       pending_.insert(child);
     }
   }
-  for (unsigned n = 1; n < threads_; ++n) workers_.emplace_back([this] { Work(); });
+  const bool cold = entries_met_ < kColdEntries && !threads_chosen_;
+  const unsigned threads = cold ? ColdThreads(threads_) : threads_;
+  for (unsigned n = 1; n < threads; ++n) workers_.emplace_back([this] { Work(); });
 }
 
 // The k-th sub-folder of the folder of `parent`, listed in `level`, as a node of its own.
