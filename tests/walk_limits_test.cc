@@ -173,6 +173,29 @@ TEST_P(WalkLimits, CountsEveryFileItCanReadAndSaysTheRest) {
   EXPECT_EQ(messages, c.messages);
 }
 
+// Too few descriptors for a run at all: refused at start, before any figure, with the limit
+// named; a soft limit that may be raised is raised.
+TEST(OpenFileLimit, TooFewIsRefusedAtStartAndASoftOneIsRaised) {
+  Tree tree;
+  Chain(tree, 3, 1);
+  const Outcome refused = RunProgram(tree, "E:\\", 6, false);
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.out, "");
+  EXPECT_EQ(refused.err,
+            "TALLYGAP needs 10 files open at once; this process may open 6 (ulimit -n).\n");
+  const std::vector<std::string> env = {"PATH=/usr/bin:/bin", "TZ=UTC",
+                                        "TALLYGAP_DRIVE_C=" + tree.base() + "/c",
+                                        "TALLYGAP_DRIVE_E=" + tree.base() + "/e"};
+  const Outcome raised = test_support::RunChild({
+      .argv = {"/bin/sh", "-c", "ulimit -S -n 6 && exec \"$0\" 'E:\\' /4096",
+               TALLYGAP_BINARY_DIR "/tallygap"},
+      .environment = &env,
+  });
+  EXPECT_EQ(raised.status, 0) << raised.err;
+  EXPECT_EQ(AllFilesFigures(raised.out), Grouped(tree.allocated) + " " + Grouped(tree.wasted) +
+                                             " " + std::to_string(tree.files));
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Trees, WalkLimits,
     ::testing::Values(
@@ -207,6 +230,27 @@ INSTANTIATE_TEST_SUITE_P(
              },
              "E:\\",
              64,
+             false,
+             0,
+             {}},
+        // The walk may hold two descriptors: it gives back the folders above the one it
+        // lists and, coming back up, finds them again through "..".
+        Case{"TreeThreeLevelsDeepWith10Descriptors",
+             [](Tree& tree) {
+               for (int a = 0; a < 4; ++a) {
+                 const int one = Tree::Folder(tree.root(), ("a" + std::to_string(a)).c_str());
+                 for (int b = 0; b < 3; ++b) {
+                   const int two = Tree::Folder(one, ("b" + std::to_string(b)).c_str());
+                   const int three = Tree::Folder(two, "c");
+                   tree.File(three, "f", static_cast<std::uint64_t>(100 * (a + 1) + b));
+                   close(three);
+                   close(two);
+                 }
+                 close(one);
+               }
+             },
+             "E:\\",
+             10,
              false,
              0,
              {}},

@@ -121,8 +121,10 @@ Point CommandResults(Run& run) {
   // table follows them instead of being written over them.
   console.Locate(run.settings.foldersleftout > 0 ? console.Row() : run.settings.resultrow, 1);
   for (const std::string& line : report::TableLines(run.totals)) console.Print(line, true);
+  if (run.settings.foldersleftout > 0)
+    console.Print(report::LeftOutNote(run.settings.foldersleftout), true);
   DeleteListing(run);
-  // As du does: the table of what could be read, and a status that says folders were left out.
+  // The table of what could be read, and a status that says folders were left out.
   return EndRun(run,
                 run.settings.foldersleftout > 0 ? ExitStatus::kRefused : ExitStatus::kOrdinary);
 }

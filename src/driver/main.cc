@@ -8,12 +8,14 @@
 #include "host/curses_terminal.h"
 #include "host/dos_console.h"
 #include "host/drive_table.h"
+#include "host/open_file_limit.h"
 #include "host/real_host.h"
 #include "host/signals.h"
 
 namespace {
 
 int RunOnTheRealHost(int argc, char** argv) {
+  host::EnsureOpenFileLimit();
   host::DriveTable drives = host::DriveTable::FromEnvironment();
   host::InstallSignalHandlers();
   const auto console = host::MakeRealConsole(host::MakeCursesRenderer());

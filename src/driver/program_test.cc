@@ -93,7 +93,8 @@ TEST_F(CommandModeRun, FoldersLeftOutEndWithStatusOne) {
                 kHeader +
                 " Short files              8,192            8,099      98.9        2 \n"
                 " Long files              69,632            5,638       8.1        2 \n" +
-                kRule + " All files               77,824           13,737      17.7        4 \n");
+                kRule + " All files               77,824           13,737      17.7        4 \n" +
+                " Note: 1 folder could not be read; the totals leave out what they hold.\n");
 }
 
 // One sized entry makes the target a single file, listed without sub-directories.

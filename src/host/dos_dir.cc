@@ -783,7 +783,8 @@ void Lister::Pop() {
     done.fd.reset();
     --open_;
   }
-  lowest_open_ = std::min(lowest_open_, frames_.size());
+  const bool parent_open = !frames_.empty() && frames_.back().fd;
+  lowest_open_ = std::min(lowest_open_, frames_.size() - (parent_open ? 1 : 0));
   if (done.node != nullptr && !frames_.empty()) FreeNode(done.node);
 }
 
@@ -902,7 +903,10 @@ bool Lister::IsAncestor(ino_t inode) const {
 void Lister::LeftOut(std::string_view dos_path, int error) {
   Flush();
   const bool refused = error == EACCES || error == EPERM;
-  std::string message = refused ? "Access denied - " : "Error reading folder - ";
+  const bool no_descriptor = error == EMFILE || error == ENFILE;
+  std::string message = refused         ? "Access denied - "
+                        : no_descriptor ? "Too many open files - "
+                                        : "Error reading folder - ";
   message.append(dos_path);
   context_.output.Message(message);
   if (context_.folders_left_out != nullptr) ++*context_.folders_left_out;

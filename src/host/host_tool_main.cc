@@ -11,6 +11,7 @@
 #include "host/dos_error.h"
 #include "host/drive_table.h"
 #include "host/host.h"
+#include "host/open_file_limit.h"
 #include "host/real_host.h"
 
 namespace {
@@ -94,6 +95,7 @@ class ToolOutput : public host::InterpreterOutput {
 };
 
 int RunLine(int argc, char** argv) {
+  host::EnsureOpenFileLimit();
   const host::DriveTable drives = host::DriveTable::FromEnvironment();
   ToolOutput output;
   host::CommandInterpreter interpreter(drives, host::InterpreterOptions::FromEnvironment(), output);

@@ -93,16 +93,11 @@ Point BackToMenu(Run& run, int first_row) {
 
 }  // namespace
 
-std::string LeftOutNote(std::uint64_t folders) {
-  return " Note: " + std::to_string(folders) + (folders == 1 ? " folder" : " folders") +
-         " could not be read; the totals leave out what they hold.";
-}
-
 Point ShowResults(Run& run) {
   run::RunSettings& s = run.settings;
   host::Console& console = run.host.console();
   report::DrawScreenTable(console, s, run.totals, !s.redraw);
-  if (s.foldersleftout > 0) PrintAt(run, 24, 1, LeftOutNote(s.foldersleftout));
+  if (s.foldersleftout > 0) PrintAt(run, 24, 1, report::LeftOutNote(s.foldersleftout));
   DrawCommandLine(run);
   report::WriteEntry(run);
   s.redraw = false;

@@ -15,9 +15,6 @@ inline constexpr std::string_view kCommandLine =
 inline constexpr std::string_view kLogNote =
     " NOTE: Results saved to file 'tallygap.log' in root directory of current drive. ";
 
-/// Row 24 of the results when the listing left out folders it could not read.
-std::string LeftOutNote(std::uint64_t folders);
-
 /// Draws the results, writes the log entry unless they are only shown again, and waits for
 /// a key: C and D lead back to the menus, F2 and Alt+C to the screen start, Esc and Alt+T end
 /// the run (Esc deletes the listing file, raising 53 when it is gone).

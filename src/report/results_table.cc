@@ -66,6 +66,11 @@ std::string RowLine(const Row& row) {
 
 }  // namespace
 
+std::string LeftOutNote(std::uint64_t folders) {
+  return " Note: " + std::to_string(folders) + (folders == 1 ? " folder" : " folders") +
+         " could not be read; the totals leave out what they hold.";
+}
+
 std::vector<std::string> TableLines(const run::WasteTotals& totals) {
   const std::array<Row, 3> rows = Rows(totals);
   const std::string rule(kRuleWidth, '-');

@@ -14,6 +14,10 @@ namespace report {
 /// wide for its picture pushes the rest of its line to the right.
 std::vector<std::string> TableLines(const run::WasteTotals& totals);
 
+/// The line under the results (row 24 of the screen, the line after the table in Command
+/// Mode) when the listing left out folders it could not read.
+std::string LeftOutNote(std::uint64_t folders);
+
 /// The table as a log entry holds it: the Command Mode lines and one empty line.
 std::vector<std::string> LogTableLines(const run::WasteTotals& totals);
 

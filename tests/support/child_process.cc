@@ -44,14 +44,17 @@ bool OpenTerminal(int fds[2]) {
   return false;
 }
 
-// In the child: standard input from /dev/null, the streams given, the limits set, then the
-// program. Only async-signal-safe calls; the vectors were made before the fork.
+// In the child: standard input from /dev/null, the streams given and no other descriptor,
+// the limits set, then the program. Only async-signal-safe calls; the vectors were made
+// before the fork.
 [[noreturn]] void ExecChild(const ChildOptions& options, char** argv, char** envp, int out_fd,
                             int err_fd) {
   const int null = open("/dev/null", O_RDONLY);
   if (null >= 0) dup2(null, STDIN_FILENO);
   dup2(out_fd, STDOUT_FILENO);
   dup2(err_fd, STDERR_FILENO);
+  // Descriptors the test runner left open would count against the limits below.
+  close_range(3, ~0U, 0);
   if (!options.pid_file.empty()) {
     const int pid_fd = open(options.pid_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     char digits[16];
