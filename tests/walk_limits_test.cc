@@ -49,7 +49,7 @@ class Tree {
   // A file of `size` bytes, counted into the expected totals when `counted`.
   void File(int at, const char* name, std::uint64_t size, bool counted = true) {
     const int fd = openat(at, name, O_CREAT | O_WRONLY | O_TRUNC, 0644);
-    ftruncate(fd, static_cast<off_t>(size));
+    ASSERT_EQ(ftruncate(fd, static_cast<off_t>(size)), 0) << name;
     close(fd);
     if (!counted) return;
     ++files;

@@ -68,7 +68,9 @@ void EmptyFolder(int fd) {
     }
     const std::string& name = level.names[level.next++];
     if (unlinkat(at, name.c_str(), 0) == 0) continue;
-    fchmodat(at, name.c_str(), 0700, 0);
+    // A folder the test locked is opened up to be emptied; when that fails, the open below
+    // fails too and the name is left.
+    if (fchmodat(at, name.c_str(), 0700, 0) != 0) continue;
     const int child = openat(at, name.c_str(), kFolder);
     if (child < 0) continue;
     close(at);
