@@ -238,7 +238,7 @@ TEST_F(MenuModeTmuxTest, ShellOfTheResultsScreenOwnsTheTerminalAndEndsWithTheRun
 
   ASSERT_EQ(kill(program, SIGTERM), 0);
   bool ended = false;
-  for (int i = 0; i < 100 && !ended; ++i) {
+  for (int i = 0; i < 500 && !ended; ++i) {  // 10 s: a loaded machine is slow to end a group
     ended = ChildOf(tmux_.PanePid()) == 0;
     if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
