@@ -4,6 +4,7 @@
 // values for the common shapes too.
 #include "analysis/listing_parser.h"
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -85,6 +86,55 @@ double ReadSizeText(std::string_view text) {
 /// The places before the first place in `mask`; all of them when it has none.
 std::uint64_t BeforeFirst(std::uint64_t mask) {
   return (mask & (0 - mask)) - 1;
+}
+
+/// Four digit values in each half of a word, the first in its lowest byte, joined into the
+/// number each four make.
+std::uint64_t JoinFours(std::uint64_t values) {
+  values = (values * 10 + (values >> 8)) & 0x00FF00FF00FF00FF;
+  return (values * 100 + (values >> 16)) & 0x0000FFFF0000FFFF;
+}
+
+/// The size field of the common shape, 13 to 16 characters followed by the day and the date's
+/// "-", taken at once: blanks around one run of digits, without "," or with one before every
+/// third digit from the run's end. False for a field of any other shape.
+bool ReadCommonSize(std::string_view text, double& size) {
+  const std::size_t width = text.size();
+  if (!kSortsSixteen || width < 13 || width > 16) return false;
+  const SixteenCharacters sorted = SortSixteen(text.data());
+  const unsigned inside = (1u << width) - 1;
+  const unsigned comma = sorted.comma & inside;
+  const unsigned run = (sorted.digit & inside) | comma;
+  if (((sorted.blank & inside) | run) != inside) return false;
+  // The first group decides whether there is a size.
+  if ((sorted.nonzero & inside & BeforeFirst(comma)) == 0) {
+    size = 0;
+    return true;
+  }
+  const int first = std::countr_zero(run);
+  const int last = std::bit_width(run) - 1;
+  if (run != (2u << last) - (1u << first)) return false;
+  const unsigned every_fourth_from_last = (0x1111u << last >> 15) & run;
+  if (comma != 0 && comma != every_fourth_from_last) return false;
+  // With the last digit moved to place 15, every "," starts a group of four places.
+  std::uint64_t low = sorted.first_eight;
+  std::uint64_t high = sorted.last_eight;
+  const int move = 8 * (15 - last);
+  if (move >= 64) {
+    high = low << (move - 64);
+    low = 0;
+  } else if (move > 0) {
+    high = (high << move) | (low >> (64 - move));
+    low <<= move;
+  }
+  low = JoinFours(low);
+  high = JoinFours(high);
+  const std::uint64_t group = comma != 0 ? 1000 : 10000;
+  const std::uint64_t value =
+      (((low & 0xFFFFFFFF) * group + (low >> 32)) * group + (high & 0xFFFFFFFF)) * group +
+      (high >> 32);
+  size = static_cast<double>(value);
+  return true;
 }
 
 /// The size field of an entry line: blanks, then digits in groups between "," separators; a
@@ -193,16 +243,19 @@ void CheckListing(host::Host& host, run::RunSettings& settings) {
   settings.sizedcount = found.sizedcount;
 }
 
-std::optional<float> ParseEntrySize(std::string_view line, int datecolumn) {
-  if (datecolumn <= 0) return std::nullopt;
+bool ParseEntrySize(std::string_view line, int datecolumn, float& size) {
+  if (datecolumn <= 0) return false;
   const std::string_view field =
       WithoutLeadingBlanks(line).substr(0, static_cast<std::size_t>(datecolumn));
-  if (field.empty() || field.back() != '-') return std::nullopt;
+  if (field.empty() || field.back() != '-') return false;
   const std::size_t tail = field.size() < 3 ? 0 : field.size() - 3;
-  if (!IsDay(field.substr(tail, 2))) return std::nullopt;
-  if (field.size() < kNameWidth + 3) return std::nullopt;
+  if (!IsDay(field.substr(tail, 2))) return false;
+  if (field.size() < kNameWidth + 3) return false;
   const std::string_view size_text = field.substr(kNameWidth, field.size() - kNameWidth - 3);
-  return StoreSingle(ReadSize(size_text));
+  double value = 0;
+  if (!ReadCommonSize(size_text, value)) value = ReadSize(size_text);
+  size = StoreSingle(value);
+  return true;
 }
 
 }  // namespace analysis

@@ -175,6 +175,7 @@ TEST(ParseEntrySize, LinesOfAListing) {
       {"BIG      DAT    16,777,217 05-31-94   6:22a", 30, 16777216.0f},  // nearest float
       {"HUGE     DAT 4,294,967,295 05-31-94   6:22a", 30, 4294967296.0f},
       {"TERA     DAT12345678901234 05-31-94   6:22a", 30, 12345678901234.0f},
+      {"LEFT     TXT 1,234         05-31-94   6:22a", 30, 1234},  // short of the field's end
       {"DOTTED   TXT         2.048 05-31-94   6:22a", 30, 2.048f},
       {"GAPPED   TXT         1 234 05-31-94   6:22a", 30, 1234},
       {"ZERO     TXT         0,123 05-31-94   6:22a", 30, 0},

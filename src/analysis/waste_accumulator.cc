@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <optional>
 #include <string>
 
 #include "analysis/listing_parser.h"
@@ -83,8 +82,8 @@ void EvaluateLines(host::LineReader& lines, run::RunSettings& settings, run::Was
     const std::string_view line = lines.ReadLine();
     bytesread += static_cast<std::int64_t>(line.size()) + 2;
     settings.bytesread = static_cast<float>(bytesread);
-    const std::optional<float> size = ParseEntrySize(line, datecolumn);
-    if (size && *size > 0) AddFile(totals, *size, clustersize);
+    float size = 0;
+    if (ParseEntrySize(line, datecolumn, size) && size > 0) AddFile(totals, size, clustersize);
     if (progress && bytesread >= next_report) next_report = progress(bytesread);
   }
 }
