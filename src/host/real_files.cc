@@ -57,7 +57,10 @@ constexpr mode_t kPrivateMode = 0600;  // a command's output may hold the whole 
 class FileLineReader : public LineReader {
  public:
   explicit FileLineReader(UniqueFd fd)
-      : fd_(std::move(fd)), capacity_(kReadBuffer), data_(new char[capacity_]) {}
+      : fd_(std::move(fd)),
+        interrupt_(InterruptFlag()),
+        capacity_(kReadBuffer),
+        data_(new char[capacity_]) {}
   FileLineReader(const FileLineReader&) = delete;
   FileLineReader& operator=(const FileLineReader&) = delete;
 
@@ -76,21 +79,16 @@ class FileLineReader : public LineReader {
   // A signal ends the reading at the next line, or within the next megabyte of a long one, so
   // every loop over lines ends soon after it.
   std::string_view ReadLine() override {
-    spare_.reset();
-    for (;;) {
-      if (const int signal = PendingSignal()) throw Interrupted{signal};
+    if (const int signal = *interrupt_) throw Interrupted{signal};
+    if (!spare_) {
       std::size_t next = begin_;
       const TextLine line = NextLine(std::string_view(data_.get(), end_), next);
       if (line.ended) {
         begin_ = next;
         return line.text;
       }
-      if (!Fill()) break;
     }
-    if (begin_ == end_) throw DosError(kInputPastEnd);
-    std::string_view last(data_.get() + begin_, end_ - begin_);
-    begin_ = end_;
-    return WithoutCr(last);
+    return ReadLineBeyondTheBuffer();
   }
 
   std::int64_t Length() override {
@@ -100,6 +98,26 @@ class FileLineReader : public LineReader {
   }
 
  private:
+  // The line that the buffer does not hold whole, or the first after AtEnd replaced the
+  // buffer; kept apart, so the common line takes a short path.
+  [[gnu::noinline]] std::string_view ReadLineBeyondTheBuffer() {
+    spare_.reset();
+    for (;;) {
+      std::size_t next = begin_;
+      const TextLine line = NextLine(std::string_view(data_.get(), end_), next);
+      if (line.ended) {
+        begin_ = next;
+        return line.text;
+      }
+      if (!Fill()) break;
+      if (const int signal = *interrupt_) throw Interrupted{signal};
+    }
+    if (begin_ == end_) throw DosError(kInputPastEnd);
+    std::string_view last(data_.get() + begin_, end_ - begin_);
+    begin_ = end_;
+    return WithoutCr(last);
+  }
+
   // Moves the unread bytes to the front and reads more after them; false at the end of the
   // file.
   bool Fill() {
@@ -136,6 +154,7 @@ class FileLineReader : public LineReader {
   }
 
   UniqueFd fd_;
+  const volatile std::sig_atomic_t* interrupt_;
   std::size_t capacity_;
   std::unique_ptr<char[]> data_;
   std::unique_ptr<char[]> spare_;  // the buffer the last line lies in, after AtEnd replaced it

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -23,8 +24,17 @@ struct TextLine {
 };
 
 /// The line of `text` that starts at `position`, which moves past it and its line end. Lines
-/// end in CR LF or a bare LF; a CR at the very end of the text is a line end too.
-TextLine NextLine(std::string_view text, std::size_t& position);
+/// end in CR LF or a bare LF; a CR at the very end of the text is a line end too. Inline: the
+/// readers split every line of a listing with it.
+inline TextLine NextLine(std::string_view text, std::size_t& position) {
+  const char* start = text.data() + position;
+  const std::size_t left = text.size() - position;
+  const void* found = std::memchr(start, '\n', left);
+  std::size_t length =
+      found ? static_cast<std::size_t>(static_cast<const char*>(found) - start) : left;
+  position += found ? length + 1 : length;
+  return {WithoutCr({start, length}), found != nullptr};
+}
 
 /// Reads the lines of a text, which the caller keeps alive, or which the reader holds.
 class TextLineReader : public LineReader {
