@@ -5,9 +5,13 @@
 
 namespace host {
 
-std::string_view TextLineReader::ReadLine() {
+std::string_view TextLineReader::ReadLineBeyondHeld() {
+  const char* end = text_.data() + text_.size();
+  if (HoldLines(next(), end)) return ReadLine();
   if (AtEnd()) throw DosError(kInputPastEnd);
-  return NextLine(text_, position_).text;
+  const std::string_view last(next(), static_cast<std::size_t>(end - next()));
+  MoveTo(end);
+  return WithoutCr(last);
 }
 
 }  // namespace host
