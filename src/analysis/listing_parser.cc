@@ -112,7 +112,7 @@ bool ReadCommonSize(std::string_view text, double& size) {
     return true;
   }
   const int first = std::countr_zero(run);
-  const int last = std::bit_width(run) - 1;
+  const int last = static_cast<int>(std::bit_width(run)) - 1;
   if (run != (2u << last) - (1u << first)) return false;
   const unsigned every_fourth_from_last = (0x1111u << last >> 15) & run;
   if (comma != 0 && comma != every_fourth_from_last) return false;

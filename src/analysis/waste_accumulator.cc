@@ -25,9 +25,10 @@ float Product(float a, float b) {
   return StoreSingle(static_cast<double>(a) * static_cast<double>(b));
 }
 
-/// std::llround, without the library call for the values a listing holds: below 2^23 a
-/// single and one half add exactly in double precision, and from there on to 2^63 every
-/// single is a whole number.
+/// std::llround, without the library call for the values a listing holds: below 2^23 one half
+/// added in double precision and cut off rounds half away from zero as llround does (the sum
+/// is exact wherever it could reach the next whole number), and from 2^23 to 2^63 every single
+/// is a whole number.
 std::int64_t Rounded(float value) {
   if (value >= 0 && value < 0x1p23f) {
     return static_cast<std::int64_t>(static_cast<double>(value) + 0.5);
