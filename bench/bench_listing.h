@@ -51,7 +51,7 @@ inline std::string MakeListing() {
         continue;
       }
       const auto size = static_cast<std::uint32_t>(random() % (i % 3 == 0 ? 20000000u : 70000u));
-      text += name + "     DAT" + Padded(Grouped(size), 14) + "  08-24-95  9:30a " + name +
+      text += name + " DAT" + Padded(Grouped(size), 14) + "  08-24-95  9:30a " + name +
               " with a long name.dat\r\n";
     }
     text +=

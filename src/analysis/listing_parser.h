@@ -26,10 +26,19 @@ ListingCheck CheckLines(host::LineReader& lines);
 /// same names, which are 0 from the moment the file is open.
 void CheckListing(host::Host& host, run::RunSettings& settings);
 
-/// The size of the entry on a listing line, or nothing when the line is no entry: the line,
+/// Whether a listing line is an entry, with the entry's size in `size` when it is: the line,
 /// leading blanks removed, must have "-" at `datecolumn` after a day of 1 to 31, and the size
 /// stands between column 13 and the two columns of the day. A line too short to hold the name
 /// field and the day (fewer than 15 characters up to the "-") is no entry.
-std::optional<float> ParseEntrySize(std::string_view line, int datecolumn);
+bool ParseEntrySize(std::string_view line, int datecolumn, float& size);
+
+/// The same as a value: the size, or nothing when the line is no entry. The pass calls the form
+/// above: an optional returned from a call is written to memory in parts and read back whole,
+/// a stall on every line.
+inline std::optional<float> ParseEntrySize(std::string_view line, int datecolumn) {
+  float size = 0;
+  if (!ParseEntrySize(line, datecolumn, size)) return std::nullopt;
+  return size;
+}
 
 }  // namespace analysis

@@ -57,6 +57,7 @@ TEST(CheckLines, RulesOfTheEntryLine) {
       "NEGATIVE TXT            -5 05-31-94   6:22a\r\n"     // the first "-" after the name: 25
       " Directory of E:\\AAAAAAAA\\BBBBBBBB\\CC-D\r\n"      // "-" at 37, a folder's line
       " Directory of E:\\AAAAAAAA\\BBBBBBBB\\12-31-99\r\n"  // even with a date in the path
+      " Directory of 1234567890123456-12-99\r\n"            // or a path of digits alone
       "----------------------------------------\r\n"        // a rule: "-" at 13
       "A SENTENCE WITH A DASH FURTHER ON - NOT A DATE\r\n"
       "CUT      TXT            10 05-31\r\n"              // no year after the day
@@ -174,6 +175,7 @@ TEST(ParseEntrySize, LinesOfAListing) {
       {"BIG      DAT    16,777,217 05-31-94   6:22a", 30, 16777216.0f},  // nearest float
       {"HUGE     DAT 4,294,967,295 05-31-94   6:22a", 30, 4294967296.0f},
       {"TERA     DAT12345678901234 05-31-94   6:22a", 30, 12345678901234.0f},
+      {"LEFT     TXT 1,234         05-31-94   6:22a", 30, 1234},  // short of the field's end
       {"DOTTED   TXT         2.048 05-31-94   6:22a", 30, 2.048f},
       {"GAPPED   TXT         1 234 05-31-94   6:22a", 30, 1234},
       {"ZERO     TXT         0,123 05-31-94   6:22a", 30, 0},
@@ -294,14 +296,19 @@ TEST_F(AnySizeField, ParseAgreesWithTheGeneralReading) {
   }
 }
 
+// Alone, and after an entry line whose date stands in the same column (the check's quick way
+// for a field of blanks, digits and ",").
 TEST_F(AnySizeField, CheckCountsWhatTheGeneralReadingFindsAboveZero) {
-  for (int i = 0; i < 20000; ++i) {
-    const std::string line = Next();
-    SCOPED_TRACE("\"" + line + "\"");
-    const bool entry = line.find('-') + 1 >= 30;
-    const ListingCheck found = Check("\r\n\r\n\r\n" + line);
-    ASSERT_EQ(found.entrycount, entry ? 1 : 0);
-    ASSERT_EQ(found.sizedcount, entry && ReadNumber(line.substr(12)) > 0 ? 1 : 0);
+  for (const std::string before : {"", "FIRST    TXT            10 05-31-94   6:22a\r\n"}) {
+    const int earlier = before.empty() ? 0 : 1;
+    for (int i = 0; i < 20000; ++i) {
+      const std::string line = Next();
+      SCOPED_TRACE("\"" + before + line + "\"");
+      const bool entry = line.find('-') + 1 >= 30;
+      const ListingCheck found = Check("\r\n\r\n\r\n" + before + line);
+      ASSERT_EQ(found.entrycount, earlier + (entry ? 1 : 0));
+      ASSERT_EQ(found.sizedcount, earlier + (entry && ReadNumber(line.substr(12)) > 0 ? 1 : 0));
+    }
   }
 }
 

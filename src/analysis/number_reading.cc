@@ -11,12 +11,9 @@
 #include "analysis/number_reading.h"
 
 #include <charconv>
-#include <cmath>
 #include <cstddef>
 #include <limits>
 #include <string>
-
-#include "host/dos_error.h"
 
 namespace analysis {
 namespace {
@@ -142,14 +139,6 @@ double ReadNumber(std::string_view text) {
     value = ReadDecimal(scan);
   }
   return value == 0 ? 0.0 : value;
-}
-
-float StoreSingle(double value) {
-  // Half-way between the largest single and the next power of two: from here on the nearest
-  // single would be infinite.
-  constexpr double kBeyondSingle = 0x1.ffffffp127;
-  if (std::fabs(value) >= kBeyondSingle) throw host::DosError(host::kOverflow);
-  return static_cast<float>(value);
 }
 
 }  // namespace analysis

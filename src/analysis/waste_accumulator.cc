@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <optional>
 #include <string>
 
 #include "analysis/listing_parser.h"
@@ -26,6 +25,25 @@ float Product(float a, float b) {
   return StoreSingle(static_cast<double>(a) * static_cast<double>(b));
 }
 
+/// std::llround, without the library call for the values a listing holds: below 2^23 one half
+/// added in double precision and cut off rounds half away from zero as llround does (the sum
+/// is exact wherever it could reach the next whole number), and from 2^23 to 2^63 every single
+/// is a whole number.
+std::int64_t Rounded(float value) {
+  if (value >= 0 && value < 0x1p23f) {
+    return static_cast<std::int64_t>(static_cast<double>(value) + 0.5);
+  }
+  if (value >= 0x1p23f && value < 0x1p63f) return static_cast<std::int64_t>(value);
+  return std::llround(value);
+}
+
+/// The remainder of a division by a power of two is a mask: no division for the cluster sizes
+/// of real disks.
+std::int64_t Remainder(std::int64_t dividend, std::int64_t divisor) {
+  if (dividend >= 0 && (divisor & (divisor - 1)) == 0) return dividend & (divisor - 1);
+  return dividend % divisor;
+}
+
 }  // namespace
 
 void AddFile(run::WasteTotals& totals, float size, float clustersize) {
@@ -38,8 +56,8 @@ void AddFile(run::WasteTotals& totals, float size, float clustersize) {
   // under half a byte, which only a foreign disk report could claim, divides as one byte.
   // A size beyond 64 bits (only a foreign listing holds one) cannot be divided: overflow.
   if (size >= kBeyond64Bits) throw run::DosError(run::kOverflow);
-  const std::int64_t cluster = std::max<std::int64_t>(std::llround(clustersize), 1);
-  const std::int64_t remainder = std::llround(size) % cluster;
+  const std::int64_t cluster = std::max<std::int64_t>(Rounded(clustersize), 1);
+  const std::int64_t remainder = Remainder(Rounded(size), cluster);
   if (remainder > 0) {
     totals.longwasted = Sum(totals.longwasted, clustersize - static_cast<float>(remainder));
   }
@@ -65,8 +83,8 @@ void EvaluateLines(host::LineReader& lines, run::RunSettings& settings, run::Was
     const std::string_view line = lines.ReadLine();
     bytesread += static_cast<std::int64_t>(line.size()) + 2;
     settings.bytesread = static_cast<float>(bytesread);
-    const std::optional<float> size = ParseEntrySize(line, datecolumn);
-    if (size && *size > 0) AddFile(totals, *size, clustersize);
+    float size = 0;
+    if (ParseEntrySize(line, datecolumn, size) && size > 0) AddFile(totals, size, clustersize);
     if (progress && bytesread >= next_report) next_report = progress(bytesread);
   }
 }

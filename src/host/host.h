@@ -4,6 +4,9 @@
 // serves tests.
 #pragma once
 
+#include <array>
+#include <csignal>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -26,13 +29,51 @@ class LineReader {
  public:
   virtual ~LineReader() = default;
   /// True when no line is left.
-  virtual bool AtEnd() = 0;
+  bool AtEnd() { return held_ != held_count_ ? false : AtEndBeyondHeld(); }
   /// The next line without its line end. Raises 62 past the end of the file, 57 on a read
   /// failure. The view stays valid until the next call. Throws Interrupted once SIGINT,
   /// SIGTERM or SIGHUP has arrived, so every loop over the lines of a file notices it.
-  virtual std::string_view ReadLine() = 0;
+  std::string_view ReadLine() {
+    if (held_ == held_count_ || *signal_mark_ != 0) return ReadLineBeyondHeld();
+    const char* start = next_;
+    const char* end = line_ends_[held_++];
+    next_ = end + 1;
+    if (end != start && end[-1] == '\r') --end;
+    return {start, static_cast<std::size_t>(end - start)};
+  }
   /// The file's length in bytes.
   virtual std::int64_t Length() = 0;
+
+ protected:
+  /// Finds the whole lines (each ended by an LF) of the text from `next` to `end`, as many as
+  /// are held at a time; AtEnd and ReadLine take them inline, the signal mark permitting, and
+  /// call the reader only beyond them: a listing of a million lines is read with a call every
+  /// few hundred lines. False when no whole line is there. The next line starts at `next`.
+  bool HoldLines(const char* next, const char* end);
+  /// The next line starts at `next`; no line is held.
+  void MoveTo(const char* next) {
+    next_ = next;
+    held_ = held_count_ = 0;
+  }
+  /// Where the next line starts.
+  const char* next() const { return next_; }
+  /// The signal mark that ends the reading: once it is set, ReadLineBeyondHeld is called for
+  /// every line. Until a reader names its mark, none ends the reading of held lines.
+  void WatchSignals(const volatile std::sig_atomic_t* mark) { signal_mark_ = mark; }
+
+ private:
+  static constexpr std::size_t kHeldLines = 512;
+  static inline const volatile std::sig_atomic_t kNoSignal = 0;
+
+  /// AtEnd and ReadLine when no line is held (or the signal mark is set).
+  virtual bool AtEndBeyondHeld() = 0;
+  virtual std::string_view ReadLineBeyondHeld() = 0;
+
+  const char* next_ = nullptr;
+  std::size_t held_ = 0;
+  std::size_t held_count_ = 0;
+  const volatile std::sig_atomic_t* signal_mark_ = &kNoSignal;
+  std::array<const char*, kHeldLines> line_ends_{};  // the LF of each line held
 };
 
 /// A file opened for writing (created, emptied or appended to).

@@ -89,18 +89,19 @@ struct MemoryHost::Impl {
     Reader(Impl& impl, std::string path, std::string contents)
         : impl_(impl), path_(std::move(path)), lines_(TextLineReader::Held{std::move(contents)}) {}
 
-    bool AtEnd() override { return lines_.AtEnd(); }
+    std::int64_t Length() override { return lines_.Length(); }
 
-    std::string_view ReadLine() override {
+   private:
+    // Holds no line itself: every line is counted, may be interrupted and may fail.
+    bool AtEndBeyondHeld() override { return lines_.AtEnd(); }
+
+    std::string_view ReadLineBeyondHeld() override {
       if (++impl_.lines_read == impl_.interrupt_line) impl_.interrupt = impl_.interrupt_signal;
       if (impl_.interrupt != 0) throw Interrupted{impl_.interrupt};
       impl_.Check(Op::kReadLine, path_);
       return lines_.ReadLine();
     }
 
-    std::int64_t Length() override { return lines_.Length(); }
-
-   private:
     Impl& impl_;
     std::string path_;
     TextLineReader lines_;

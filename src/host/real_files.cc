@@ -53,45 +53,20 @@ constexpr mode_t kPrivateMode = 0600;  // a command's output may hold the whole 
 }
 
 // Reads through one big buffer; a line is a view into it, so reading a million lines does
-// no heap work per line. A line longer than the buffer grows it.
+// no heap work per line. The buffer's whole lines are held for the inline ReadLine a few
+// hundred at a time. A line longer than the buffer grows it.
 class FileLineReader : public LineReader {
  public:
   explicit FileLineReader(UniqueFd fd)
-      : fd_(std::move(fd)), capacity_(kReadBuffer), data_(new char[capacity_]) {}
+      : fd_(std::move(fd)),
+        interrupt_(InterruptFlag()),
+        capacity_(kReadBuffer),
+        data_(new char[capacity_]) {
+    WatchSignals(interrupt_);
+    MoveTo(data_.get());
+  }
   FileLineReader(const FileLineReader&) = delete;
   FileLineReader& operator=(const FileLineReader&) = delete;
-
-  // Reads ahead without moving what the last line's view shows.
-  bool AtEnd() override {
-    if (begin_ < end_) return false;
-    if (at_eof_) return true;
-    if (end_ == capacity_) {
-      spare_ = std::move(data_);
-      data_.reset(new char[capacity_]);
-      begin_ = end_ = 0;
-    }
-    return !ReadMore();
-  }
-
-  // A signal ends the reading at the next line, or within the next megabyte of a long one, so
-  // every loop over lines ends soon after it.
-  std::string_view ReadLine() override {
-    spare_.reset();
-    for (;;) {
-      if (const int signal = PendingSignal()) throw Interrupted{signal};
-      std::size_t next = begin_;
-      const TextLine line = NextLine(std::string_view(data_.get(), end_), next);
-      if (line.ended) {
-        begin_ = next;
-        return line.text;
-      }
-      if (!Fill()) break;
-    }
-    if (begin_ == end_) throw DosError(kInputPastEnd);
-    std::string_view last(data_.get() + begin_, end_ - begin_);
-    begin_ = end_;
-    return WithoutCr(last);
-  }
 
   std::int64_t Length() override {
     struct stat st {};
@@ -100,15 +75,51 @@ class FileLineReader : public LineReader {
   }
 
  private:
-  // Moves the unread bytes to the front and reads more after them; false at the end of the
-  // file.
+  std::size_t begin() const { return static_cast<std::size_t>(next() - data_.get()); }
+
+  // Reads ahead without moving what the last line's view shows.
+  bool AtEndBeyondHeld() override {
+    if (begin() < end_) return false;
+    if (at_eof_) return true;
+    if (end_ == capacity_) {
+      spare_ = std::move(data_);
+      data_.reset(new char[capacity_]);
+      end_ = 0;
+      MoveTo(data_.get());
+    }
+    return !ReadMore();
+  }
+
+  // A signal ends the reading at the next line, or within the next megabyte of a long one, so
+  // every loop over lines ends soon after it. The buffer replaced by AtEnd (where the last
+  // line lay) goes here, at the next line that is not held.
+  std::string_view ReadLineBeyondHeld() override {
+    if (const int signal = *interrupt_) throw Interrupted{signal};
+    spare_.reset();
+    while (!HoldLines(next(), data_.get() + end_)) {
+      if (!Fill()) return LastLine();
+      if (const int signal = *interrupt_) throw Interrupted{signal};
+    }
+    return ReadLine();
+  }
+
+  // The line without a line end at the end of the file.
+  std::string_view LastLine() {
+    if (begin() == end_) throw DosError(kInputPastEnd);
+    const std::string_view last(next(), end_ - begin());
+    MoveTo(data_.get() + end_);
+    return WithoutCr(last);
+  }
+
+  // Moves the unread bytes, which hold no whole line, to the front and reads more after them;
+  // false at the end of the file.
   bool Fill() {
     if (at_eof_) return false;
-    const std::size_t unread = end_ - begin_;
-    if (begin_ > 0) std::memmove(data_.get(), data_.get() + begin_, unread);
-    begin_ = 0;
+    const std::size_t unread = end_ - begin();
+    if (begin() > 0) std::memmove(data_.get(), next(), unread);
     end_ = unread;
     if (end_ == capacity_) Grow();
+    MoveTo(data_.get());
     return ReadMore();
   }
 
@@ -136,10 +147,10 @@ class FileLineReader : public LineReader {
   }
 
   UniqueFd fd_;
+  const volatile std::sig_atomic_t* interrupt_;
   std::size_t capacity_;
   std::unique_ptr<char[]> data_;
   std::unique_ptr<char[]> spare_;  // the buffer the last line lies in, after AtEnd replaced it
-  std::size_t begin_ = 0;
   std::size_t end_ = 0;
   bool at_eof_ = false;
 };

@@ -1,25 +1,17 @@
 // Line reading over a text in memory.
 #include "host/text_line_reader.h"
 
-#include <cstring>
-
 #include "host/dos_error.h"
 
 namespace host {
 
-TextLine NextLine(std::string_view text, std::size_t& position) {
-  const char* start = text.data() + position;
-  const std::size_t left = text.size() - position;
-  const void* found = std::memchr(start, '\n', left);
-  std::size_t length =
-      found ? static_cast<std::size_t>(static_cast<const char*>(found) - start) : left;
-  position += found ? length + 1 : length;
-  return {WithoutCr({start, length}), found != nullptr};
-}
-
-std::string_view TextLineReader::ReadLine() {
+std::string_view TextLineReader::ReadLineBeyondHeld() {
+  const char* end = text_.data() + text_.size();
+  if (HoldLines(next(), end)) return ReadLine();
   if (AtEnd()) throw DosError(kInputPastEnd);
-  return NextLine(text_, position_).text;
+  const std::string_view last(next(), static_cast<std::size_t>(end - next()));
+  MoveTo(end);
+  return WithoutCr(last);
 }
 
 }  // namespace host
