@@ -232,7 +232,8 @@ std::size_t DescriptorBudget() {
   return std::max<std::size_t>(budget, 2);
 }
 
-// Whether TALLYGAP_THREADS sets the number of threads that list folders, and to how many.
+// Whether TALLYGAP_THREADS sets the number of threads that list folders, and to how many (1:
+// the writer lists every folder itself); otherwise there are as many as cores.
 std::optional<unsigned> ChosenThreads() {
   const char* value = std::getenv("TALLYGAP_THREADS");
   if (value == nullptr || *value == '\0') return std::nullopt;
@@ -242,10 +243,8 @@ std::optional<unsigned> ChosenThreads() {
   return static_cast<unsigned>(std::min(count, 256L));
 }
 
-// How many threads list folders: the cores the process may run on, or TALLYGAP_THREADS
-// (1: the writer lists every folder itself).
-unsigned WalkThreads() {
-  if (const std::optional<unsigned> chosen = ChosenThreads()) return *chosen;
+// The cores the process may run on.
+unsigned CoreCount() {
   cpu_set_t cores;
   CPU_ZERO(&cores);
   if (sched_getaffinity(0, sizeof cores, &cores) == 0)
@@ -254,10 +253,10 @@ unsigned WalkThreads() {
 }
 
 // On a cold cache every entry looked at makes a new dentry and inode, and each of them passes
-// a few locks the whole kernel shares: beyond about eight threads more of them mostly spin on
-// those locks (on 15 cores, 11 threads walk a cold million-file tree in a sixth less time than
-// 15), while with a warm cache every thread counts. The walk tells the two apart by how many
-// entries it met on its own in its first 2 ms (about 1,200 warm, 250 cold here).
+// a few locks the whole kernel shares: beyond about a dozen threads more of them mostly spin
+// on those locks (on 15 cores, 11 threads walk a cold million-file tree as fast as 15 with a
+// fifth less CPU time), while with a warm cache every thread counts. The walk tells the two apart
+// by how many entries it met on its own in its first 2 ms (about 1,200 warm, 250 cold here).
 constexpr std::uint64_t kColdEntries = 600;
 unsigned ColdThreads(unsigned threads) {
   return std::min(threads, std::max(8u, threads * 3 / 4));
@@ -282,8 +281,8 @@ class Lister {
         switches_(switches),
         dos_(context.personality == Personality::kMsDos622),
         budget_(DescriptorBudget()),
-        helpers_(WalkThreads()),
-        threads_chosen_(ChosenThreads().has_value()),
+        chosen_threads_(ChosenThreads()),
+        helpers_(chosen_threads_.value_or(CoreCount())),
         threads_(switches.subdirectories
                      ? std::min<unsigned>(helpers_, static_cast<unsigned>(budget_ / 2))
                      : 1) {
@@ -418,8 +417,8 @@ class Lister {
   const DirSwitches& switches_;
   const bool dos_;
   std::size_t budget_;
-  const unsigned helpers_;     // threads that look at the entries of a wide folder
-  const bool threads_chosen_;  // by TALLYGAP_THREADS: kept on a cold cache too
+  const std::optional<unsigned> chosen_threads_;  // by TALLYGAP_THREADS: kept when cold too
+  const unsigned helpers_;  // threads that look at the entries of a wide folder (1: none)
   const unsigned threads_;
   DirSelect select_ = DirSelect::kAll;
   std::unique_ptr<DosPattern> pattern_;
@@ -1032,7 +1031,7 @@ void Lister::MaybeStartWorkers() {
       pending_.insert(child);
     }
   }
-  const bool cold = entries_met_ < kColdEntries && !threads_chosen_;
+  const bool cold = entries_met_ < kColdEntries && !chosen_threads_;
   const unsigned threads = cold ? ColdThreads(threads_) : threads_;
   for (unsigned n = 1; n < threads; ++n) workers_.emplace_back([this] { Work(); });
 }
