@@ -31,6 +31,7 @@
 #include "host/fat_dir.h"
 #include "host/in_parallel.h"
 #include "host/short_names.h"
+#include "host/text.h"
 #include "host/unique_fd.h"
 #include "host/volume_serial.h"
 #include "host/wildcard.h"
@@ -61,10 +62,6 @@ constexpr std::string_view kHelp =
 
 bool IsSeparator(char c) {
   return c == ' ' || c == '\t' || c == ',' || c == ';' || c == '=';
-}
-
-char UpperAscii(char c) {
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
 unsigned AttributeBit(char letter) {
@@ -387,6 +384,7 @@ class Lister {
   bool EnsureOpen(std::size_t depth);
   void DropUnwalked(std::size_t depth);
   void KeepWithinBudget();
+  void Close(Frame& frame);
   void CloseFrom(std::size_t depth);
   void CloseBelow(std::size_t depth);
   bool IsAncestor(ino_t inode) const;
@@ -774,14 +772,9 @@ void Lister::Pop() {
         info.st_dev == device_) {
       parent.fd = std::move(up);
       ++open_;
-    } else {
-      up.reset();
     }
   }
-  if (done.fd) {
-    done.fd.reset();
-    --open_;
-  }
+  Close(done);
   const bool parent_open = !frames_.empty() && frames_.back().fd;
   lowest_open_ = std::min(lowest_open_, frames_.size() - (parent_open ? 1 : 0));
   if (done.node != nullptr && !frames_.empty()) FreeNode(done.node);
@@ -811,10 +804,7 @@ bool Lister::EnsureOpen(std::size_t depth) {
     frame.fd = std::move(fd);
     ++open_;
     // On a long way down (folders the workers listed) only the deepest few stay open.
-    if (j > from && open_ > budget_) {
-      frames_[j - 1].fd.reset();
-      --open_;
-    }
+    if (j > from && open_ > budget_) Close(frames_[j - 1]);
   }
   lowest_open_ = std::min(lowest_open_, from);
   // The folders just opened above the deepest are the first to give theirs back.
@@ -866,28 +856,21 @@ void Lister::DropUnwalked(std::size_t depth) {
 }
 
 void Lister::KeepWithinBudget() {
-  while (open_ > budget_ && lowest_open_ + 1 < frames_.size()) {
-    Frame& frame = frames_[lowest_open_++];
-    if (!frame.fd) continue;
-    frame.fd.reset();
-    --open_;
-  }
+  while (open_ > budget_ && lowest_open_ + 1 < frames_.size()) Close(frames_[lowest_open_++]);
+}
+
+void Lister::Close(Frame& frame) {
+  if (!frame.fd) return;
+  frame.fd.reset();
+  --open_;
 }
 
 void Lister::CloseFrom(std::size_t depth) {
-  for (std::size_t j = depth; j < frames_.size(); ++j) {
-    if (!frames_[j].fd) continue;
-    frames_[j].fd.reset();
-    --open_;
-  }
+  for (std::size_t j = depth; j < frames_.size(); ++j) Close(frames_[j]);
 }
 
 void Lister::CloseBelow(std::size_t depth) {
-  for (std::size_t j = 0; j < depth; ++j) {
-    if (!frames_[j].fd) continue;
-    frames_[j].fd.reset();
-    --open_;
-  }
+  for (std::size_t j = 0; j < depth; ++j) Close(frames_[j]);
   lowest_open_ = std::max(lowest_open_, depth);
 }
 
@@ -1112,8 +1095,6 @@ void Lister::ListFirstPending(Reader& reader, std::vector<Node*>& way,
   if (parent_fd && !parent->fd) {
     parent->fd = std::move(parent_fd);
     ++held_;
-  } else {
-    parent_fd.reset();
   }
   --parent->unopened;
   Release(parent);

@@ -60,6 +60,8 @@ class LineReader {
   /// The signal mark that ends the reading: once it is set, ReadLineBeyondHeld is called for
   /// every line. Until a reader names its mark, none ends the reading of held lines.
   void WatchSignals(const volatile std::sig_atomic_t* mark) { signal_mark_ = mark; }
+  /// The signal the mark holds, 0 for none.
+  int MarkedSignal() const { return *signal_mark_; }
 
  private:
   static constexpr std::size_t kHeldLines = 512;

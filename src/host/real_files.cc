@@ -58,11 +58,8 @@ constexpr mode_t kPrivateMode = 0600;  // a command's output may hold the whole 
 class FileLineReader : public LineReader {
  public:
   explicit FileLineReader(UniqueFd fd)
-      : fd_(std::move(fd)),
-        interrupt_(InterruptFlag()),
-        capacity_(kReadBuffer),
-        data_(new char[capacity_]) {
-    WatchSignals(interrupt_);
+      : fd_(std::move(fd)), capacity_(kReadBuffer), data_(new char[capacity_]) {
+    WatchSignals(InterruptFlag());
     MoveTo(data_.get());
   }
   FileLineReader(const FileLineReader&) = delete;
@@ -94,11 +91,11 @@ class FileLineReader : public LineReader {
   // every loop over lines ends soon after it. The buffer replaced by AtEnd (where the last
   // line lay) goes here, at the next line that is not held.
   std::string_view ReadLineBeyondHeld() override {
-    if (const int signal = *interrupt_) throw Interrupted{signal};
+    if (const int signal = MarkedSignal()) throw Interrupted{signal};
     spare_.reset();
     while (!HoldLines(next(), data_.get() + end_)) {
       if (!Fill()) return LastLine();
-      if (const int signal = *interrupt_) throw Interrupted{signal};
+      if (const int signal = MarkedSignal()) throw Interrupted{signal};
     }
     return ReadLine();
   }
@@ -147,7 +144,6 @@ class FileLineReader : public LineReader {
   }
 
   UniqueFd fd_;
-  const volatile std::sig_atomic_t* interrupt_;
   std::size_t capacity_;
   std::unique_ptr<char[]> data_;
   std::unique_ptr<char[]> spare_;  // the buffer the last line lies in, after AtEnd replaced it
