@@ -294,7 +294,7 @@ class Lister {
   CommandContext& context_;
   const DirSwitches& switches_;
   const bool dos_;
-  std::size_t budget_;
+  std::atomic<std::size_t> budget_;               // read by workers, lowered by the writer
   const std::optional<unsigned> chosen_threads_;  // by TALLYGAP_THREADS: kept when cold too
   const unsigned helpers_;  // threads that look at the entries of a wide folder (1: none)
   const unsigned threads_;
