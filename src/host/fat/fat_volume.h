@@ -86,7 +86,34 @@ class FatVolume {
  private:
   FatVolume() = default;
   void Load(int partition);
+  // A boot sector's fields as stored, before they are checked.
+  struct Extended {
+    bool present = false;
+    std::uint32_t serial = 0;
+    std::string label;
+  };
+  struct BootFields {
+    bool jump = false;
+    std::uint32_t sector_bytes = 0;
+    std::uint32_t per_cluster = 0;
+    std::uint32_t reserved = 0;
+    std::uint32_t fats = 0;
+    std::uint32_t root_entries = 0;
+    unsigned char media = 0;
+    std::uint32_t fat16_size = 0;
+    std::uint32_t total = 0;        // sectors
+    std::uint32_t fat_sectors = 0;  // of one FAT
+    std::uint32_t root_cluster = 0;
+    Extended small;  // FAT12 and FAT16
+    Extended large;  // FAT32
+  };
+  /// Decodes the boot sector, checks its geometry and loads the FAT; false with the cause.
   bool LoadBootSector(std::uint64_t offset, std::string& why);
+  static BootFields DecodeBootSector(const unsigned char* boot);
+  /// Checks that the fields describe a volume that fits the file, and takes its layout.
+  bool TakeGeometry(const BootFields& boot, std::uint64_t offset, std::string& why);
+  /// Reads the first FAT and counts its free and bad clusters.
+  bool LoadFat(std::uint64_t fat_offset, std::string& why);
   std::uint32_t Next(std::uint32_t cluster) const;
   bool Chain(std::uint32_t first, std::vector<std::uint32_t>& clusters) const;
   bool ReadAt(std::uint64_t offset, void* into, std::size_t size) const;
