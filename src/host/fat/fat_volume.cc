@@ -335,26 +335,41 @@ std::uint32_t FatVolume::Next(std::uint32_t cluster) const {
   return 0;
 }
 
-bool FatVolume::Chain(std::uint32_t first, std::vector<std::uint32_t>& clusters) const {
+// Brent's method finds a loop: the walk keeps one cluster it passed, moved up to where it is
+// after 1, 2, 4, 8 ... steps; once that cluster lies on the loop and the stride is as long as the
+// loop, the walk comes back to it. So a loop is found within a few times the chain's length, with
+// no memory per cluster.
+bool FatVolume::Chain(std::uint32_t first, std::size_t keep, std::vector<std::uint32_t>& clusters,
+                      std::uint64_t& length) const {
   clusters.clear();
+  length = 0;
   const std::uint32_t end_mark = type_ == FatType::kFat12   ? 0xFF8
                                  : type_ == FatType::kFat16 ? 0xFFF8
                                                             : 0x0FFFFFF8;
+  std::uint32_t kept = 0;  // no cluster yet: 0 is never one of a chain
+  std::uint64_t stride = 1;
+  std::uint64_t since_kept = 0;
   std::uint32_t cluster = first;
   while (cluster < end_mark) {
-    // A chain longer than the volume has clusters has looped.
-    if (cluster < 2 || cluster >= cluster_count_ + 2 || clusters.size() >= cluster_count_)
-      return false;
-    clusters.push_back(cluster);
+    if (cluster < 2 || cluster >= cluster_count_ + 2 || cluster == kept) return false;
+    if (clusters.size() < keep) clusters.push_back(cluster);
+    ++length;
+    if (++since_kept == stride) {
+      kept = cluster;
+      stride *= 2;
+      since_kept = 0;
+    }
+    ++chain_steps_;
     cluster = Next(cluster);
   }
   return true;
 }
 
 bool FatVolume::ChainLength(std::uint32_t first, std::uint32_t& length) const {
-  std::vector<std::uint32_t> clusters;
-  if (!Chain(first, clusters)) return false;
-  length = static_cast<std::uint32_t>(clusters.size());
+  std::vector<std::uint32_t> none;
+  std::uint64_t clusters = 0;
+  if (!Chain(first, 0, none, clusters)) return false;
+  length = static_cast<std::uint32_t>(clusters);
   return true;
 }
 
@@ -372,6 +387,15 @@ bool FatVolume::ReadClusters(const std::vector<std::uint32_t>& clusters, std::st
   return true;
 }
 
+// A directory's clusters, refused when they hold more than a directory can.
+bool FatVolume::ReadDirectoryClusters(std::uint32_t first, std::string& bytes) const {
+  std::vector<std::uint32_t> clusters;
+  std::uint64_t length = 0;
+  const std::size_t largest = kLargestDirectory / cluster_bytes_;
+  return Chain(first, largest + 1, clusters, length) && length > 0 && length <= largest &&
+         ReadClusters(clusters, bytes);
+}
+
 FatEntry FatVolume::Root() const {
   FatEntry root;
   root.attributes = kFatDirectory;
@@ -386,12 +410,8 @@ bool FatVolume::ReadDirectory(const FatEntry& directory, std::vector<FatEntry>& 
     bytes.resize(std::size_t{root_entries_} * kEntryBytes);
     if (!ReadAt(root_offset_, bytes.data(), bytes.size())) return false;
   } else {
-    std::vector<std::uint32_t> clusters;
     const std::uint32_t first = directory.cluster == 0 ? root_cluster_ : directory.cluster;
-    if (!Chain(first, clusters) || clusters.empty() ||
-        std::uint64_t{clusters.size() - 1} * cluster_bytes_ >= kLargestDirectory ||
-        !ReadClusters(clusters, bytes))
-      return false;
+    if (!ReadDirectoryClusters(first, bytes)) return false;
   }
   LongNameCollector long_names;
   const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
@@ -426,9 +446,12 @@ bool FatVolume::ReadDirectory(const FatEntry& directory, std::vector<FatEntry>& 
 bool FatVolume::ReadFile(const FatEntry& file, std::string& bytes) const {
   bytes.clear();
   if (file.size == 0) return true;
+  // The clusters past those the size needs are followed, not read.
   std::vector<std::uint32_t> clusters;
-  if (!Chain(file.cluster, clusters) ||
-      std::uint64_t{clusters.size()} * cluster_bytes_ < file.size || !ReadClusters(clusters, bytes))
+  std::uint64_t length = 0;
+  const std::size_t needed = (std::size_t{file.size} + cluster_bytes_ - 1) / cluster_bytes_;
+  if (!Chain(file.cluster, needed, clusters, length) || length * cluster_bytes_ < file.size ||
+      !ReadClusters(clusters, bytes))
     return false;
   bytes.resize(file.size);
   return true;
@@ -442,7 +465,10 @@ void FatVolume::ReadLabel() {
     if (!ReadAt(root_offset_, bytes.data(), bytes.size())) return;
   } else {
     std::vector<std::uint32_t> clusters;
-    if (!Chain(root_cluster_, clusters) || !ReadClusters(clusters, bytes)) return;
+    std::uint64_t length = 0;
+    if (!Chain(root_cluster_, kLargestDirectory / cluster_bytes_, clusters, length) ||
+        !ReadClusters(clusters, bytes))
+      return;
   }
   const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
   for (std::size_t at = 0; at + kEntryBytes <= bytes.size(); at += kEntryBytes) {

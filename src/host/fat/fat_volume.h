@@ -82,6 +82,8 @@ class FatVolume {
   /// The number of clusters of a chain; false when it loops, leaves the volume or meets a free
   /// or bad cluster.
   bool ChainLength(std::uint32_t first, std::uint32_t& length) const;
+  /// The FAT entries followed along chains since the volume was opened: the cost of the walks.
+  std::uint64_t chain_steps() const { return chain_steps_; }
 
  private:
   FatVolume() = default;
@@ -115,7 +117,11 @@ class FatVolume {
   /// Reads the first FAT and counts its free and bad clusters.
   bool LoadFat(std::uint64_t fat_offset, std::string& why);
   std::uint32_t Next(std::uint32_t cluster) const;
-  bool Chain(std::uint32_t first, std::vector<std::uint32_t>& clusters) const;
+  /// Follows a chain to its end mark, keeping its first `keep` clusters and counting them all
+  /// in `length`; false when it loops, leaves the volume or meets a free or bad cluster.
+  bool Chain(std::uint32_t first, std::size_t keep, std::vector<std::uint32_t>& clusters,
+             std::uint64_t& length) const;
+  bool ReadDirectoryClusters(std::uint32_t first, std::string& bytes) const;
   bool ReadAt(std::uint64_t offset, void* into, std::size_t size) const;
   bool ReadClusters(const std::vector<std::uint32_t>& clusters, std::string& bytes) const;
   void ReadLabel();
@@ -138,6 +144,7 @@ class FatVolume {
   FatEntry label_entry_;
   bool has_label_entry_ = false;
   std::vector<unsigned char> fat_;
+  mutable std::uint64_t chain_steps_ = 0;
 };
 
 /// The checksum of an 11-byte short name that its long-name entries carry.
