@@ -305,8 +305,11 @@ bool FatVolume::TakeGeometry(const BootFields& boot, std::uint64_t offset, std::
 
 bool FatVolume::LoadFat(std::uint64_t fat_offset, std::string& why) {
   const unsigned bits = type_ == FatType::kFat12 ? 12 : type_ == FatType::kFat16 ? 16 : 32;
-  fat_.resize(static_cast<std::size_t>((std::uint64_t{cluster_count_} + 2) * bits / 8 + 1));
-  if (!ReadAt(fat_offset, fat_.data(), fat_.size() - 1)) {
+  // Up to the byte holding the last entry's last bits, and a zero after it for FAT12's reads
+  // of two bytes.
+  const std::uint64_t fat_bytes = ((std::uint64_t{cluster_count_} + 2) * bits + 7) / 8;
+  fat_.resize(static_cast<std::size_t>(fat_bytes + 1));
+  if (!ReadAt(fat_offset, fat_.data(), fat_bytes)) {
     why = "truncated: the FAT cannot be read";
     return false;
   }
