@@ -15,6 +15,7 @@
 namespace {
 
 int RunOnTheRealHost(int argc, char** argv) {
+  host::IgnoreFileSizeSignal();
   host::EnsureOpenFileLimit();
   host::DriveTable drives = host::DriveTable::FromEnvironment();
   host::InstallSignalHandlers();
