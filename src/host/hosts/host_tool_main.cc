@@ -97,7 +97,7 @@ class ToolOutput : public host::InterpreterOutput {
 
 int RunLine(int argc, char** argv) {
   host::IgnoreFileSizeSignal();
-  host::EnsureOpenFileLimit();
+  host::EnsureOpenFileLimit(host::DriveTable::VolumeDrivesInEnvironment());
   const host::DriveTable drives = host::DriveTable::FromEnvironment();
   ToolOutput output;
   host::CommandInterpreter interpreter(drives, host::InterpreterOptions::FromEnvironment(), output);
