@@ -4,13 +4,13 @@
 #include <utility>
 
 #include "driver/program.h"
+#include "host/console/curses_terminal.h"
+#include "host/console/dos_console.h"
 #include "host/cp437.h"
-#include "host/curses_terminal.h"
-#include "host/dos_console.h"
-#include "host/drive_table.h"
-#include "host/open_file_limit.h"
-#include "host/real_host.h"
-#include "host/signals.h"
+#include "host/files/drive_table.h"
+#include "host/hosts/real_host.h"
+#include "host/posix/open_file_limit.h"
+#include "host/posix/signals.h"
 
 namespace {
 
