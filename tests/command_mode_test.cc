@@ -110,6 +110,19 @@ TEST_F(CommandModeBinary, SingleFileAndQuotedLongName) {
   }
 }
 
+// A name found only in a sub-folder: the table, and nothing on standard error from the first
+// listing, which looked for it in the target's folder alone.
+TEST_F(CommandModeBinary, NameFoundOnlyInASubFolder) {
+  const Outcome run = Run({"E:\\C.DAT @", "/4096"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, Heading("E:\\C.DAT", " Selected Cluster Size ..... 4096 bytes") + kHeader +
+                         " Short files              4,096                0       0.0        1 \n"
+                         " Long files                   0                0       0.0        0 \n" +
+                         kRule +
+                         " All files                4,096                0       0.0        1 \n");
+  EXPECT_EQ(run.err, "");
+}
+
 // A file of 2 GiB or more is measured like any other.
 TEST_F(CommandModeBinary, FileOfThreeGibibytes) {
   fs::resize_file(base_ / "e" / "sub" / "c.dat", 3ull << 30);
