@@ -198,6 +198,13 @@ TEST_F(CommandModeBinary, HelpAndVersion) {
     EXPECT_EQ(help.err, "");
     EXPECT_TRUE(ScratchEmpty());
   }
+  // "/?" waits at its prompt; the end of the input is Esc there, and the text ends as written.
+  const Outcome usage = Run({"/?"});
+  EXPECT_EQ(usage.status, 0);
+  const std::string prompt =
+      "\n\nPress <Esc> to end or <any other key> to see Cluster size vs Partition size.";
+  ASSERT_GE(usage.out.size(), prompt.size());
+  EXPECT_EQ(usage.out.substr(usage.out.size() - prompt.size()), prompt);
 }
 
 // Names and folder paths holding "-": a single file, a pattern, a folder of such names, and a

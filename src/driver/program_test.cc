@@ -342,10 +342,17 @@ TEST_F(CommandModeRun, HelpEndsBeforeThePreset) {
   for (const char* tail : {"/?", "/HELP", "/ ?"}) {
     SCOPED_TRACE(tail);
     host_.commands.clear();
+    host_.out.clear();
     host_.Keys({host::keys::kEsc});
     EXPECT_EQ(RunTail(tail), 0);
     EXPECT_EQ(host_.commands, std::vector<std::string>{"ver > c:\\~tmp.tmp"});
     EXPECT_FALSE(host_.text_mode);
+    if (std::string_view(tail) == "/ ?") continue;  // the table alone, without a prompt
+    // Sent to a file, the text ends with the prompt as written.
+    EXPECT_TRUE(
+        host_.out.ends_with("\nPress <Esc> to end or <any other key> to see Cluster size "
+                            "vs Partition size."))
+        << host_.out.substr(host_.out.size() - std::min<std::size_t>(host_.out.size(), 20));
   }
 }
 
