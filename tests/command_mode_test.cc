@@ -111,6 +111,19 @@ TEST_F(CommandModeBinary, SingleFileAndQuotedLongName) {
   }
 }
 
+// A name found only in a sub-folder: the table, and nothing on standard error from the first
+// listing, which looked for it in the target's folder alone.
+TEST_F(CommandModeBinary, NameFoundOnlyInASubFolder) {
+  const Outcome run = Run({"E:\\C.DAT @", "/4096"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, Heading("E:\\C.DAT", " Selected Cluster Size ..... 4096 bytes") + kHeader +
+                         " Short files              4,096                0       0.0        1 \n"
+                         " Long files                   0                0       0.0        0 \n" +
+                         kRule +
+                         " All files                4,096                0       0.0        1 \n");
+  EXPECT_EQ(run.err, "");
+}
+
 // A file of 2 GiB or more is measured like any other.
 TEST_F(CommandModeBinary, FileOfThreeGibibytes) {
   fs::resize_file(base_ / "e" / "sub" / "c.dat", 3ull << 30);
@@ -180,6 +193,13 @@ TEST_F(CommandModeBinary, HelpAndVersion) {
     EXPECT_EQ(help.err, "");
     EXPECT_TRUE(ScratchEmpty());
   }
+  // "/?" waits at its prompt; the end of the input is Esc there, and the text ends as written.
+  const Outcome usage = Run({"/?"});
+  EXPECT_EQ(usage.status, 0);
+  const std::string prompt =
+      "\n\nPress <Esc> to end or <any other key> to see Cluster size vs Partition size.";
+  ASSERT_GE(usage.out.size(), prompt.size());
+  EXPECT_EQ(usage.out.substr(usage.out.size() - prompt.size()), prompt);
 }
 
 // Names and folder paths holding "-": a single file, a pattern, a folder of such names, and a

@@ -39,8 +39,10 @@ class HostToolTest : public testing::Test {
     environment.insert(environment.end(), env_.begin(), env_.end());
     std::vector<std::string> argv = {TALLYGAP_BINARY_DIR "/tallygap-host"};
     argv.insert(argv.end(), words.begin(), words.end());
-    const ToolRun run = test_support::RunChild(
-        {.argv = argv, .environment = &environment, .out_terminal = terminal});
+    const ToolRun run = test_support::RunChild({.argv = argv,
+                                                .environment = &environment,
+                                                .out_terminal = terminal,
+                                                .file_size_limit = file_size_limit_});
     EXPECT_FALSE(run.timed_out);
     return run;
   }
@@ -49,6 +51,7 @@ class HostToolTest : public testing::Test {
   test_support::TempTree tree_{"tool"};
   const std::string root_ = tree_.root();
   std::vector<std::string> env_;
+  long file_size_limit_ = -1;
 };
 
 TEST_F(HostToolTest, VerInBothPersonalities) {
@@ -121,6 +124,16 @@ TEST_F(HostToolTest, MessagesGoToStandardErrorAndTheRedirectFileIsMadeAnyway) {
   const ToolRun run = Run({"ver > c:\\nodir\\x.txt"});
   EXPECT_EQ(run.err, "Path not found (error 76)\n");
   EXPECT_EQ(run.status, 1);
+}
+
+// A file-size limit the output outgrows is a full disk: the report, and no file cut short.
+TEST_F(HostToolTest, AFileSizeLimitIsAFullDisk) {
+  file_size_limit_ = 8;
+  const ToolRun run = Run({"ver > c:\\ver.txt"});
+  EXPECT_EQ(run.signal, 0);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "Disk full (error 61)\n");
+  EXPECT_FALSE(std::filesystem::exists(root_ + "/ver.txt"));
 }
 
 TEST_F(HostToolTest, DriveMappedToAMissingFolderIsRefused) {

@@ -16,7 +16,8 @@
 namespace {
 
 int RunOnTheRealHost(int argc, char** argv) {
-  host::EnsureOpenFileLimit();
+  host::IgnoreFileSizeSignal();
+  host::EnsureOpenFileLimit(host::DriveTable::VolumeDrivesInEnvironment());
   host::DriveTable drives = host::DriveTable::FromEnvironment();
   host::InstallSignalHandlers();
   const auto console = host::MakeRealConsole(host::MakeCursesRenderer());

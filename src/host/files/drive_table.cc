@@ -202,16 +202,39 @@ UniqueFd OpenDirectory(int at, const char* name) {
   return UniqueFd(openat(at, name, O_PATH | O_DIRECTORY | O_CLOEXEC));
 }
 
+std::string DriveVariable(char letter) {
+  return std::string("TALLYGAP_DRIVE_") + letter;
+}
+
+// The drive's variable, null when it is unset or empty.
+const char* DriveSetting(char letter) {
+  const char* value = std::getenv(DriveVariable(letter).c_str());
+  return value != nullptr && *value != '\0' ? value : nullptr;
+}
+
+bool NamesVolume(char letter, const char* value) {
+  return letter != 'C' && IsVolumeFile(value);
+}
+
 }  // namespace
+
+unsigned long DriveTable::VolumeDrivesInEnvironment() {
+  unsigned long count = 0;
+  for (char letter = 'A'; letter <= 'Z'; ++letter) {
+    const char* value = DriveSetting(letter);
+    if (value != nullptr && NamesVolume(letter, value)) ++count;
+  }
+  return count;
+}
 
 DriveTable DriveTable::FromEnvironment() {
   DriveTable table;
   for (char letter = 'A'; letter <= 'Z'; ++letter) {
-    const std::string variable = std::string("TALLYGAP_DRIVE_") + letter;
-    const char* value = std::getenv(variable.c_str());
-    if (value != nullptr && *value != '\0' && letter != 'C' && IsVolumeFile(value))
+    const std::string variable = DriveVariable(letter);
+    const char* value = DriveSetting(letter);
+    if (value != nullptr && NamesVolume(letter, value))
       table.MapVolume(letter, Absolute(value), MappedVolume(letter, variable, value));
-    else if (value != nullptr && *value != '\0')
+    else if (value != nullptr)
       table.Map(letter, MappedFolder(variable, value));
     else if (letter == 'C')
       table.Map('C', HomeFolder());
