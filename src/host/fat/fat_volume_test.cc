@@ -1,10 +1,13 @@
 #include "host/fat/fat_volume.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <regex>
 
+#include "host/posix/unique_fd.h"
 #include "support/fat_image.h"
 #include "support/temp_tree.h"
 
@@ -179,6 +182,76 @@ TEST(FatVolumeCraftedTest, LongNamesNeedTheirOrderAndChecksum) {
   EXPECT_EQ(entries[2].long_name, "");
 }
 
+// A 2 TiB FAT32 volume of 32 KiB clusters and a 256 MiB FAT, written into a sparse file: the
+// boot sector, FSInfo (free count `fsinfo_free`), the root (cluster 2) holding HOPS.BIN, whose
+// chain takes one entry of each of `hops` windows of the FAT.
+std::string SparseFat32(const TempTree& tree, std::uint32_t hops, std::uint32_t fsinfo_free) {
+  constexpr std::uint32_t kTotal = 0xFFFFFFFF;  // sectors of 512 bytes
+  constexpr std::uint32_t kReserved = 32;
+  constexpr std::uint32_t kFatSectors = 524288;
+  constexpr std::uint64_t kFat = kReserved * 512;
+  constexpr std::uint64_t kDataStart = (kReserved + 2 * std::uint64_t{kFatSectors}) * 512;
+  const std::string path = tree.Path("sparse.img");
+  host::UniqueFd fd(::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+  EXPECT_TRUE(fd) << path;
+  EXPECT_EQ(ftruncate(fd.get(), static_cast<off_t>(std::uint64_t{kTotal} * 512)), 0);
+  const auto put = [&](std::uint64_t at, std::uint32_t value, int bytes) {
+    unsigned char le[4];
+    for (int i = 0; i < 4; ++i) le[i] = static_cast<unsigned char>(value >> (8 * i));
+    EXPECT_EQ(pwrite(fd.get(), le, static_cast<std::size_t>(bytes), static_cast<off_t>(at)), bytes);
+  };
+  const unsigned char jump[] = {0xEB, 0x58, 0x90};
+  EXPECT_EQ(pwrite(fd.get(), jump, 3, 0), 3);
+  put(11, 512, 2);
+  put(13, 64, 1);  // sectors per cluster
+  put(14, kReserved, 2);
+  put(16, 2, 1);  // FATs
+  put(21, 0xF8, 1);
+  put(32, kTotal, 4);
+  put(36, kFatSectors, 4);
+  put(44, 2, 4);  // the root's cluster
+  put(48, 1, 2);  // FSInfo's sector
+  put(510, 0xAA55, 2);
+  put(512, 0x41615252, 4);
+  put(512 + 484, 0x61417272, 4);
+  put(512 + 488, fsinfo_free, 4);
+  put(512 + 508, 0xAA550000, 4);
+  put(kFat + 2 * 4, 0x0FFFFFFF, 4);  // the root: one cluster
+  constexpr std::uint32_t kPerWindow = host::FatTable::kWindowBytes / 4;
+  for (std::uint32_t hop = 0; hop < hops; ++hop) {
+    const std::uint32_t cluster = 3 + hop * kPerWindow;
+    put(kFat + 4 * std::uint64_t{cluster}, hop + 1 < hops ? cluster + kPerWindow : 0x0FFFFFFF, 4);
+  }
+  const char entry[] = "HOPS    BIN";
+  EXPECT_EQ(pwrite(fd.get(), entry, 11, static_cast<off_t>(kDataStart)), 11);
+  put(kDataStart + 11, kFatArchive, 1);
+  put(kDataStart + 26, 3, 2);
+  put(kDataStart + 28, hops * 32768, 4);
+  return path;
+}
+
+// The FAT of a 2 TiB volume is read in windows as chains need them, never more than the cache
+// holds, and DIR's free space comes from FSInfo without a pass over the FAT.
+TEST(FatVolumeCraftedTest, ATwoTebibyteVolumeIsReadWithABoundedCache) {
+  TempTree tree("fatvol");
+  constexpr std::uint32_t kHops = 3 * host::FatTable::kWindows;
+  const auto volume = FatVolume::Open(SparseFat32(tree, kHops, 12345));
+  EXPECT_EQ(volume->type(), FatType::kFat32);
+  EXPECT_EQ(volume->cluster_bytes(), 32768u);
+  EXPECT_EQ(volume->total_clusters(), 67092479u);
+  EXPECT_EQ(volume->free_clusters(), 12345u);
+  EXPECT_LE(volume->fat_cache_bytes(), 2 * FatTable::kWindowBytes);
+  std::vector<FatEntry> root;
+  ASSERT_TRUE(volume->ReadDirectory(volume->Root(), root));
+  ASSERT_EQ(root.size(), 1u);
+  for (int round = 0; round < 2; ++round) {  // the second time through windows given up
+    std::uint32_t length = 0;
+    ASSERT_TRUE(volume->ChainLength(root[0].cluster, length));
+    EXPECT_EQ(length, kHops);
+  }
+  EXPECT_LE(volume->fat_cache_bytes(), (FatTable::kWindows + 1) * FatTable::kWindowBytes);
+}
+
 // ---- Images made by mkfs.fat and filled by mtools, compared with what mtools reports.
 
 class FatVolumeToolsTest : public testing::Test {
@@ -233,6 +306,56 @@ TEST_F(FatVolumeToolsTest, FiguresMatchMtoolsForEachFatType) {
     EXPECT_EQ(sub[0].short_name.view(), ".");
     EXPECT_EQ(sub[1].short_name.view(), "..");
     EXPECT_EQ(sub[2].short_name.view(), "B.TXT");
+  }
+}
+
+// DIR's free space is FSInfo's count where it is plausible: on a volume mkfs.fat made and
+// mtools filled it equals the FAT's; a wrong but plausible one is taken as it is (so DOS shows
+// it); one that cannot be right, or no FSInfo, falls back on the FAT's count.
+TEST_F(FatVolumeToolsTest, FreeSpaceFromFsinfoWhereItIsPlausible) {
+  FatImage image(32, 34000, 1);
+  image.MakeFolder("::/SUB");
+  image.Put("::/SUB/F.TXT", std::string(3000, 'f'));
+  // Writes `bytes` at `at` and gives back those they replaced.
+  const auto patch = [&](std::size_t at, const std::string& bytes) {
+    const UniqueFd fd(::open(image.path().c_str(), O_RDWR | O_CLOEXEC));
+    std::string old(bytes.size(), '\0');
+    EXPECT_EQ(pread(fd.get(), old.data(), old.size(), static_cast<off_t>(at)),
+              static_cast<ssize_t>(old.size()));
+    EXPECT_EQ(pwrite(fd.get(), bytes.data(), bytes.size(), static_cast<off_t>(at)),
+              static_cast<ssize_t>(bytes.size()));
+    return old;
+  };
+  const auto le32 = [](std::uint32_t value) {
+    std::string bytes(4, '\0');
+    for (std::size_t i = 0; i < 4; ++i) bytes[i] = static_cast<char>(value >> (8 * i));
+    return bytes;
+  };
+  const std::size_t fsinfo = 512;  // mkfs.fat's sector 1
+  ASSERT_EQ(patch(fsinfo, "RRaA"), "RRaA");
+  const auto made = FatVolume::Open(image.path());
+  const std::uint32_t counted = made->CountClusters().free;
+  EXPECT_EQ(made->free_clusters(), counted);
+  const std::uint32_t clusters = made->total_clusters();
+  struct Case {
+    const char* name;
+    std::size_t at;
+    std::string bytes;
+    std::uint32_t expected;  // 0: the FAT's count
+  };
+  for (const Case& c :
+       {Case{"plausible", fsinfo + 488, le32(1000), 1000},
+        Case{"all of them", fsinfo + 488, le32(clusters), clusters},
+        Case{"unknown", fsinfo + 488, le32(0xFFFFFFFF), 0},
+        Case{"more than there are", fsinfo + 488, le32(clusters + 1), 0},
+        Case{"unsigned", fsinfo, "RRaX", 0}, Case{"no sector", 48, std::string(2, '\0'), 0},
+        Case{"outside the reserved sectors", 48, "\xFF\xFF", 0}}) {
+    SCOPED_TRACE(c.name);
+    const std::string old = patch(c.at, c.bytes);
+    const auto volume = FatVolume::Open(image.path());
+    EXPECT_EQ(volume->CountClusters().free, counted);
+    EXPECT_EQ(volume->free_clusters(), c.expected == 0 ? counted : c.expected);
+    patch(c.at, old);
   }
 }
 
