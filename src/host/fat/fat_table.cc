@@ -107,20 +107,36 @@ FatCounts FatTable::Count() const {
                                  : type_ == FatType::kFat16 ? 0xFFF7
                                                             : 0x0FFFFFF7;
   std::vector<unsigned char> piece;
-  std::uint64_t piece_start = 0;
-  std::uint64_t piece_end = 0;
-  bool readable = false;
-  for (std::uint32_t cluster = 2; cluster < clusters_ + 2; ++cluster) {
-    const std::uint64_t at = OffsetOf(cluster);
-    if (at >= piece_end) {  // FAT12's whole FAT is one piece: no entry spans two
-      piece_start = at / kCountBytes * kCountBytes;
-      piece_end = std::min<std::uint64_t>(piece_start + kCountBytes, bytes_);
-      readable = ReadPiece(piece_start, static_cast<std::size_t>(piece_end - piece_start), piece);
+  std::uint32_t cluster = 2;
+  // FAT12's whole FAT is one piece; the entries of FAT16 and FAT32 never span two.
+  for (std::uint64_t start = 0; cluster < clusters_ + 2 && start < bytes_; start += kCountBytes) {
+    const auto size =
+        static_cast<std::size_t>(std::min<std::uint64_t>(kCountBytes, bytes_ - start));
+    const bool readable = ReadPiece(start, size, piece);
+    if (type_ == FatType::kFat32) {  // the most entries: a loop of its own
+      const auto end = static_cast<std::uint32_t>(
+          std::min<std::uint64_t>(clusters_ + std::uint64_t{2}, (start + size) / 4));
+      if (readable) {
+        for (std::uint32_t c = cluster; c < end; ++c) {
+          const unsigned char* at = piece.data() + (std::uint64_t{c} * 4 - start);
+          const std::uint32_t next = (at[0] | std::uint32_t{at[1]} << 8 |
+                                      std::uint32_t{at[2]} << 16 | std::uint32_t{at[3]} << 24) &
+                                     0x0FFFFFFFu;
+          counts.free += next == 0 ? 1 : 0;
+          counts.bad += next == bad_mark ? 1 : 0;
+        }
+      }
+      cluster = end;
+      continue;
     }
-    if (!readable) continue;
-    const std::uint32_t next = Decode(piece.data() + (at - piece_start), cluster);
-    if (next == 0) ++counts.free;
-    if (next == bad_mark) ++counts.bad;
+    for (; cluster < clusters_ + 2; ++cluster) {
+      const std::uint64_t at = OffsetOf(cluster);
+      if (at >= start + size) break;
+      if (!readable) continue;
+      const std::uint32_t next = Decode(piece.data() + (at - start), cluster);
+      counts.free += next == 0 ? 1 : 0;
+      counts.bad += next == bad_mark ? 1 : 0;
+    }
   }
   return counts;
 }
