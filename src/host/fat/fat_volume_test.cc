@@ -1,3 +1,4 @@
+// The FAT volume reader against crafted images and images that mkfs.fat and mtools make.
 #include "host/fat/fat_volume.h"
 
 #include <fcntl.h>
