@@ -1,5 +1,5 @@
-// The FAT in windows: an entry's window is found among those kept, or read with pread in place of
-// the one used least recently.
+// The FAT in windows: an entry's window has one place among those kept (its number modulo their
+// count); it is there, or is read into it with pread.
 #include "host/fat/fat_table.h"
 
 #include <unistd.h>
@@ -26,7 +26,14 @@ FatTable::FatTable(int fd, std::uint64_t offset, FatType type, std::uint32_t clu
       offset_(offset),
       type_(type),
       clusters_(clusters),
-      bytes_(((std::uint64_t{clusters} + 2) * BitsOf(type) + 7) / 8) {}
+      bytes_(((std::uint64_t{clusters} + 2) * BitsOf(type) + 7) / 8) {
+  // FAT12's entries straddle bytes: its FAT (6 KB at most) is one window, so none spans two.
+  if (type == FatType::kFat12) window_bytes_ = static_cast<std::size_t>(bytes_);
+  places_ = static_cast<std::size_t>(
+      std::min<std::uint64_t>(kWindows, (bytes_ + window_bytes_ - 1) / window_bytes_));
+  // The windows kept missing once as much as the FAT itself twice over was read into them.
+  budget_ = 2 * bytes_ + std::uint64_t{places_} * window_bytes_;
+}
 
 std::uint64_t FatTable::OffsetOf(std::uint32_t cluster) const {
   switch (type_) {
@@ -48,57 +55,68 @@ std::uint32_t FatTable::Decode(const unsigned char* at, std::uint32_t cluster) c
   return 0;
 }
 
-bool FatTable::ReadPiece(std::uint64_t start, std::size_t size,
-                         std::vector<unsigned char>& into) const {
-  into.assign(size + 1, 0);
-  unsigned char* bytes = into.data();
+bool FatTable::ReadPiece(std::uint64_t start, std::size_t size, unsigned char* into) const {
   std::uint64_t at = offset_ + start;
   while (size > 0) {
-    const ssize_t got = ::pread(fd_, bytes, size, static_cast<off_t>(at));
+    const ssize_t got = ::pread(fd_, into, size, static_cast<off_t>(at));
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) return false;
-    bytes += got;
+    into += got;
     size -= static_cast<std::size_t>(got);
     at += static_cast<std::uint64_t>(got);
   }
   return true;
 }
 
-FatTable::Window& FatTable::WindowAt(std::uint64_t index) {
-  ++tick_;
-  if (last_ < windows_.size() && windows_[last_].index == index) {
-    windows_[last_].used = tick_;
-    return windows_[last_];
+void FatTable::Fill(std::uint64_t index, std::size_t place) {
+  if (windows_.empty()) {
+    windows_.assign(places_ * window_bytes_ + 1, 0);
+    held_.assign(places_, 0);
+    readable_.assign(places_, false);
   }
-  auto found = std::find_if(windows_.begin(), windows_.end(),
-                            [&](const Window& window) { return window.index == index; });
-  if (found == windows_.end()) {
-    if (windows_.size() < kWindows) {
-      found = windows_.emplace(windows_.end());
-    } else {
-      found = std::min_element(windows_.begin(), windows_.end(),
-                               [](const Window& a, const Window& b) { return a.used < b.used; });
-    }
-    const std::uint64_t start = index * kWindowBytes;
-    found->index = index;
-    found->readable = ReadPiece(
-        start, static_cast<std::size_t>(std::min<std::uint64_t>(kWindowBytes, bytes_ - start)),
-        found->bytes);
+  const std::uint64_t start = index * window_bytes_;
+  const auto size =
+      static_cast<std::size_t>(std::min<std::uint64_t>(window_bytes_, bytes_ - start));
+  unsigned char* into = windows_.data() + place * window_bytes_;
+  readable_[place] = ReadPiece(start, size, into);
+  std::fill(into + size, into + window_bytes_, 0);
+  held_[place] = index + 1;
+  bytes_read_ += size;
+}
+
+// The whole FAT in place of the windows; where it cannot be read, the windows go on.
+void FatTable::ReadWhole() {
+  whole_.assign(static_cast<std::size_t>(bytes_) + 1, 0);
+  bytes_read_ += bytes_;
+  if (!ReadPiece(0, static_cast<std::size_t>(bytes_), whole_.data())) {
+    std::vector<unsigned char>().swap(whole_);
+    budget_ = UINT64_MAX;
+    return;
   }
-  found->used = tick_;
-  last_ = static_cast<std::size_t>(found - windows_.begin());
-  return *found;
+  std::vector<unsigned char>().swap(windows_);
+  held_.clear();
+  readable_.clear();
 }
 
 std::uint32_t FatTable::Next(std::uint32_t cluster) {
   const std::uint64_t at = OffsetOf(cluster);
-  const Window& window = WindowAt(at / kWindowBytes);
-  if (!window.readable) return kUnreadable;
-  return Decode(window.bytes.data() + at % kWindowBytes, cluster);
+  if (!whole_.empty()) return Decode(whole_.data() + at, cluster);
+  const std::uint64_t index = at / window_bytes_;
+  const auto place = static_cast<std::size_t>(index % places_);
+  if (windows_.empty() || held_[place] != index + 1) {
+    if (bytes_read_ >= budget_) {
+      ReadWhole();
+      if (!whole_.empty()) return Decode(whole_.data() + at, cluster);
+    }
+    Fill(index, place);
+  }
+  if (!readable_[place]) return kUnreadable;
+  return Decode(windows_.data() + place * window_bytes_ + at % window_bytes_, cluster);
 }
 
 bool FatTable::Readable() {
-  return WindowAt(0).readable;
+  Next(2);
+  return whole_.empty() ? readable_[0] : true;
 }
 
 FatCounts FatTable::Count() const {
@@ -112,7 +130,9 @@ FatCounts FatTable::Count() const {
   for (std::uint64_t start = 0; cluster < clusters_ + 2 && start < bytes_; start += kCountBytes) {
     const auto size =
         static_cast<std::size_t>(std::min<std::uint64_t>(kCountBytes, bytes_ - start));
-    const bool readable = ReadPiece(start, size, piece);
+    piece.resize(size + 1);
+    piece[size] = 0;
+    const bool readable = ReadPiece(start, size, piece.data());
     if (type_ == FatType::kFat32) {  // the most entries: a loop of its own
       const auto end = static_cast<std::uint32_t>(
           std::min<std::uint64_t>(clusters_ + std::uint64_t{2}, (start + size) / 4));
@@ -139,12 +159,6 @@ FatCounts FatTable::Count() const {
     }
   }
   return counts;
-}
-
-std::size_t FatTable::cache_bytes() const {
-  std::size_t bytes = 0;
-  for (const Window& window : windows_) bytes += window.bytes.capacity();
-  return bytes;
 }
 
 }  // namespace host

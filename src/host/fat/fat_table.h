@@ -1,5 +1,7 @@
-// The first FAT of a volume, read in windows on demand: a few windows kept, the one used least
-// recently given up, so no volume makes the reader hold more than a few megabytes of it.
+// The first FAT of a volume, read in windows on demand: a few megabytes of it kept, however
+// large the volume. A walk that keeps missing them (chains that leap across a FAT far larger
+// than the windows) reads the whole FAT once instead, so no volume costs more reading than
+// about three times its FAT.
 #pragma once
 
 #include <cstddef>
@@ -18,8 +20,8 @@ struct FatCounts {
 
 class FatTable {
  public:
-  static constexpr std::size_t kWindowBytes = 64 * 1024;  // holds all of a FAT12's FAT
-  static constexpr std::size_t kWindows = 32;
+  static constexpr std::size_t kWindowBytes = 4096;  // FAT12's whole FAT is one window
+  static constexpr std::size_t kWindows = 1024;      // each window's place: its number modulo this
 
   FatTable() = default;
   /// The FAT at `offset` of the open file `fd`, holding the entries of clusters 2 to
@@ -34,30 +36,34 @@ class FatTable {
   /// Counts the free and bad entries in one pass, read in large pieces that are not kept; a
   /// part that cannot be read counts as neither.
   FatCounts Count() const;
-  /// The bytes the kept windows hold.
-  std::size_t cache_bytes() const;
+  /// The bytes of the FAT held in memory.
+  std::size_t cache_bytes() const { return windows_.capacity() + whole_.capacity(); }
+  /// The bytes read into windows and into the whole FAT so far.
+  std::uint64_t bytes_read() const { return bytes_read_; }
+  /// The bytes of the FAT's entries, up to the byte holding the last entry's last bits.
+  std::uint64_t bytes() const { return bytes_; }
 
  private:
-  struct Window {
-    std::uint64_t index = 0;
-    std::uint64_t used = 0;  // the tick of its last use
-    bool readable = false;
-    std::vector<unsigned char> bytes;
-  };
   std::uint64_t OffsetOf(std::uint32_t cluster) const;
   std::uint32_t Decode(const unsigned char* at, std::uint32_t cluster) const;
-  /// The FAT's bytes from `start`, `size` of them and a zero after; false when unreadable.
-  bool ReadPiece(std::uint64_t start, std::size_t size, std::vector<unsigned char>& into) const;
-  Window& WindowAt(std::uint64_t index);
+  /// The FAT's bytes from `start` into `into`, `size` of them; false when unreadable.
+  bool ReadPiece(std::uint64_t start, std::size_t size, unsigned char* into) const;
+  void Fill(std::uint64_t index, std::size_t place);
+  void ReadWhole();
 
   int fd_ = -1;
   std::uint64_t offset_ = 0;
   FatType type_ = FatType::kFat12;
   std::uint32_t clusters_ = 0;
-  std::uint64_t bytes_ = 0;  // up to the byte holding the last entry's last bits
-  std::vector<Window> windows_;
-  std::size_t last_ = 0;  // the window used last, when there are windows
-  std::uint64_t tick_ = 0;
+  std::uint64_t bytes_ = 0;
+  std::size_t window_bytes_ = kWindowBytes;
+  std::size_t places_ = 0;
+  std::vector<unsigned char> windows_;  // places_ windows, and a zero after the last
+  std::vector<std::uint64_t> held_;     // per place: the window's number + 1; 0 for none
+  std::vector<bool> readable_;          // per place
+  std::vector<unsigned char> whole_;    // the whole FAT, once the windows kept missing
+  std::uint64_t bytes_read_ = 0;
+  std::uint64_t budget_ = 0;  // the bytes of windows read before the whole FAT is
 };
 
 }  // namespace host

@@ -353,6 +353,11 @@ std::size_t FatVolume::fat_cache_bytes() const {
   return fat_.cache_bytes();
 }
 
+std::uint64_t FatVolume::fat_bytes_read() const {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  return fat_.bytes_read();
+}
+
 std::uint32_t FatVolume::Next(std::uint32_t cluster) const {
   return fat_.Next(cluster);
 }

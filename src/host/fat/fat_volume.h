@@ -88,8 +88,9 @@ class FatVolume {
   bool ChainLength(std::uint32_t first, std::uint32_t& length) const;
   /// The FAT entries followed along chains since the volume was opened: the cost of the walks.
   std::uint64_t chain_steps() const;
-  /// The bytes of the FAT held in memory.
+  /// The bytes of the FAT held in memory, and those read from it so far.
   std::size_t fat_cache_bytes() const;
+  std::uint64_t fat_bytes_read() const;
 
  private:
   FatVolume() = default;
