@@ -69,15 +69,17 @@ bool FatTable::ReadPiece(std::uint64_t start, std::size_t size, unsigned char* i
 }
 
 void FatTable::Fill(std::uint64_t index, std::size_t place) {
-  if (windows_.empty()) {
-    windows_.assign(places_ * window_bytes_ + 1, 0);
+  if (!windows_) {
+    windows_bytes_ = places_ * window_bytes_ + 1;
+    windows_.reset(new unsigned char[windows_bytes_]);
+    windows_[windows_bytes_ - 1] = 0;
     held_.assign(places_, 0);
     readable_.assign(places_, false);
   }
   const std::uint64_t start = index * window_bytes_;
   const auto size =
       static_cast<std::size_t>(std::min<std::uint64_t>(window_bytes_, bytes_ - start));
-  unsigned char* into = windows_.data() + place * window_bytes_;
+  unsigned char* into = windows_.get() + place * window_bytes_;
   readable_[place] = ReadPiece(start, size, into);
   std::fill(into + size, into + window_bytes_, 0);
   held_[place] = index + 1;
@@ -93,7 +95,8 @@ void FatTable::ReadWhole() {
     budget_ = UINT64_MAX;
     return;
   }
-  std::vector<unsigned char>().swap(windows_);
+  windows_.reset();
+  windows_bytes_ = 0;
   held_.clear();
   readable_.clear();
 }
@@ -103,7 +106,7 @@ std::uint32_t FatTable::Next(std::uint32_t cluster) {
   if (!whole_.empty()) return Decode(whole_.data() + at, cluster);
   const std::uint64_t index = at / window_bytes_;
   const auto place = static_cast<std::size_t>(index % places_);
-  if (windows_.empty() || held_[place] != index + 1) {
+  if (!windows_ || held_[place] != index + 1) {
     if (bytes_read_ >= budget_) {
       ReadWhole();
       if (!whole_.empty()) return Decode(whole_.data() + at, cluster);
@@ -111,7 +114,7 @@ std::uint32_t FatTable::Next(std::uint32_t cluster) {
     Fill(index, place);
   }
   if (!readable_[place]) return kUnreadable;
-  return Decode(windows_.data() + place * window_bytes_ + at % window_bytes_, cluster);
+  return Decode(windows_.get() + place * window_bytes_ + at % window_bytes_, cluster);
 }
 
 bool FatTable::Readable() {

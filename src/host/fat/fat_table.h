@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace host {
@@ -37,7 +38,7 @@ class FatTable {
   /// part that cannot be read counts as neither.
   FatCounts Count() const;
   /// The bytes of the FAT held in memory.
-  std::size_t cache_bytes() const { return windows_.capacity() + whole_.capacity(); }
+  std::size_t cache_bytes() const { return windows_bytes_ + whole_.capacity(); }
   /// The bytes read into windows and into the whole FAT so far.
   std::uint64_t bytes_read() const { return bytes_read_; }
   /// The bytes of the FAT's entries, up to the byte holding the last entry's last bits.
@@ -58,10 +59,13 @@ class FatTable {
   std::uint64_t bytes_ = 0;
   std::size_t window_bytes_ = kWindowBytes;
   std::size_t places_ = 0;
-  std::vector<unsigned char> windows_;  // places_ windows, and a zero after the last
-  std::vector<std::uint64_t> held_;     // per place: the window's number + 1; 0 for none
-  std::vector<bool> readable_;          // per place
-  std::vector<unsigned char> whole_;    // the whole FAT, once the windows kept missing
+  // places_ windows and a zero after the last, left unwritten until read into, so that only the
+  // windows used take memory
+  std::unique_ptr<unsigned char[]> windows_;
+  std::size_t windows_bytes_ = 0;
+  std::vector<std::uint64_t> held_;   // per place: the window's number + 1; 0 for none
+  std::vector<bool> readable_;        // per place
+  std::vector<unsigned char> whole_;  // the whole FAT, once the windows kept missing
   std::uint64_t bytes_read_ = 0;
   std::uint64_t budget_ = 0;  // the bytes of windows read before the whole FAT is
 };
