@@ -32,7 +32,8 @@ FatTable::FatTable(int fd, std::uint64_t offset, FatType type, std::uint32_t clu
   places_ = static_cast<std::size_t>(
       std::min<std::uint64_t>(kWindows, (bytes_ + window_bytes_ - 1) / window_bytes_));
   // The windows kept missing once as much as the FAT itself twice over was read into them.
-  budget_ = 2 * bytes_ + std::uint64_t{places_} * window_bytes_;
+  budget_ =
+      bytes_ <= kLargestWhole ? 2 * bytes_ + std::uint64_t{places_} * window_bytes_ : UINT64_MAX;
 }
 
 std::uint64_t FatTable::OffsetOf(std::uint32_t cluster) const {

@@ -1,7 +1,7 @@
 // The first FAT of a volume, read in windows on demand: a few megabytes of it kept, however
-// large the volume. A walk that keeps missing them (chains that leap across a FAT far larger
-// than the windows) reads the whole FAT once instead, so no volume costs more reading than
-// about three times its FAT.
+// large the volume. Where walks keep missing the windows (chains that leap across the FAT), a
+// FAT of up to 16 MiB is read whole once instead; a larger one stays in windows, each step of
+// such a walk then costing one read of a window.
 #pragma once
 
 #include <cstddef>
@@ -23,6 +23,7 @@ class FatTable {
  public:
   static constexpr std::size_t kWindowBytes = 4096;  // FAT12's whole FAT is one window
   static constexpr std::size_t kWindows = 1024;      // each window's place: its number modulo this
+  static constexpr std::uint64_t kLargestWhole = 16 << 20;  // the largest FAT ever held whole
 
   FatTable() = default;
   /// The FAT at `offset` of the open file `fd`, holding the entries of clusters 2 to
@@ -67,7 +68,7 @@ class FatTable {
   std::vector<bool> readable_;        // per place
   std::vector<unsigned char> whole_;  // the whole FAT, once the windows kept missing
   std::uint64_t bytes_read_ = 0;
-  std::uint64_t budget_ = 0;  // the bytes of windows read before the whole FAT is
+  std::uint64_t budget_ = 0;  // the bytes read into windows before the whole FAT is
 };
 
 }  // namespace host

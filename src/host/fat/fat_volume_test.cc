@@ -273,7 +273,8 @@ TEST(FatVolumeCraftedTest, ATwoTebibyteVolumeIsReadWithABoundedCache) {
 }
 
 // A chain that leaps between windows sharing one place misses at every step: once the misses
-// have read twice the FAT, the whole FAT is read, and the walks go on in memory.
+// have read twice the FAT (of 8 MiB here; up to 16 MiB), the whole FAT is read, and the walks
+// go on in memory.
 TEST(FatVolumeCraftedTest, WalksThatKeepMissingTheWindowsReadTheFatOnce) {
   TempTree tree("fatvol");
   SparseFat32 image;
