@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "host/cp437.h"
+#include "host/fat/chain_walk.h"
 #include "host/text.h"
 
 namespace host {
@@ -152,6 +153,8 @@ ShortName DecodeShortName(const unsigned char* entry) {
   }
   return name;
 }
+
+FatVolume::~FatVolume() = default;
 
 std::shared_ptr<FatVolume> FatVolume::Open(const std::string& path, int partition) {
   std::shared_ptr<FatVolume> volume(new FatVolume());
@@ -362,38 +365,31 @@ std::uint32_t FatVolume::Next(std::uint32_t cluster) const {
   return fat_.Next(cluster);
 }
 
-// Brent's method finds a loop: the walk keeps one cluster it passed, moved up to where it is
-// after 1, 2, 4, 8 ... steps; once that cluster lies on the loop and the stride is as long as the
-// loop, the walk comes back to it. So a loop is found within a few times the chain's length, with
-// no memory per cluster.
 bool FatVolume::Chain(std::uint32_t first, std::size_t keep, std::vector<std::uint32_t>& clusters,
                       std::uint64_t& length) const {
   clusters.clear();
   length = 0;
-  const std::uint32_t end_mark = type_ == FatType::kFat12   ? 0xFF8
-                                 : type_ == FatType::kFat16 ? 0xFFF8
-                                                            : 0x0FFFFFF8;
-  std::uint32_t kept = 0;  // no cluster yet: 0 is never one of a chain
-  std::uint64_t stride = 1;
-  std::uint64_t since_kept = 0;
-  std::uint32_t cluster = first;
-  while (cluster < end_mark) {
-    if (cluster < 2 || cluster >= cluster_count_ + 2 || cluster == kept) return false;
+  LoopWatch watch;
+  for (std::uint32_t cluster = first; cluster < EndMark(); cluster = Next(cluster)) {
+    if (cluster < 2 || cluster >= cluster_count_ + 2 || !watch.Passes(cluster)) return false;
     if (clusters.size() < keep) clusters.push_back(cluster);
     ++length;
-    if (++since_kept == stride) {
-      kept = cluster;
-      stride *= 2;
-      since_kept = 0;
-    }
     ++chain_steps_;
-    cluster = Next(cluster);
   }
   return true;
 }
 
+std::uint32_t FatVolume::EndMark() const {
+  return type_ == FatType::kFat12 ? 0xFF8 : type_ == FatType::kFat16 ? 0xFFF8 : 0x0FFFFFF8;
+}
+
 bool FatVolume::ChainLength(std::uint32_t first, std::uint32_t& length) const {
   const std::lock_guard<std::mutex> lock(mutex_);
+  if (!followed_) followed_ = std::make_unique<FollowedChains>(cluster_count_, EndMark());
+  if (followed_->Ready()) {
+    return followed_->Length(
+        first, [this](std::uint32_t cluster) { return Next(cluster); }, length, chain_steps_);
+  }
   std::vector<std::uint32_t> none;
   std::uint64_t clusters = 0;
   if (!Chain(first, 0, none, clusters)) return false;

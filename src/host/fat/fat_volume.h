@@ -17,6 +17,8 @@
 
 namespace host {
 
+class FollowedChains;
+
 /// The attribute byte of a directory entry.
 enum FatAttribute : unsigned char {
   kFatReadOnly = 0x01,
@@ -56,6 +58,7 @@ class FatVolume {
   /// MBR partition table, `partition` 1-4 choosing the slot, 0 the first FAT partition. Throws
   /// FatVolumeError.
   static std::shared_ptr<FatVolume> Open(const std::string& path, int partition = 0);
+  ~FatVolume();
   FatVolume(const FatVolume&) = delete;
   FatVolume& operator=(const FatVolume&) = delete;
 
@@ -131,6 +134,7 @@ class FatVolume {
   bool Chain(std::uint32_t first, std::size_t keep, std::vector<std::uint32_t>& clusters,
              std::uint64_t& length) const;
   bool ReadDirectoryClusters(std::uint32_t first, std::string& bytes) const;
+  std::uint32_t EndMark() const;
   bool ReadAt(std::uint64_t offset, void* into, std::size_t size) const;
   bool ReadClusters(const std::vector<std::uint32_t>& clusters, std::string& bytes) const;
   void ReadLabel();
@@ -158,6 +162,7 @@ class FatVolume {
   mutable bool counted_ = false;
   mutable FatCounts counts_;
   mutable std::uint64_t chain_steps_ = 0;
+  mutable std::unique_ptr<FollowedChains> followed_;  // what ChainLength learnt
 };
 
 /// The checksum of an 11-byte short name that its long-name entries carry.
