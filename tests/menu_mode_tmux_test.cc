@@ -378,3 +378,33 @@ TEST_F(MenuModeTmuxTest, AFileSizeLimitIsAFullDisk) {
 }
 
 }  // namespace
+
+namespace {
+
+// C:'s folder moved away while the results screen waits: C and Enter end the run with one line
+// that names the folder, and the listing does not stay behind in the folder's new place.
+TEST_F(MenuModeTmuxTest, DriveCMovedAwayAtTheResultsScreenIsNamed) {
+  tmux_.Type(binary_ + "; echo status=$?");
+  ASSERT_TRUE(tmux_.WaitForText("Select drive:\\directory...  C:")) << PaneText();
+  tmux_.Keys("Enter");
+  ASSERT_TRUE(tmux_.WaitForText("Select cluster size ......")) << PaneText();
+  tmux_.Keys("Enter");
+  ASSERT_TRUE(tmux_.WaitForText("<C> - change cluster")) << PaneText();
+  fs::rename(root_ / "c", root_ / "moved");
+  tmux_.Keys("c");
+  ASSERT_TRUE(tmux_.WaitForText("<arrow keys> - select")) << PaneText();
+  tmux_.Keys("Enter");
+  ASSERT_TRUE(tmux_.WaitForText("status=")) << PaneText();
+  // Lines the terminal wrapped, joined.
+  const std::string pane = tmux_.Command({"capture-pane", "-p", "-J"});
+  EXPECT_NE(pane.find("\nDrive C: has no folder any more: " + (root_ / "c").string() +
+                      " was moved or removed while TALLYGAP ran (c:\\tallygap.log cannot be "
+                      "written)\nstatus=1\n"),
+            std::string::npos)
+      << pane;
+  for (const char* name : {"~tmp.tmp", "tmp.tm~", "tempdir.tm~", "tempchk.tm~"})
+    EXPECT_FALSE(fs::exists(root_ / "moved" / name)) << name;
+  ExpectTerminalRestored();
+}
+
+}  // namespace

@@ -27,6 +27,10 @@ int OpenForWriting(const HostPath& where, std::string_view dos_path, WriteOpen h
 /// Throws HostFailure naming `dos_path` when the descriptor is not a plain file of one link.
 void RequirePlainFile(int fd, const HostPath& where, std::string_view dos_path);
 
+/// A DOS path as a message names it, with the drive it was found on when it has none
+/// ("\tallygap.log" on C: is "c:\tallygap.log"), in UTF-8.
+std::string NamedWithDrive(std::string_view dos_path, const HostPath& where);
+
 /// The one-line refusal of a name that is not a plain file, with the drive it was found on:
 /// "TALLYGAP will not use c:\x: /c/x is a folder, not a plain file".
 std::string NotAPlainFile(std::string_view dos_path, const HostPath& where, mode_t type);

@@ -379,3 +379,48 @@ TEST_F(RealFilesTest, ReadOnlyDriveCIsNamedWithItsFolder) {
 
 }  // namespace
 }  // namespace host
+
+namespace host {
+namespace {
+
+// C:'s folder moved away while the run waited for a key: writing there names the folder, what
+// the run holds reads on, and deleting its own files removes them from the folder where they
+// now are (a file the user renamed meanwhile stays).
+TEST_F(RealFilesTest, DriveCMovedAwayIsNamedAndLeavesNothingBehind) {
+  const std::string c = root_ + "/c";
+  const std::string moved = root_ + "/moved";
+  std::filesystem::create_directory(c);
+  DriveTable drives;
+  drives.Map('C', c);
+  const RealFiles files(drives);
+  auto listing = files.Redirect("c:\\tempdir.tm~", false);
+  listing->Write("listing\r\n");
+  listing->Close();
+  files.Redirect("c:\\~tmp.tmp", false)->Close();
+  ASSERT_EQ(rename(c.c_str(), moved.c_str()), 0);
+  ASSERT_EQ(rename((moved + "/~tmp.tmp").c_str(), (moved + "/kept.tmp").c_str()), 0);
+
+  static const struct {
+    const char* path;
+    const char* named;
+  } kWrites[] = {{"\\tallygap.log", "c:\\tallygap.log"}, {"c:\\tempchk.tm~", "c:\\tempchk.tm~"}};
+  for (const auto& write : kWrites) {
+    SCOPED_TRACE(write.path);
+    try {
+      files.Append(write.path);
+      ADD_FAILURE() << "no HostFailure";
+    } catch (const HostFailure& failure) {
+      EXPECT_EQ(failure.message, "Drive C: has no folder any more: " + c +
+                                     " was moved or removed while TALLYGAP ran (" + write.named +
+                                     " cannot be written)");
+    }
+  }
+  EXPECT_EQ(files.OpenLines("c:\\tempdir.tm~")->ReadLine(), "listing");
+  files.Delete("c:\\tempdir.tm~");
+  files.Delete("c:\\~tmp.tmp");
+  EXPECT_FALSE(std::filesystem::exists(moved + "/tempdir.tm~"));
+  EXPECT_TRUE(std::filesystem::exists(moved + "/kept.tmp"));
+}
+
+}  // namespace
+}  // namespace host
