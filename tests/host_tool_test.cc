@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "support/child_process.h"
+#include "support/stand_in.h"
 #include "support/temp_tree.h"
 
 extern char** environ;
@@ -204,10 +205,9 @@ TEST_F(HostToolTest, DirListsASmallTree) {
 
 // The stand-in interpreter gets "/C" and the line as one word, and makes the file itself.
 TEST_F(HostToolTest, StandInInterpreterReceivesEveryLine) {
-  const std::string script = root_ + "/command.sh";
-  std::ofstream(script) << "#!/bin/sh\nprintf '%s\\n' \"$@\" > " << root_
-                        << "/tempdir.tm~\necho 'File not found' >&2\n";
-  std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+  const std::string script =
+      test_support::StandIn(root_ + "/command.sh", "printf '%s\\n' \"$@\" > " + root_ +
+                                                       "/tempdir.tm~\necho 'File not found' >&2\n");
   env_.push_back("TALLYGAP_COMSPEC=" + script);
   const ToolRun run = Run({"dir", "c:\\*.txt", "/s", ">", "c:\\tempdir.tm~"});
   EXPECT_EQ(Get("tempdir.tm~"), "/C\ndir c:\\*.txt /s > c:\\tempdir.tm~\n");

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -153,6 +154,11 @@ struct Case {
   int status;
   std::vector<std::string> messages;  // on standard error, sorted
 };
+
+// A failing case is named, not shown as its bytes.
+void PrintTo(const Case& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class WalkLimits : public ::testing::TestWithParam<Case> {};
 

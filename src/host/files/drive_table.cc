@@ -197,10 +197,9 @@ void AppendShown(std::string& display, std::string_view component) {
 }
 
 // A directory to look into: readable if it may be, else only searchable.
-int OpenDirectory(int at, const char* name) {
-  const int fd = openat(at, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd >= 0) return fd;
-  return openat(at, name, O_PATH | O_DIRECTORY | O_CLOEXEC);
+UniqueFd OpenDirectory(int at, const char* name) {
+  if (UniqueFd fd(openat(at, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC)); fd) return fd;
+  return UniqueFd(openat(at, name, O_PATH | O_DIRECTORY | O_CLOEXEC));
 }
 
 std::string DriveVariable(char letter) {
@@ -326,7 +325,7 @@ HostPath Resolve(const DriveTable& drives, std::string_view dos_path, ResolveDis
   result.path = drives.Root(result.drive);
   const bool shown = display == ResolveDisplay::kShortNames;
   if (shown) result.display = {result.drive, ':', '\\'};
-  UniqueFd fd(OpenDirectory(AT_FDCWD, result.path.c_str()));
+  UniqueFd fd = OpenDirectory(AT_FDCWD, result.path.c_str());
   bool present = static_cast<bool>(fd);
   result.found = present && parts.empty();
   result.parent_found = result.found;
@@ -346,7 +345,7 @@ HostPath Resolve(const DriveTable& drives, std::string_view dos_path, ResolveDis
       result.found = result.parent_found = true;
       break;
     }
-    fd = UniqueFd(OpenDirectory(fd.get(), name.c_str()));
+    fd = OpenDirectory(fd.get(), name.c_str());
     present = static_cast<bool>(fd);
   }
   return result;

@@ -1,4 +1,4 @@
-// The open-file limit checked, and raised where it may be, before a run starts.
+// The open-file limit raised when it is low, and a run refused when too few files may be open.
 #include "host/posix/open_file_limit.h"
 
 #include <sys/resource.h>
