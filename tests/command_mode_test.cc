@@ -14,6 +14,7 @@
 
 #include "support/child_process.h"
 #include "support/run_texts.h"
+#include "support/stand_in.h"
 #include "support/temp_tree.h"
 
 namespace {
@@ -183,19 +184,13 @@ TEST_F(CommandModeBinary, EndsWithAMessage) {
 // A signal that arrives while a listing is made ends the process by that signal, so a run cut
 // short never passes for a complete one. The stand-in interpreter sends it.
 TEST_F(CommandModeBinary, SignalDuringTheListingEndsTheRun) {
-  const fs::path comspec = base_ / "comspec.sh";
-  std::ofstream(comspec)
-      << "#!/bin/sh\n"
-         "file=\"$TALLYGAP_DRIVE_C/${2##*\\\\}\"\n"
-         "case \"$2\" in\n"
-         "  ver*) printf '\\r\\nMS-DOS Version 6.22\\r\\n' > \"$file\" ;;\n"
-         "  dir*) [ -e \"$file\" ] && kill -TERM $(cat \"$TALLYGAP_DRIVE_C/../pid\")\n"
-         "        printf ' V\\r\\n S\\r\\n\\r\\n"
-         "A        TXT           100 05-31-94   6:22a\\r\\n' > \"$file\" ;;\n"
-         "  *) : > \"$file\" ;;\n"
-         "esac\n";
-  fs::permissions(comspec, fs::perms::owner_all);
-  const Outcome run = Run({"E:\\", "/4096"}, "", comspec.string());
+  const std::string comspec = test_support::StandIn(
+      base_ / "comspec.sh",
+      test_support::AnsweringInterpreter(
+          "[ -e \"$file\" ] && kill -TERM $(cat \"$TALLYGAP_DRIVE_C/../pid\")\n"
+          "        printf ' V\\r\\n S\\r\\n\\r\\n"
+          "A        TXT           100 05-31-94   6:22a\\r\\n' > \"$file\""));
+  const Outcome run = Run({"E:\\", "/4096"}, "", comspec);
   EXPECT_EQ(run.signal, SIGTERM);
   EXPECT_EQ(run.out.find("File Type"), std::string::npos);
   EXPECT_TRUE(ScratchEmpty());
@@ -315,21 +310,14 @@ TEST_F(CommandModeBinary, ForeignReports) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const fs::path comspec = base_ / "comspec.sh";
-    std::ofstream(comspec) << "#!/bin/sh\n"
-                              "file=\"$TALLYGAP_DRIVE_C/${2##*\\\\}\"\n"
-                              "case \"$2\" in\n"
-                              "  ver*) printf '\\r\\nMS-DOS Version 6.22\\r\\n' > \"$file\" ;;\n"
-                              "  dir*) printf ' V\\r\\n S\\r\\n\\r\\n%s\\r\\n%s\\r\\n' \""
-                           << c.listing_line << "\" \"" << c.listing_line
-                           << "\" > \"$file\" ;;\n"
-                              "  chkdsk*) printf '%s\\r\\n' '"
-                           << (c.unit != nullptr ? c.unit : "")
-                           << "' > \"$file\" ;;\n"
-                              "  *) : > \"$file\" ;;\n"
-                              "esac\n";
-    fs::permissions(comspec, fs::perms::owner_all);
-    const Outcome run = Run({"E:\\", c.unit != nullptr ? "//" : "/4096"}, "", comspec.string());
+    const std::string line = std::string("\"") + c.listing_line + "\"";
+    const std::string comspec = test_support::StandIn(
+        base_ / "comspec.sh",
+        test_support::AnsweringInterpreter(
+            "printf ' V\\r\\n S\\r\\n\\r\\n%s\\r\\n%s\\r\\n' " + line + " " + line + " > \"$file\"",
+            std::string("printf '%s\\r\\n' '") + (c.unit != nullptr ? c.unit : "") +
+                "' > \"$file\""));
+    const Outcome run = Run({"E:\\", c.unit != nullptr ? "//" : "/4096"}, "", comspec);
     EXPECT_EQ(run.status, c.status) << run.err;
     ASSERT_GE(run.out.size(), c.out_end.size());
     EXPECT_EQ(run.out.substr(run.out.size() - c.out_end.size()), c.out_end);
@@ -342,19 +330,18 @@ TEST_F(CommandModeBinary, ForeignReports) {
 // A program the run starts is ended with it: a stand-in interpreter that hangs, and what it
 // started, are gone when a signal ends the run, and so are the scratch files.
 TEST_F(CommandModeBinary, SignalEndsAHangingStandInAndItsGroup) {
-  const fs::path comspec = base_ / "comspec.sh";
-  std::ofstream(comspec) << "#!/bin/sh\n"
+  const std::string comspec =
+      test_support::StandIn(base_ / "comspec.sh",
                             "sleep 60 &\n"
                             "echo $! > \"$TALLYGAP_DRIVE_C/../sleeper\"\n"
                             "(sleep 0.3; kill -$SIGNAL $(cat \"$TALLYGAP_DRIVE_C/../pid\")) &\n"
-                            "wait\n";
-  fs::permissions(comspec, fs::perms::owner_all);
+                            "wait\n");
   for (const auto& [name, number] :
        {std::pair{"TERM", SIGTERM}, {"INT", SIGINT}, {"HUP", SIGHUP}}) {
     SCOPED_TRACE(name);
     extra_env_ = {std::string("SIGNAL=") + name};
     const auto start = std::chrono::steady_clock::now();
-    const Outcome run = Run({"E:\\", "/4096"}, "", comspec.string());
+    const Outcome run = Run({"E:\\", "/4096"}, "", comspec);
     const auto took = std::chrono::steady_clock::now() - start;
     EXPECT_EQ(run.signal, number);
     EXPECT_LT(took, std::chrono::seconds(10)) << "the run waited for its child";

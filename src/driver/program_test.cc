@@ -269,6 +269,7 @@ TEST_F(CommandModeRun, SizeNotDetectedAndTheListingStays) {
 
 // Refusals print their lines and end before any listing.
 struct Refusal {
+  const char* name;
   const char* tail;
   const char* ver;
   const char* out;
@@ -292,14 +293,15 @@ TEST_P(CommandModeRefusal, EndsBeforeAnyListing) {
 INSTANTIATE_TEST_SUITE_P(
     Tails, CommandModeRefusal,
     ::testing::Values(
-        Refusal{"C:\\DATA /X", nullptr, "Invalid command ...\n", 2},
-        Refusal{"C:\\DATA /", nullptr,
+        Refusal{"UnknownSwitch", "C:\\DATA /X", nullptr, "Invalid command ...\n", 2},
+        Refusal{"SlashWithoutASize", "C:\\DATA /", nullptr,
                 "Invalid cluster size ...\n"
                 "[Size list: 512, 1024, 2048, 4096, 8192, 16384, 32768]\n",
                 2},
-        Refusal{"CD\\X", nullptr, "Invalid filespec - no target drive:\n", 2},
-        Refusal{"C:\\DATA", "\r\nMS-DOS Version 4.01\r\n",
-                "System using MS-DOS Version 4.01 ....\nUnsuitable operating system .... \n", 1}));
+        Refusal{"NoDrive", "CD\\X", nullptr, "Invalid filespec - no target drive:\n", 2},
+        Refusal{"OlderSystem", "C:\\DATA", "\r\nMS-DOS Version 4.01\r\n",
+                "System using MS-DOS Version 4.01 ....\nUnsuitable operating system .... \n", 1}),
+    [](const ::testing::TestParamInfo<Refusal>& param) { return std::string(param.param.name); });
 
 // "/98" skips the version report and allows long names, quoted on every listing command.
 TEST_F(CommandModeRun, LongNamesWithoutSystemCheck) {

@@ -92,8 +92,8 @@ Point SelectDrive(Run& run) {
     s.redonote = false;
   }
   const DriveChoice choice = DriveList(run);
-  if (choice == DriveChoice::exit) return Point::end;
-  if (choice == DriveChoice::letter) {
+  if (choice == DriveChoice::kExit) return Point::end;
+  if (choice == DriveChoice::kLetter) {
     const std::string letter(1, static_cast<char>(s.driveposition));
     s.targetshown = letter + ":";
     s.target = letter + ":\\";
