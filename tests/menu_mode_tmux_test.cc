@@ -290,6 +290,44 @@ TEST_F(MenuModeTmuxTest, AnOpenResultsScreenLetsAnotherRunGoAndKeepsItsOwnListin
 
 namespace {
 
+// The listing removed from the shell of the results screen is gone for the run too: Esc then
+// fails to delete it and C to read it again, each with its error 53 end.
+TEST_F(MenuModeTmuxTest, AListingRemovedFromTheShellIsGoneForTheRun) {
+  struct Case {
+    const char* name;
+    std::vector<const char*> keys;  // after the shell
+    const char* end;
+    const char* status;
+  };
+  const Case cases[] = {
+      {"Esc", {"Escape"}, "TallyGap closed...", "status=0"},
+      {"C", {"c", "Enter"}, "File not found... TallyGap closed.", "status=1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    tmux_.Type("clear; " + binary_);
+    ASSERT_TRUE(tmux_.WaitForText("Select drive:\\directory...  C:")) << PaneText();
+    tmux_.Keys("Enter");
+    ASSERT_TRUE(tmux_.WaitForText("Select cluster size ......")) << PaneText();
+    tmux_.Keys("Enter");
+    ASSERT_TRUE(tmux_.WaitForText("<C> - change cluster")) << PaneText();
+    tmux_.Keys("F2");
+    ASSERT_TRUE(tmux_.WaitForText("Type EXIT to return to TALLYGAP")) << PaneText();
+    ASSERT_TRUE(AtPrompt()) << PaneText();
+    tmux_.Type("rm " + (root_ / "c" / "tempdir.tm~").string() + "; exit");
+    ASSERT_TRUE(tmux_.WaitForText("<C> - change cluster")) << PaneText();
+    for (const char* key : c.keys) tmux_.Keys(key);
+    ASSERT_TRUE(AtPrompt()) << PaneText();
+    EXPECT_TRUE(tmux_.WaitForText(c.end)) << PaneText();
+    tmux_.Type("echo status=$?");
+    EXPECT_TRUE(tmux_.WaitForText(c.status)) << PaneText();
+  }
+}
+
+}  // namespace
+
+namespace {
+
 // A run that must wait for C: says so on the bottom row and puts the row back afterwards.
 TEST_F(MenuModeTmuxTest, WaitingForTheDriveIsShownWithoutBreakingTheScreen) {
   tmux_.Type(binary_);
