@@ -6,6 +6,7 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -404,7 +405,11 @@ TEST_F(MenuModeTmuxTest, AFileSizeLimitIsAFullDisk) {
   tmux_.Keys("Enter");
   ASSERT_TRUE(tmux_.WaitForText("Select cluster size ......")) << PaneText();
   tmux_.Keys("Enter");
-  ASSERT_TRUE(tmux_.WaitForText("status=")) << PaneText();
+  // The row the shell prints once the run is over (the typed command holds "status=" too).
+  ASSERT_TRUE(tmux_.WaitForRows([](const std::vector<std::string>& rows) {
+    return std::any_of(rows.begin(), rows.end(),
+                       [](const std::string& row) { return row.starts_with("status="); });
+  })) << PaneText();
   const std::string pane = PaneText();
   EXPECT_NE(pane.find("\nDisk full (error 61): drive C: has no room left\nstatus=2\n"),
             std::string::npos)
