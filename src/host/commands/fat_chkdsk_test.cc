@@ -113,8 +113,9 @@ TEST(FatChkdskTest, LoopsAreFoundInStepsProportionalToTheirChains) {
   if (!test_support::FatToolsAvailable()) GTEST_SKIP() << "dosfstools and mtools are needed";
   FatImage made(16, 8192, 1);
   std::string bytes = test_support::Shell("cat '" + made.path() + "'");
-  const auto le16 = [&](std::size_t at) {
-    return static_cast<unsigned char>(bytes[at]) | static_cast<unsigned char>(bytes[at + 1]) << 8;
+  const auto le16 = [&](std::size_t at) -> std::size_t {
+    return std::size_t{static_cast<unsigned char>(bytes[at])} |
+           std::size_t{static_cast<unsigned char>(bytes[at + 1])} << 8;
   };
   const auto put16 = [&](std::size_t at, std::uint32_t value) {
     bytes[at] = static_cast<char>(value & 0xFF);

@@ -66,6 +66,7 @@ struct Record {
   dev_t folder_device = 0;  // the folder the file was made in, when it could be looked at
   ino_t folder_inode = 0;
   unsigned long added = 0;  // the order of the records, so that a full table drops its oldest
+  bool noted = false;       // its name reached it at NoteNames
 };
 
 std::array<Record, 8> records;
@@ -136,6 +137,7 @@ void Drop(Record& record, bool remove_name) {
   ::close(record.fd);
   record.fd = -1;
   record.path[0] = '\0';
+  record.noted = false;
 }
 
 }  // namespace
@@ -249,6 +251,19 @@ bool Remove(const std::string& host_path) {
 void RemoveAll() {
   for (Record& record : records) {
     if (record.fd >= 0) Drop(record, true);
+  }
+}
+
+void NoteNames() {
+  for (Record& record : records) record.noted = record.fd >= 0 && StillNamed(record);
+}
+
+void ForgetRemoved() {
+  for (Record& record : records) {
+    if (!record.noted) continue;
+    record.noted = false;
+    struct stat named {};
+    if (::lstat(record.path.data(), &named) != 0 && errno == ENOENT) Drop(record, false);
   }
 }
 

@@ -55,6 +55,13 @@ bool Remove(const std::string& host_path);
 /// Removes every recorded file whose name still is the recorded file (the ends of a run that
 /// never reach the program's own deletions). Async-signal-safe.
 void RemoveAll();
+/// Notes which recorded files their names still reach, before a command the user may remove
+/// them with (the shell of the results screen).
+void NoteNames();
+/// Forgets the files noted whose names now reach nothing: removed by the command, as the user
+/// meant, they are missing to the run from now on. A name another file took meanwhile (another
+/// run's) keeps its record.
+void ForgetRemoved();
 
 }  // namespace own_files
 

@@ -13,6 +13,7 @@
 #include <functional>
 
 #include "host/dos_error.h"
+#include "host/files/own_files.h"
 #include "host/posix/signals.h"
 #include "support/temp_tree.h"
 
@@ -375,6 +376,41 @@ TEST_F(RealFilesTest, ReadOnlyDriveCIsNamedWithItsFolder) {
   waitpid(pid, &status, 0);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 7);
+}
+
+// A redirect file whose name is removed while a command runs (the user's shell) is gone for
+// the run too; one whose name another file took meanwhile stays the run's own, and a name
+// removed between commands (by another run that ended) is no removal the run sees.
+TEST_F(RealFilesTest, RedirectFilesRemovedDuringACommandAreMissingAfterIt) {
+  const std::string name = root_ + "/tempdir.tm~";
+  const auto listing = [&] {
+    auto writer = files_.Redirect("c:\\tempdir.tm~", false);
+    writer->Write("ours\r\n");
+    writer->Close();
+  };
+  listing();
+  own_files::NoteNames();
+  ASSERT_EQ(unlink(name.c_str()), 0);
+  own_files::ForgetRemoved();
+  EXPECT_FALSE(files_.Exists("c:\\tempdir.tm~"));
+  EXPECT_EQ(ErrorOf([&] { files_.OpenLines("c:\\tempdir.tm~"); }), 53);
+  EXPECT_EQ(ErrorOf([&] { files_.Delete("c:\\tempdir.tm~"); }), 53);
+
+  listing();
+  own_files::NoteNames();
+  ASSERT_EQ(unlink(name.c_str()), 0);
+  Put("tempdir.tm~", "another run's listing");
+  own_files::ForgetRemoved();
+  EXPECT_EQ(files_.OpenLines("c:\\tempdir.tm~")->ReadLine(), "ours");
+  files_.Delete("c:\\tempdir.tm~");
+  EXPECT_EQ(tree_.Get("tempdir.tm~"), "another run's listing");
+
+  listing();
+  ASSERT_EQ(unlink(name.c_str()), 0);
+  own_files::NoteNames();
+  own_files::ForgetRemoved();
+  EXPECT_EQ(files_.OpenLines("c:\\tempdir.tm~")->ReadLine(), "ours");
+  files_.Delete("c:\\tempdir.tm~");
 }
 
 }  // namespace
