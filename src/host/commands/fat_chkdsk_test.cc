@@ -112,7 +112,7 @@ TEST(FatDamageTest, RandomDamageNeverCrashesOrHangs) {
 class PatchedFat16 {
  public:
   PatchedFat16() : made_(16, 8192, 1), bytes_(test_support::Shell("cat '" + made_.path() + "'")) {
-    fat_ = Le16(14) * 512u;
+    fat_ = Le16(14) * 512;
     root_ = fat_ + std::size_t{static_cast<unsigned char>(bytes_[16])} * Le16(22) * 512;
   }
   void SetFat(std::uint32_t cluster, std::uint32_t value) { Put16(fat_ + 2 * cluster, value); }
@@ -132,8 +132,9 @@ class PatchedFat16 {
   }
 
  private:
-  std::uint32_t Le16(std::size_t at) const {
-    return static_cast<unsigned char>(bytes_[at]) | static_cast<unsigned char>(bytes_[at + 1]) << 8;
+  std::size_t Le16(std::size_t at) const {
+    return std::size_t{static_cast<unsigned char>(bytes_[at])} |
+           std::size_t{static_cast<unsigned char>(bytes_[at + 1])} << 8;
   }
   void Put16(std::size_t at, std::uint32_t value) {
     bytes_[at] = static_cast<char>(value & 0xFF);
