@@ -15,15 +15,16 @@
 #include <atomic>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <map>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "support/child_process.h"
 #include "support/expected_table.h"
+#include "support/stand_in.h"
 #include "support/temp_tree.h"
 
 namespace {
@@ -67,6 +68,18 @@ class HostileTreesTest : public ::testing::Test {
     // A run that hangs on a pipe ends the test instead of holding it.
     const test_support::ChildResult run = test_support::RunChild(
         {.argv = argv, .environment = &entries, .file_size_limit = file_limit});
+    EXPECT_FALSE(run.timed_out);
+    return {run.signal != 0 ? 128 + run.signal : run.status, run.out, run.err};
+  }
+
+  /// Runs tallygap-host on one command line, with the drives of Run.
+  Outcome RunHostTool(const std::string& line, const std::map<std::string, std::string>& env) {
+    std::vector<std::string> entries = {"PATH=/usr/bin:/bin", "TZ=UTC",
+                                        "TALLYGAP_DRIVE_C=" + tree_.Path("c"),
+                                        "TALLYGAP_DRIVE_E=" + tree_.Path("e")};
+    for (const auto& [name, value] : env) entries.push_back(name + "=" + value);
+    const test_support::ChildResult run = test_support::RunChild(
+        {.argv = {TALLYGAP_BINARY_DIR "/tallygap-host", line}, .environment = &entries});
     EXPECT_FALSE(run.timed_out);
     return {run.signal != 0 ? 128 + run.signal : run.status, run.out, run.err};
   }
@@ -181,6 +194,63 @@ TEST_F(HostileTreesTest, FilesChangingDuringTheWalk) {
   EXPECT_TRUE(CEmpty());
 }
 
+// Folders renamed, moved away and swapped for links to a folder outside the drive while the
+// walk runs, on one thread and on several: no run crashes or hangs, nothing outside the drive
+// is listed or counted, and every file counted is one of the tree's.
+TEST_F(HostileTreesTest, FoldersSwappedForOutsideLinksDuringTheWalk) {
+  constexpr int kFolders = 60;
+  constexpr int kFilesPerFolder = 100;
+  for (int d = 0; d < kFolders; ++d) {
+    for (int f = 0; f < kFilesPerFolder; ++f) {
+      const std::string folder = "e/d" + std::to_string(d) + (f % 2 == 0 ? "" : "/s");
+      Put(folder + "/f" + std::to_string(f), 10);
+    }
+  }
+  for (int f = 0; f < 50; ++f) Put("outside/o" + std::to_string(f), 77777);
+  std::atomic<bool> stop = false;
+  std::thread churn([&] {
+    for (std::size_t n = 0; !stop; ++n) {
+      const std::string folder = E("d" + std::to_string(n % kFolders));
+      const std::string inner = E("d" + std::to_string((n * 7 + 3) % kFolders) + "/s");
+      std::error_code ignored;
+      fs::rename(folder, folder + ".away", ignored);
+      fs::create_directory_symlink("../outside", folder, ignored);
+      fs::rename(inner, inner + ".away", ignored);
+      fs::create_directory_symlink("../../outside", inner, ignored);
+      std::this_thread::yield();
+      fs::remove(inner, ignored);
+      fs::rename(inner + ".away", inner, ignored);
+      fs::remove(folder, ignored);
+      fs::rename(folder + ".away", folder, ignored);
+    }
+  });
+  for (const char* threads : {"1", "4"}) {
+    for (int round = 0; round < 3; ++round) {
+      SCOPED_TRACE(std::string(threads) + " threads, round " + std::to_string(round));
+      const std::map<std::string, std::string> env = {{"TALLYGAP_THREADS", threads}};
+      const Outcome table = Run({"E:\\", "/4096"}, env);
+      ASSERT_TRUE(table.status == 0 || table.status == 1) << table.status << table.err;
+      const std::size_t all = table.out.rfind(" All files ");
+      ASSERT_NE(all, std::string::npos) << table.out;
+      std::istringstream row(table.out.substr(all + 11));
+      std::string allocated, wasted, percent;
+      long count = -1;
+      row >> allocated >> wasted >> percent >> count;
+      std::erase(allocated, ',');
+      EXPECT_LE(count, kFolders * kFilesPerFolder);
+      EXPECT_EQ(std::stoll(allocated), count * 4096LL);  // each of the tree's files is one cluster
+
+      const Outcome listing = RunHostTool("DIR E:\\ /S /A", env);
+      EXPECT_TRUE(listing.status == 0 || listing.status == 1) << listing.status << listing.err;
+      EXPECT_EQ(listing.out.find("77,777"), std::string::npos);
+      EXPECT_EQ(listing.err.find("terminate"), std::string::npos) << listing.err;
+    }
+  }
+  stop = true;
+  churn.join();
+  EXPECT_TRUE(CEmpty());
+}
+
 // Settings of the run that try to turn a message into control sequences or to leave files
 // behind in C: get a plain one-line answer.
 TEST_F(HostileTreesTest, HostileSettingsAreRefusedPlainly) {
@@ -238,15 +308,13 @@ TEST_F(HostileTreesTest, PlantedScratchNamesInCAreNeverFollowed) {
   Put("victim", 8);
   const std::string victim = tree_.Path("victim");
   const std::string leak = tree_.Path("leak");
-  const fs::path comspec = tree_.Path("comspec.sh");
   // A stand-in that writes the file through its name, following any link there, as a shell
   // would; the listing itself comes from the program's host tool.
-  std::ofstream(comspec) << "#!/bin/sh\n"
-                            "file=\"${2##*\\\\}\"\n"
-                            "TALLYGAP_COMSPEC= exec " TALLYGAP_BINARY_DIR
-                            "/tallygap-host \"${2%%>*}\" > "
-                            "\"$TALLYGAP_DRIVE_C/$file\"\n";
-  fs::permissions(comspec, fs::perms::owner_all);
+  const std::string comspec = test_support::StandIn(tree_.Path("comspec.sh"),
+                                                    "file=\"${2##*\\\\}\"\n"
+                                                    "TALLYGAP_COMSPEC= exec " TALLYGAP_BINARY_DIR
+                                                    "/tallygap-host \"${2%%>*}\" > "
+                                                    "\"$TALLYGAP_DRIVE_C/$file\"\n");
   for (const bool stand_in : {false, true}) {
     SCOPED_TRACE(stand_in ? "stand-in interpreter" : "own interpreter");
     for (const char* name : {"~tmp.tmp", "tmp.tm~", "tempdir.tm~", "tempchk.tm~"}) {
@@ -255,7 +323,7 @@ TEST_F(HostileTreesTest, PlantedScratchNamesInCAreNeverFollowed) {
     }
     ASSERT_EQ(symlink(leak.c_str(), tree_.Path("c/tallygap.log").c_str()), 0);
     std::map<std::string, std::string> env;
-    if (stand_in) env["TALLYGAP_COMSPEC"] = comspec.string();
+    if (stand_in) env["TALLYGAP_COMSPEC"] = comspec;
     const Outcome run = Run({"E:\\", "//"}, env);
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.out.find(" All files "), std::string::npos) << run.out;

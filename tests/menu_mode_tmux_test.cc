@@ -350,3 +350,31 @@ TEST_F(MenuModeTmuxTest, LinkPlantedAtTheLogIsNeverWrittenThrough) {
 }
 
 }  // namespace
+
+namespace {
+
+// A file-size limit that the listing outgrows is a full C:: the run ends with the message,
+// the terminal restored and no scratch file left.
+TEST_F(MenuModeTmuxTest, AFileSizeLimitIsAFullDisk) {
+  for (int i = 0; i < 150; ++i) Put(root_ / "c" / ("file" + std::to_string(i) + ".txt"), 10);
+  // A small environment, so that SET's output stays within the limit and the listing is
+  // what outgrows it (2,048 bytes: the shell counts blocks of 512).
+  tmux_.Type(
+      "ulimit -S -f 4; env -i PATH=\"$PATH\" TERM=\"$TERM\" LC_ALL=C.UTF-8 TALLYGAP_DRIVE_C=" +
+      (root_ / "c").string() + " " + binary_ + "; echo status=$?");
+  ASSERT_TRUE(tmux_.WaitForText("Select drive:\\directory...  C:")) << PaneText();
+  tmux_.Keys("Enter");
+  ASSERT_TRUE(tmux_.WaitForText("Select cluster size ......")) << PaneText();
+  tmux_.Keys("Enter");
+  ASSERT_TRUE(tmux_.WaitForText("status=")) << PaneText();
+  const std::string pane = PaneText();
+  EXPECT_NE(pane.find("\nDisk full (error 61): drive C: has no room left\nstatus=2\n"),
+            std::string::npos)
+      << pane;
+  EXPECT_EQ(tmux_.Format("#{alternate_on}#{cursor_flag}"), "01");
+  for (const char* name : {"~tmp.tmp", "tmp.tm~", "tempdir.tm~", "tempchk.tm~"})
+    EXPECT_FALSE(fs::exists(root_ / "c" / name)) << name;
+  ExpectTerminalRestored();
+}
+
+}  // namespace

@@ -13,10 +13,12 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "support/child_process.h"
+#include "support/fat_image.h"
 #include "support/temp_tree.h"
 
 namespace {
@@ -154,6 +156,11 @@ struct Case {
   std::vector<std::string> messages;  // on standard error, sorted
 };
 
+// A failing case is named, not shown as its bytes.
+void PrintTo(const Case& c, std::ostream* out) {
+  *out << c.name;
+}
+
 class WalkLimits : public ::testing::TestWithParam<Case> {};
 
 TEST_P(WalkLimits, CountsEveryFileItCanReadAndSaysTheRest) {
@@ -195,6 +202,58 @@ TEST(OpenFileLimit, TooFewIsRefusedAtStartAndASoftOneIsRaised) {
   EXPECT_EQ(raised.status, 0) << raised.err;
   EXPECT_EQ(AllFilesFigures(raised.out), Grouped(tree.allocated) + " " + Grouped(tree.wasted) +
                                              " " + std::to_string(tree.files));
+}
+
+// Each FAT volume drive holds a descriptor for the whole run: a limit too low for them and the
+// walk is refused at start, naming them; at the limit they leave, every file is counted.
+TEST(OpenFileLimit, VolumeDrivesCountTowardsIt) {
+  if (!test_support::FatToolsAvailable()) GTEST_SKIP() << "dosfstools and mtools are needed";
+  const test_support::FatImage image(12, 200);
+  Tree tree;
+  Chain(tree, 3, 1);
+  struct Limit {
+    int volumes;
+    rlim_t descriptors;
+    std::string refusal;  // empty: the run counts E:'s files
+  };
+  const Limit cases[] = {
+      {1, 10,
+       "TALLYGAP needs 11 files open at once, 1 of them for the FAT volume drive; "
+       "this process may open 10 (ulimit -n).\n"},
+      {4, 10,
+       "TALLYGAP needs 14 files open at once, 4 of them for the FAT volume drives; "
+       "this process may open 10 (ulimit -n).\n"},
+      {4, 14, ""},
+      {22, 26,
+       "TALLYGAP needs 32 files open at once, 22 of them for the FAT volume drives; "
+       "this process may open 26 (ulimit -n).\n"},
+      {22, 32, ""},
+  };
+  const std::string letters = "ABDFGHIJKLMNOPQRSTUVWXYZ";  // all but C: and E:
+  for (const Limit& c : cases) {
+    SCOPED_TRACE(std::to_string(c.volumes) + " volumes, ulimit -n " +
+                 std::to_string(c.descriptors));
+    std::vector<std::string> env = {"PATH=/usr/bin:/bin", "TZ=UTC",
+                                    "TALLYGAP_DRIVE_C=" + tree.base() + "/c",
+                                    "TALLYGAP_DRIVE_E=" + tree.base() + "/e"};
+    for (int i = 0; i < c.volumes; ++i)
+      env.push_back(std::string("TALLYGAP_DRIVE_") + letters[static_cast<std::size_t>(i)] + "=" +
+                    image.path());
+    const Outcome outcome = test_support::RunChild({
+        .argv = {TALLYGAP_BINARY_DIR "/tallygap", "E:\\", "/4096"},
+        .environment = &env,
+        .descriptor_limit = c.descriptors,
+    });
+    EXPECT_EQ(outcome.err, c.refusal);
+    if (!c.refusal.empty()) {
+      EXPECT_EQ(outcome.status, 1);
+      EXPECT_EQ(outcome.out, "");
+      continue;
+    }
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(AllFilesFigures(outcome.out), Grouped(tree.allocated) + " " + Grouped(tree.wasted) +
+                                                " " + std::to_string(tree.files));
+  }
 }
 
 // Whether the tests run under a sanitizer, whose shadow memory no address-space limit takes.

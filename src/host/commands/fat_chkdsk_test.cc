@@ -106,6 +106,53 @@ TEST(FatDamageTest, RandomDamageNeverCrashesOrHangs) {
   EXPECT_GT(opened, 100);
 }
 
+// Looping chains cost steps in proportion to their own length, not to the size of the volume:
+// 100 files on loops of two clusters and one on a loop of 1,000, on a FAT16 volume of 16,000
+// clusters (walking each chain up to the count of clusters would take 1.6 million steps).
+TEST(FatChkdskTest, LoopsAreFoundInStepsProportionalToTheirChains) {
+  if (!test_support::FatToolsAvailable()) GTEST_SKIP() << "dosfstools and mtools are needed";
+  FatImage made(16, 8192, 1);
+  std::string bytes = test_support::Shell("cat '" + made.path() + "'");
+  const auto le16 = [&](std::size_t at) {
+    return static_cast<unsigned char>(bytes[at]) | static_cast<unsigned char>(bytes[at + 1]) << 8;
+  };
+  const auto put16 = [&](std::size_t at, std::uint32_t value) {
+    bytes[at] = static_cast<char>(value & 0xFF);
+    bytes[at + 1] = static_cast<char>(value >> 8 & 0xFF);
+  };
+  const std::size_t fat = le16(14) * 512u;
+  const std::size_t root =
+      fat + std::size_t{static_cast<unsigned char>(bytes[16])} * le16(22) * 512;
+  const auto file = [&](int index, std::uint32_t first, std::uint32_t loop) {
+    const std::size_t at = root + 32 * static_cast<std::size_t>(index);
+    char name[16];
+    std::snprintf(name, sizeof name, "LOOP%04d TXT", index);
+    bytes.replace(at, 11, name, 11);
+    bytes[at + 11] = static_cast<char>(kFatArchive);
+    put16(at + 26, first);
+    put16(at + 28, 1536);  // three clusters' worth
+    for (std::uint32_t c = first; c + 1 < first + loop; ++c) put16(fat + 2 * c, c + 1);
+    put16(fat + 2 * (first + loop - 1), first);
+  };
+  std::uint64_t chained = 0;
+  for (int i = 0; i < 100; ++i, chained += 2) file(i, 2 + 2 * static_cast<std::uint32_t>(i), 2);
+  file(100, 1000, 1000);
+  chained += 1000;
+  test_support::TempTree tree("fatloops");
+  tree.Put("loops.img", bytes);
+  const auto volume = FatVolume::Open(tree.Path("loops.img"));
+  ASSERT_GT(volume->total_clusters(), 16000u);
+  const DiskFigures figures = FatDiskFigures(*volume);
+  ASSERT_TRUE(figures.contents.has_value());
+  EXPECT_EQ(figures.contents->user_files, 101u);
+  EXPECT_EQ(figures.contents->user_bytes, 101u * 1536);  // each counted by its size
+  std::vector<FatEntry> entries;
+  ASSERT_TRUE(volume->ReadDirectory(volume->Root(), entries));
+  std::string read;
+  for (const FatEntry& entry : entries) EXPECT_FALSE(volume->ReadFile(entry, read));
+  EXPECT_LE(volume->chain_steps(), 2 * 4 * chained);  // CHKDSK's walks, then the reads'
+}
+
 TEST(FatChkdskTest, FiguresAgreeWithMtools) {
   if (!test_support::FatToolsAvailable()) GTEST_SKIP() << "dosfstools and mtools are needed";
   struct Case {

@@ -207,68 +207,109 @@ void FatVolume::Load(int partition) {
 }
 
 bool FatVolume::LoadBootSector(std::uint64_t offset, std::string& why) {
-  unsigned char boot[512];
-  if (!ReadAt(offset, boot, sizeof boot)) {
+  unsigned char sector[512];
+  if (!ReadAt(offset, sector, sizeof sector)) {
     why = "truncated: no boot sector";
     return false;
   }
-  const std::uint32_t sector_bytes = Le16(boot + 11);
-  const std::uint32_t per_cluster = boot[13];
-  const std::uint32_t reserved = Le16(boot + 14);
-  const std::uint32_t fats = boot[16];
-  const std::uint32_t root_entries = Le16(boot + 17);
+  const BootFields boot = DecodeBootSector(sector);
+  if (!TakeGeometry(boot, offset, why) ||
+      !LoadFat(offset + std::uint64_t{boot.reserved} * boot.sector_bytes, why))
+    return false;
+  ReadLabel();
+  return true;
+}
+
+FatVolume::BootFields FatVolume::DecodeBootSector(const unsigned char* boot) {
+  BootFields fields;
+  fields.jump = boot[0] == 0xE9 || (boot[0] == 0xEB && boot[2] == 0x90);
+  fields.sector_bytes = Le16(boot + 11);
+  fields.per_cluster = boot[13];
+  fields.reserved = Le16(boot + 14);
+  fields.fats = boot[16];
+  fields.root_entries = Le16(boot + 17);
   const std::uint32_t total16 = Le16(boot + 19);
-  const std::uint32_t fat16_size = Le16(boot + 22);
-  const std::uint32_t total = total16 != 0 ? total16 : Le32(boot + 32);
-  const std::uint32_t fat_sectors = fat16_size != 0 ? fat16_size : Le32(boot + 36);
-  const bool jump = boot[0] == 0xE9 || (boot[0] == 0xEB && boot[2] == 0x90);
-  if (!jump ||
+  fields.media = boot[21];
+  fields.fat16_size = Le16(boot + 22);
+  fields.total = total16 != 0 ? total16 : Le32(boot + 32);
+  fields.fat_sectors = fields.fat16_size != 0 ? fields.fat16_size : Le32(boot + 36);
+  fields.root_cluster = Le32(boot + 44);
+  // The extended fields follow the FAT32 fields on FAT32, the common ones elsewhere.
+  for (const int at : {36, 64}) {
+    const unsigned char* extended = boot + at;
+    Extended& into = at == 36 ? fields.small : fields.large;
+    into.present = extended[2] == 0x29;
+    into.serial = Le32(extended + 3);
+    into.label = StoredLabel(extended + 7);
+  }
+  return fields;
+}
+
+bool FatVolume::TakeGeometry(const BootFields& boot, std::uint64_t offset, std::string& why) {
+  const std::uint32_t sector_bytes = boot.sector_bytes;
+  if (!boot.jump ||
       (sector_bytes != 512 && sector_bytes != 1024 && sector_bytes != 2048 &&
        sector_bytes != 4096) ||
-      !PowerOfTwo(per_cluster) || reserved == 0 || fats == 0 || fat_sectors == 0 || total == 0 ||
-      (boot[21] != 0xF0 && boot[21] < 0xF8)) {
+      !PowerOfTwo(boot.per_cluster) || boot.reserved == 0 || boot.fats == 0 ||
+      boot.fat_sectors == 0 || boot.total == 0 || (boot.media != 0xF0 && boot.media < 0xF8)) {
     why = "no FAT boot sector";
     return false;
   }
   const std::uint64_t root_sectors =
-      (std::uint64_t{root_entries} * 32 + sector_bytes - 1) / sector_bytes;
-  const std::uint64_t first_data = reserved + std::uint64_t{fats} * fat_sectors + root_sectors;
-  if (first_data >= total) {
+      (std::uint64_t{boot.root_entries} * 32 + sector_bytes - 1) / sector_bytes;
+  const std::uint64_t fats_end = boot.reserved + std::uint64_t{boot.fats} * boot.fat_sectors;
+  const std::uint64_t first_data = fats_end + root_sectors;
+  if (first_data >= boot.total) {
     why = "no FAT boot sector";
     return false;
   }
-  const std::uint64_t clusters = (total - first_data) / per_cluster;
-  type_ = clusters < 4085 ? FatType::kFat12 : clusters < 65525 ? FatType::kFat16 : FatType::kFat32;
-  if (type_ == FatType::kFat32 && (root_entries != 0 || fat16_size != 0 || clusters > 0x0FFFFFF5)) {
+  const std::uint64_t clusters = (boot.total - first_data) / boot.per_cluster;
+  const FatType type = clusters < 4085    ? FatType::kFat12
+                       : clusters < 65525 ? FatType::kFat16
+                                          : FatType::kFat32;
+  if (type == FatType::kFat32 &&
+      (boot.root_entries != 0 || boot.fat16_size != 0 || clusters > 0x0FFFFFF5)) {
     why = "no FAT boot sector";
     return false;
   }
-  const unsigned bits = type_ == FatType::kFat12 ? 12 : type_ == FatType::kFat16 ? 16 : 32;
-  const std::uint64_t fat_bytes = std::uint64_t{fat_sectors} * sector_bytes;
-  if ((clusters + 2) * bits > fat_bytes * 8) {
+  const unsigned bits = type == FatType::kFat12 ? 12 : type == FatType::kFat16 ? 16 : 32;
+  if ((clusters + 2) * bits > std::uint64_t{boot.fat_sectors} * sector_bytes * 8) {
     why = "the FAT is too small for the volume";
     return false;
   }
-  if (offset + std::uint64_t{total} * sector_bytes > file_size_) {
+  if (offset + std::uint64_t{boot.total} * sector_bytes > file_size_) {
     why = "truncated: the volume is larger than the file";
     return false;
   }
+  const std::uint32_t root_cluster = type == FatType::kFat32 ? boot.root_cluster : 0;
+  if (type == FatType::kFat32 && (root_cluster < 2 || root_cluster >= clusters + 2)) {
+    why = "the root directory lies outside the volume";
+    return false;
+  }
+  type_ = type;
   volume_offset_ = offset;
   sector_bytes_ = sector_bytes;
-  cluster_bytes_ = per_cluster * sector_bytes;
+  cluster_bytes_ = boot.per_cluster * sector_bytes;
   cluster_count_ = static_cast<std::uint32_t>(clusters);
-  root_offset_ = offset + (reserved + std::uint64_t{fats} * fat_sectors) * sector_bytes;
-  root_entries_ = root_entries;
+  root_offset_ = offset + fats_end * sector_bytes;
+  root_entries_ = boot.root_entries;
+  root_cluster_ = root_cluster;
   data_offset_ = offset + first_data * sector_bytes;
-  const unsigned char* extended = boot + (type_ == FatType::kFat32 ? 64 : 36);
-  if (type_ == FatType::kFat32) root_cluster_ = Le32(boot + 44);
-  if (extended[2] == 0x29) {
-    serial_ = Le32(extended + 3);
-    label_ = StoredLabel(extended + 7);
-    if (label_ == "NO NAME") label_.clear();
+  const Extended& extended = type == FatType::kFat32 ? boot.large : boot.small;
+  if (extended.present) {
+    serial_ = extended.serial;
+    label_ = extended.label == "NO NAME" ? std::string() : extended.label;
   }
-  fat_.resize(static_cast<std::size_t>((clusters + 2) * bits / 8 + 1));
-  if (!ReadAt(offset + std::uint64_t{reserved} * sector_bytes, fat_.data(), fat_.size() - 1)) {
+  return true;
+}
+
+bool FatVolume::LoadFat(std::uint64_t fat_offset, std::string& why) {
+  const unsigned bits = type_ == FatType::kFat12 ? 12 : type_ == FatType::kFat16 ? 16 : 32;
+  // Up to the byte holding the last entry's last bits, and a zero after it for FAT12's reads
+  // of two bytes.
+  const std::uint64_t fat_bytes = ((std::uint64_t{cluster_count_} + 2) * bits + 7) / 8;
+  fat_.resize(static_cast<std::size_t>(fat_bytes + 1));
+  if (!ReadAt(fat_offset, fat_.data(), fat_bytes)) {
     why = "truncated: the FAT cannot be read";
     return false;
   }
@@ -281,11 +322,6 @@ bool FatVolume::LoadBootSector(std::uint64_t offset, std::string& why) {
     if (next == 0) ++free_clusters_;
     if (next == bad_mark) ++bad_clusters_;
   }
-  if (type_ == FatType::kFat32 && (root_cluster_ < 2 || root_cluster_ >= cluster_count_ + 2)) {
-    why = "the root directory lies outside the volume";
-    return false;
-  }
-  ReadLabel();
   return true;
 }
 
@@ -302,26 +338,41 @@ std::uint32_t FatVolume::Next(std::uint32_t cluster) const {
   return 0;
 }
 
-bool FatVolume::Chain(std::uint32_t first, std::vector<std::uint32_t>& clusters) const {
+// Brent's method finds a loop: the walk keeps one cluster it passed, moved up to where it is
+// after 1, 2, 4, 8 ... steps; once that cluster lies on the loop and the stride is as long as the
+// loop, the walk comes back to it. So a loop is found within a few times the chain's length, with
+// no memory per cluster.
+bool FatVolume::Chain(std::uint32_t first, std::size_t keep, std::vector<std::uint32_t>& clusters,
+                      std::uint64_t& length) const {
   clusters.clear();
+  length = 0;
   const std::uint32_t end_mark = type_ == FatType::kFat12   ? 0xFF8
                                  : type_ == FatType::kFat16 ? 0xFFF8
                                                             : 0x0FFFFFF8;
+  std::uint32_t kept = 0;  // no cluster yet: 0 is never one of a chain
+  std::uint64_t stride = 1;
+  std::uint64_t since_kept = 0;
   std::uint32_t cluster = first;
   while (cluster < end_mark) {
-    // A chain longer than the volume has clusters has looped.
-    if (cluster < 2 || cluster >= cluster_count_ + 2 || clusters.size() >= cluster_count_)
-      return false;
-    clusters.push_back(cluster);
+    if (cluster < 2 || cluster >= cluster_count_ + 2 || cluster == kept) return false;
+    if (clusters.size() < keep) clusters.push_back(cluster);
+    ++length;
+    if (++since_kept == stride) {
+      kept = cluster;
+      stride *= 2;
+      since_kept = 0;
+    }
+    ++chain_steps_;
     cluster = Next(cluster);
   }
   return true;
 }
 
 bool FatVolume::ChainLength(std::uint32_t first, std::uint32_t& length) const {
-  std::vector<std::uint32_t> clusters;
-  if (!Chain(first, clusters)) return false;
-  length = static_cast<std::uint32_t>(clusters.size());
+  std::vector<std::uint32_t> none;
+  std::uint64_t clusters = 0;
+  if (!Chain(first, 0, none, clusters)) return false;
+  length = static_cast<std::uint32_t>(clusters);
   return true;
 }
 
@@ -339,6 +390,15 @@ bool FatVolume::ReadClusters(const std::vector<std::uint32_t>& clusters, std::st
   return true;
 }
 
+// A directory's clusters, refused when they hold more than a directory can.
+bool FatVolume::ReadDirectoryClusters(std::uint32_t first, std::string& bytes) const {
+  std::vector<std::uint32_t> clusters;
+  std::uint64_t length = 0;
+  const std::size_t largest = kLargestDirectory / cluster_bytes_;
+  return Chain(first, largest + 1, clusters, length) && length > 0 && length <= largest &&
+         ReadClusters(clusters, bytes);
+}
+
 FatEntry FatVolume::Root() const {
   FatEntry root;
   root.attributes = kFatDirectory;
@@ -353,12 +413,8 @@ bool FatVolume::ReadDirectory(const FatEntry& directory, std::vector<FatEntry>& 
     bytes.resize(std::size_t{root_entries_} * kEntryBytes);
     if (!ReadAt(root_offset_, bytes.data(), bytes.size())) return false;
   } else {
-    std::vector<std::uint32_t> clusters;
     const std::uint32_t first = directory.cluster == 0 ? root_cluster_ : directory.cluster;
-    if (!Chain(first, clusters) || clusters.empty() ||
-        std::uint64_t{clusters.size() - 1} * cluster_bytes_ >= kLargestDirectory ||
-        !ReadClusters(clusters, bytes))
-      return false;
+    if (!ReadDirectoryClusters(first, bytes)) return false;
   }
   LongNameCollector long_names;
   const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
@@ -393,9 +449,12 @@ bool FatVolume::ReadDirectory(const FatEntry& directory, std::vector<FatEntry>& 
 bool FatVolume::ReadFile(const FatEntry& file, std::string& bytes) const {
   bytes.clear();
   if (file.size == 0) return true;
+  // The clusters past those the size needs are followed, not read.
   std::vector<std::uint32_t> clusters;
-  if (!Chain(file.cluster, clusters) ||
-      std::uint64_t{clusters.size()} * cluster_bytes_ < file.size || !ReadClusters(clusters, bytes))
+  std::uint64_t length = 0;
+  const std::size_t needed = (std::size_t{file.size} + cluster_bytes_ - 1) / cluster_bytes_;
+  if (!Chain(file.cluster, needed, clusters, length) || length * cluster_bytes_ < file.size ||
+      !ReadClusters(clusters, bytes))
     return false;
   bytes.resize(file.size);
   return true;
@@ -409,7 +468,10 @@ void FatVolume::ReadLabel() {
     if (!ReadAt(root_offset_, bytes.data(), bytes.size())) return;
   } else {
     std::vector<std::uint32_t> clusters;
-    if (!Chain(root_cluster_, clusters) || !ReadClusters(clusters, bytes)) return;
+    std::uint64_t length = 0;
+    if (!Chain(root_cluster_, kLargestDirectory / cluster_bytes_, clusters, length) ||
+        !ReadClusters(clusters, bytes))
+      return;
   }
   const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
   for (std::size_t at = 0; at + kEntryBytes <= bytes.size(); at += kEntryBytes) {

@@ -82,13 +82,46 @@ class FatVolume {
   /// The number of clusters of a chain; false when it loops, leaves the volume or meets a free
   /// or bad cluster.
   bool ChainLength(std::uint32_t first, std::uint32_t& length) const;
+  /// The FAT entries followed along chains since the volume was opened: the cost of the walks.
+  std::uint64_t chain_steps() const { return chain_steps_; }
 
  private:
   FatVolume() = default;
   void Load(int partition);
+  // A boot sector's fields as stored, before they are checked.
+  struct Extended {
+    bool present = false;
+    std::uint32_t serial = 0;
+    std::string label;
+  };
+  struct BootFields {
+    bool jump = false;
+    std::uint32_t sector_bytes = 0;
+    std::uint32_t per_cluster = 0;
+    std::uint32_t reserved = 0;
+    std::uint32_t fats = 0;
+    std::uint32_t root_entries = 0;
+    unsigned char media = 0;
+    std::uint32_t fat16_size = 0;
+    std::uint32_t total = 0;        // sectors
+    std::uint32_t fat_sectors = 0;  // of one FAT
+    std::uint32_t root_cluster = 0;
+    Extended small;  // FAT12 and FAT16
+    Extended large;  // FAT32
+  };
+  /// Decodes the boot sector, checks its geometry and loads the FAT; false with the cause.
   bool LoadBootSector(std::uint64_t offset, std::string& why);
+  static BootFields DecodeBootSector(const unsigned char* boot);
+  /// Checks that the fields describe a volume that fits the file, and takes its layout.
+  bool TakeGeometry(const BootFields& boot, std::uint64_t offset, std::string& why);
+  /// Reads the first FAT and counts its free and bad clusters.
+  bool LoadFat(std::uint64_t fat_offset, std::string& why);
   std::uint32_t Next(std::uint32_t cluster) const;
-  bool Chain(std::uint32_t first, std::vector<std::uint32_t>& clusters) const;
+  /// Follows a chain to its end mark, keeping its first `keep` clusters and counting them all
+  /// in `length`; false when it loops, leaves the volume or meets a free or bad cluster.
+  bool Chain(std::uint32_t first, std::size_t keep, std::vector<std::uint32_t>& clusters,
+             std::uint64_t& length) const;
+  bool ReadDirectoryClusters(std::uint32_t first, std::string& bytes) const;
   bool ReadAt(std::uint64_t offset, void* into, std::size_t size) const;
   bool ReadClusters(const std::vector<std::uint32_t>& clusters, std::string& bytes) const;
   void ReadLabel();
@@ -111,6 +144,7 @@ class FatVolume {
   FatEntry label_entry_;
   bool has_label_entry_ = false;
   std::vector<unsigned char> fat_;
+  mutable std::uint64_t chain_steps_ = 0;
 };
 
 /// The checksum of an 11-byte short name that its long-name entries carry.

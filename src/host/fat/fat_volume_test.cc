@@ -1,3 +1,4 @@
+// The FAT volume reader against crafted images and images that mkfs.fat and mtools make.
 #include "host/fat/fat_volume.h"
 
 #include <gtest/gtest.h>
@@ -102,6 +103,23 @@ TEST(FatVolumeCraftedTest, BrokenChainsFailTheirEntryOnly) {
   std::uint32_t length = 0;
   EXPECT_FALSE(volume->ChainLength(2, length));
   EXPECT_FALSE(volume->ChainLength(0, length));
+}
+
+// Seven clusters: the last one's entry ends in the first half of the FAT's 14th byte.
+TEST(FatVolumeCraftedTest, TheLastClusterOfAnOddCountIsRead) {
+  TempTree tree("fatvol");
+  CraftedFat12 image;
+  image.bytes[19] = 10;  // total sectors: data 3-9
+  image.Entry(kRoot, "LAST    TXT", kFatArchive, 8, 100);
+  image.SetFat(8, 0xFFF);
+  image.bytes[kData + 6 * kSector] = 'Z';
+  const auto volume = FatVolume::Open(image.Write(tree));
+  ASSERT_EQ(volume->total_clusters(), 7u);
+  std::vector<FatEntry> entries;
+  ASSERT_TRUE(volume->ReadDirectory(volume->Root(), entries));
+  std::string bytes;
+  ASSERT_TRUE(volume->ReadFile(entries.at(0), bytes));
+  EXPECT_EQ(bytes[0], 'Z');
 }
 
 TEST(FatVolumeCraftedTest, ControlCharactersOfDamagedNamesShowAsUnderscores) {

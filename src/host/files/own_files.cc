@@ -33,15 +33,15 @@ void Blocking(int fd) {
 }
 
 // An existing plain file of one link that is this user's, opened for appending without
-// following a link; -1 when the name must be made afresh (missing, a link, a file of several
+// following a link; none when the name must be made afresh (missing, a link, a file of several
 // links or of another user).
-int OpenExisting(const HostPath& where, std::string_view dos_path) {
+UniqueFd OpenExisting(const HostPath& where, std::string_view dos_path) {
   for (;;) {
-    const int fd =
-        ::open(where.path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) {
+    UniqueFd fd(
+        ::open(where.path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    if (!fd) {
       if (errno == EINTR) continue;
-      if (errno == ENOENT || errno == ELOOP) return -1;
+      if (errno == ENOENT || errno == ELOOP) return {};
       if (errno == EISDIR || errno == ENXIO || errno == EWOULDBLOCK) {
         struct stat st {};
         if (::lstat(where.path.c_str(), &st) == 0) {
@@ -51,16 +51,11 @@ int OpenExisting(const HostPath& where, std::string_view dos_path) {
       RaiseFor(errno, where);
     }
     struct stat st {};
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-      ::close(fd);
+    if (fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
       throw HostFailure{NotAPlainFile(dos_path, where, st.st_mode)};
-    }
     // A file of several links, or one another user left there, is not ours to write into.
-    if (st.st_nlink != 1 || st.st_uid != geteuid()) {
-      ::close(fd);
-      return -1;
-    }
-    Blocking(fd);
+    if (st.st_nlink != 1 || st.st_uid != geteuid()) return {};
+    Blocking(fd.get());
     return fd;
   }
 }
@@ -115,15 +110,15 @@ void RequirePlainFile(int fd, const HostPath& where, std::string_view dos_path) 
   }
 }
 
-int OpenForWriting(const HostPath& where, std::string_view dos_path, WriteOpen how, mode_t mode) {
+UniqueFd OpenForWriting(const HostPath& where, std::string_view dos_path, WriteOpen how,
+                        mode_t mode) {
   const char* path = where.path.c_str();
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
     if (how == WriteOpen::kAppend) {
-      if (const int fd = OpenExisting(where, dos_path); fd >= 0) return fd;
+      if (UniqueFd fd = OpenExisting(where, dos_path)) return fd;
     }
-    const int fd =
-        ::open(path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, mode);
-    if (fd >= 0) return fd;
+    UniqueFd fd(::open(path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, mode));
+    if (fd) return fd;
     if (errno == EINTR) continue;
     if (errno != EEXIST) RaiseFor(errno, where);
     // Something stands at the name: a plain file or a link is removed (a link only ever as
@@ -138,11 +133,10 @@ int OpenForWriting(const HostPath& where, std::string_view dos_path, WriteOpen h
     }
     // A read-only file stays refused, as it would be when emptied in place.
     if (S_ISREG(st.st_mode)) {
-      const int check = ::open(path, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-      if (check < 0 && (errno == EACCES || errno == EPERM || errno == EROFS)) {
+      const UniqueFd check(::open(path, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+      if (!check && (errno == EACCES || errno == EPERM || errno == EROFS)) {
         RaiseFor(errno, where);
       }
-      if (check >= 0) ::close(check);
     }
     if (::unlink(path) != 0 && errno != ENOENT) RaiseFor(errno, where);
   }
@@ -172,18 +166,17 @@ void Add(const std::string& host_path, int fd) {
   slot->added = ++records_added;
 }
 
-int Reopen(const std::string& host_path) {
+UniqueFd Reopen(const std::string& host_path) {
   const Record* record = Find(host_path);
-  if (record == nullptr) return -1;
+  if (record == nullptr) return {};
   // A description of its own, so that its position is its own; the file may have lost its
   // name meanwhile.
   char self[64];
   std::snprintf(self, sizeof self, "/proc/self/fd/%d", record->fd);
-  int fd = ::open(self, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    fd = fcntl(record->fd, F_DUPFD_CLOEXEC, 0);
-    if (fd < 0) return -1;
-    lseek(fd, 0, SEEK_SET);
+  UniqueFd fd(::open(self, O_RDONLY | O_CLOEXEC));
+  if (!fd) {
+    fd.reset(fcntl(record->fd, F_DUPFD_CLOEXEC, 0));
+    if (fd) lseek(fd.get(), 0, SEEK_SET);
   }
   return fd;
 }
