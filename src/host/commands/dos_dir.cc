@@ -20,6 +20,7 @@
 #include "host/commands/walk_frames.h"
 #include "host/commands/walk_workers.h"
 #include "host/files/drive_table.h"
+#include "host/posix/in_parallel.h"
 #include "host/posix/mount_identity.h"
 #include "host/posix/unique_fd.h"
 #include "host/posix/volume_serial.h"
@@ -94,11 +95,11 @@ class Lister {
         switches_(switches),
         selection_(switches, context.personality),
         chosen_threads_(ChosenThreads()),
+        helpers_(ThreadsWithinAddressSpace(chosen_threads_.value_or(CoreCount()))),
         threads_(switches.subdirectories
-                     ? std::min<unsigned>(chosen_threads_.value_or(CoreCount()),
-                                          static_cast<unsigned>(frames_.budget() / 2))
+                     ? std::min<unsigned>(helpers_, static_cast<unsigned>(frames_.budget() / 2))
                      : 1),
-        settings_(context, switches, selection_, chosen_threads_.value_or(CoreCount())),
+        settings_(context, switches, selection_, helpers_),
         workers_(settings_, frames_.budget(), threads_) {
     out_.reserve(kListingChunk + 4096);
   }
@@ -135,6 +136,7 @@ class Lister {
   DirSelection selection_;
   FrameStack frames_;
   const std::optional<unsigned> chosen_threads_;  // by TALLYGAP_THREADS: kept when cold too
+  const unsigned helpers_;  // threads that may list, or look at a wide folder's entries
   const unsigned threads_;
   FolderListingSettings settings_;
   WalkWorkers workers_;
