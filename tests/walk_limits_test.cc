@@ -270,16 +270,14 @@ constexpr bool kSanitized = false;
 // A tree large enough for the workers of the walk to start: 20,000 files in 400 folders.
 void Bushy(Tree& tree) {
   for (int a = 0; a < 40; ++a) {
-    const int one = Tree::Folder(tree.root(), ("a" + std::to_string(a)).c_str());
+    const host::UniqueFd one = Tree::Folder(tree.root(), ("a" + std::to_string(a)).c_str());
     for (int b = 0; b < 10; ++b) {
-      const int two = Tree::Folder(one, ("b" + std::to_string(b)).c_str());
+      const host::UniqueFd two = Tree::Folder(one.get(), ("b" + std::to_string(b)).c_str());
       // Each wastes 2,048 bytes, so that the sums of single precision stay exact.
       for (int f = 0; f < 50; ++f)
-        tree.File(two, ("f" + std::to_string(f)).c_str(),
+        tree.File(two.get(), ("f" + std::to_string(f)).c_str(),
                   static_cast<std::uint64_t>(2048 + 4096 * ((a + b + f) % 3)));
-      close(two);
     }
-    close(one);
   }
 }
 
