@@ -30,13 +30,14 @@ DiskFigures FatDiskFigures(const FatVolume& volume) {
   const std::uint64_t unit = volume.cluster_bytes();
   figures.unit_bytes = unit;
   figures.total_units = volume.total_clusters();
-  figures.available_units = volume.free_clusters();
+  const FatCounts counts = volume.CountClusters();
+  figures.available_units = counts.free;
   figures.total_bytes = figures.total_units * unit;
   figures.available_bytes = figures.available_units * unit;
   figures.serial = volume.serial();
   figures.volume_line = VolumeLine(volume);
   VolumeContents contents;
-  contents.bad_bytes = std::uint64_t{volume.bad_clusters()} * unit;
+  contents.bad_bytes = std::uint64_t{counts.bad} * unit;
   // The bytes an entry's chain holds; a broken chain counts the units its size needs.
   const auto allocated = [&](const FatEntry& entry) -> std::uint64_t {
     std::uint32_t length = 0;
@@ -45,7 +46,8 @@ DiskFigures FatDiskFigures(const FatVolume& volume) {
     return (std::uint64_t{entry.size} + unit - 1) / unit * unit;
   };
   std::vector<FatEntry> stack = {volume.Root()};
-  std::unordered_set<std::uint32_t> seen = {0};
+  // The root is never walked twice, also where an entry names FAT32's root cluster.
+  std::unordered_set<std::uint32_t> seen = {0, volume.root_cluster()};
   // The root of FAT32 lies in clusters too: they count with the directories' bytes.
   std::uint32_t root_length = 0;
   if (volume.root_cluster() != 0 && volume.ChainLength(volume.root_cluster(), root_length))

@@ -19,6 +19,7 @@
 #include "host/commands/folder_listing.h"
 #include "host/commands/walk_frames.h"
 #include "host/names/short_names.h"
+#include "host/posix/mount_identity.h"
 #include "host/posix/unique_fd.h"
 
 namespace host {
@@ -51,7 +52,7 @@ struct WalkNode {
 struct WalkStart {
   std::string host_path;  // of the start folder
   std::string dos_path;   // and its DOS path
-  dev_t device = 0;       // the file system the walk stays on
+  FolderIdentity folder;  // the start folder: the walk stays on its mount
 };
 
 class WalkWorkers {
@@ -64,7 +65,8 @@ class WalkWorkers {
   WalkWorkers& operator=(const WalkWorkers&) = delete;
 
   bool Running() const { return root_ != nullptr; }
-  /// Starts `started` - 1 workers on the sub-folders still to walk on the writer's way
+  /// Starts `started` - 1 workers (fewer, down to none, where the system cannot start a
+  /// thread) on the sub-folders still to walk on the writer's way
   /// (frames, listed in levels): the folders on the way get nodes, those sub-folders become
   /// pending. False, starting none, when the start folder cannot be opened again.
   bool Start(const WalkStart& start, std::vector<WalkFrame>& frames,
