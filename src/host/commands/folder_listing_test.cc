@@ -86,7 +86,7 @@ TEST(FolderListing, AFolderReadAsAStreamIsListedAsTheFolderHeldWhole) {
                    (personality == Personality::kMsDos622 ? " 6.22" : " 95"));
       const Listing whole = ListOnce(top, arguments, personality, 1 << 16);
       ASSERT_FALSE(whole.out.empty());
-      for (const std::size_t window : {1, 5, 64}) {
+      for (const std::size_t window : {std::size_t{1}, std::size_t{5}, std::size_t{64}}) {
         const Listing streamed = ListOnce(top, arguments, personality, window);
         EXPECT_EQ(streamed.out, whole.out) << window;
         EXPECT_EQ(streamed.below, whole.below) << window;
