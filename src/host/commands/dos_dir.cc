@@ -198,7 +198,7 @@ bool Lister::ListHere(std::size_t depth, bool at_root) {
   const Listed listed =
       lister_->List(FolderJob{frame.fd.get(), path_, frame.mtime, up, at_root}, level, out_);
   if (listed == Listed::kUnreadable) return false;
-  entries_met_ += level.names.size();
+  entries_met_ += level.met;
   Add(level.counts);
   if (level.stopped) stopped_ = true;
   if (level.blind != 0) LeftOut(path_, level.blind);
@@ -285,7 +285,7 @@ void Lister::TakeListing(std::size_t depth, std::size_t k, WalkNode* node) {
   out_.append(level.text);
   level.text.clear();
   if (out_.size() >= kListingChunk) Flush();
-  entries_met_ += level.names.size();
+  entries_met_ += level.met;
   Add(level.counts);
   // Listings made before a signal arrived are not all put out after it.
   if (level.stopped || lister_->Interrupted()) stopped_ = true;
