@@ -1,5 +1,5 @@
 // The folders of the program depend one way only: host/ at the bottom, then run/, then the
-// parts (analysis/, probes/, report/, menu/), then driver/. A file includes only from its own
+// parts (analysis/, probes/, report/, menu/, compare/), then driver/. A file includes only from its own
 // folder and the folders below it.
 #include <gtest/gtest.h>
 
@@ -21,7 +21,8 @@ const std::map<std::string, std::set<std::string>>& Below() {
       {"probes", {"host", "run", "analysis"}},
       {"report", {"host", "run", "analysis"}},
       {"menu", {"host", "run", "analysis", "probes", "report"}},
-      {"driver", {"host", "run", "analysis", "probes", "report", "menu"}},
+      {"compare", {"host", "run", "analysis", "report"}},
+      {"driver", {"host", "run", "analysis", "probes", "report", "menu", "compare"}},
   };
   return below;
 }
