@@ -65,7 +65,7 @@ TEST(VolumeLayout, FatMatchesMkfsFatOnWholeTracks) {
       {FileSystem::kFat16, 16, 512},     {FileSystem::kFat16, 100, 2048},
       {FileSystem::kFat16, 1000, 16384}, {FileSystem::kFat16, 2000, 65536},
       {FileSystem::kFat32, 200, 512},    {FileSystem::kFat32, 1000, 4096},
-      {FileSystem::kFat32, 8000, 4096}, {FileSystem::kFat32, 33000, 32768},
+      {FileSystem::kFat32, 8000, 4096},  {FileSystem::kFat32, 33000, 32768},
   };
   for (const Case& c : cases) {
     const std::uint64_t bytes = c.tracks * 2016 * 512;
