@@ -258,4 +258,25 @@ bool ParseEntrySize(std::string_view line, int datecolumn, float& size) {
   return true;
 }
 
+bool ReadEntryLine(std::string_view line, ListedEntry& entry) {
+  const std::string_view text = WithoutLeadingBlanks(line);
+  const std::size_t column = DateColumn(text);
+  if (column == 0) return false;
+  const std::string_view field = text.substr(0, column);
+  if (!IsDay(field.substr(field.size() - 3, 2))) return false;
+  const std::string_view size_text = field.substr(kNameWidth, field.size() - kNameWidth - 3);
+  entry.folder = size_text.find("<DIR>") != std::string_view::npos;
+  entry.dots = text[0] == '.' && (text[1] == ' ' || (text[1] == '.' && text[2] == ' '));
+  double value = 0;
+  if (!entry.folder && !ReadCommonSize(size_text, value)) value = ReadSize(size_text);
+  entry.size = value > 0 ? static_cast<std::uint64_t>(value) : 0;
+  return true;
+}
+
+std::string_view FolderOfHeading(std::string_view line) {
+  const std::string_view text = WithoutLeadingBlanks(line);
+  if (!text.starts_with(kFolderLine)) return {};
+  return text.substr(kFolderLine.size());
+}
+
 }  // namespace analysis

@@ -16,6 +16,11 @@ std::string Figure(std::uint64_t bytes, const TextStyle& style) {
 std::string Figure(std::int64_t bytes, const TextStyle& style) {
   return style.exact_bytes ? GroupedBytes(bytes) : IecBytes(bytes);
 }
+// A figure in a sentence: exact counts say what they count.
+template <typename Number>
+std::string Amount(Number bytes, const TextStyle& style) {
+  return Figure(bytes, style) + (style.exact_bytes ? " bytes" : "");
+}
 
 std::string Plural(std::uint64_t count, const char* one, const char* many) {
   return GroupedBytes(count) + " " + (count == 1 ? one : many);
@@ -41,7 +46,7 @@ std::string VolumeLine(const Comparison& c, const TextStyle& style) {
   if (!r.volume_bytes) {
     line = "No volume to plan for: --volume SIZE (or a device or an image) shows the formats.";
   } else {
-    line = "Volume: " + Figure(*r.volume_bytes, style);
+    line = "Volume: " + Amount(*r.volume_bytes, style);
     if (!r.volume_from.empty()) line += " (" + r.volume_from + ")";
     line += ".";
   }
@@ -118,21 +123,29 @@ std::string Left(const std::string& text, std::size_t width) {
   return columns >= width ? text : text + std::string(width - columns, ' ');
 }
 
-// The text in lines of at most `width` columns, broken at blanks.
+// The text in lines of at most `width` columns, broken at blanks; "%" stays with its figure.
 std::string Wrapped(const std::string& text, std::size_t width) {
-  std::string out;
-  std::string line;
+  std::vector<std::string> words;
   std::size_t start = 0;
-  while (start < text.size()) {
+  while (start <= text.size()) {
     std::size_t end = text.find(' ', start);
     if (end == std::string::npos) end = text.size();
-    const std::string word = text.substr(start, end - start);
+    std::string word = text.substr(start, end - start);
+    if (word.starts_with('%') && !words.empty()) {
+      words.back() += " " + word;
+    } else {
+      words.push_back(word);
+    }
+    start = end + 1;
+  }
+  std::string out;
+  std::string line;
+  for (const std::string& word : words) {
     if (!line.empty() && Columns(line) + 1 + Columns(word) > width) {
       out += line + "\n";
       line.clear();
     }
     line += (line.empty() ? "" : " ") + word;
-    start = end + 1;
   }
   return out + line + "\n";
 }
@@ -141,7 +154,7 @@ std::string Sentence(const Comparison& c, const TextStyle& style) {
   const Request& r = c.request;
   if (!r.volume_bytes) return {};
   if (!c.most_free) {
-    return "No format listed can be made on " + Figure(*r.volume_bytes, style) +
+    return "No format listed can be made on " + Amount(*r.volume_bytes, style) +
            " with these cluster sizes.";
   }
   const Choice best = *c.most_free;
@@ -150,9 +163,9 @@ std::string Sentence(const Comparison& c, const TextStyle& style) {
   const std::string where = ClusterName(best.cluster) + " on " + std::string(NameOf(best.fs));
   if (best_free < 0) {
     return "The files do not fit at any size; the closest is " + where + ", " +
-           Figure(-best_free, style) + " short.";
+           Amount(-best_free, style) + " short.";
   }
-  std::string text = "Most free: " + where + ", " + Figure(best_free, style) + " free";
+  std::string text = "Most free: " + where + ", " + Amount(best_free, style) + " free";
   const auto usual =
       c.default_cluster.count(best.fs) ? c.default_cluster.at(best.fs) : std::nullopt;
   if (!usual) return text + ".";
@@ -162,7 +175,7 @@ std::string Sentence(const Comparison& c, const TextStyle& style) {
   const std::int64_t less = best_free - usual_row->fits.at(best.fs)->free_bytes;
   const auto tenths = static_cast<std::uint64_t>(
       (static_cast<long double>(less) * 1000 / static_cast<long double>(*r.volume_bytes)) + 0.5L);
-  return text + "; the usual " + ClusterName(*usual) + " leaves " + Figure(less, style) + " (" +
+  return text + "; the usual " + ClusterName(*usual) + " leaves " + Amount(less, style) + " (" +
          Tenths(tenths) + " %) less.";
 }
 
@@ -170,9 +183,9 @@ std::string Sentence(const Comparison& c, const TextStyle& style) {
 
 std::string TextForm(const Comparison& c, const TextStyle& style) {
   std::string out = ReadAsLine(c) + "\n";
-  out += Plural(c.files, "file", "files") + ", " + Figure(c.file_bytes, style) + ", " +
+  out += Plural(c.files, "file", "files") + ", " + Amount(c.file_bytes, style) + ", " +
          Plural(c.folders, "folder", "folders") + " below it.\n";
-  out += VolumeLine(c, style) + "\n\n";
+  out += Wrapped(VolumeLine(c, style), static_cast<std::size_t>(style.width)) + "\n";
 
   struct Cells {
     std::string cluster, wasted, percent, format, free, marks;

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <utility>
 
+#include "driver/compare_command.h"
+#include "driver/compare_options.h"
 #include "driver/program.h"
 #include "host/cp437.h"
 #include "host/curses_terminal.h"
@@ -16,6 +18,13 @@ namespace {
 
 int RunOnTheRealHost(int argc, char** argv) {
   host::EnsureOpenFileLimit();
+  if (driver::AsksForComparison(argc, argv)) {
+    host::InstallSignalHandlers();
+    const auto console = host::MakeRealConsole(host::MakeCursesRenderer());
+    const int status = driver::RunCompare(argc, argv, *console);
+    if (const int signal = host::PendingSignal(); signal != 0) throw host::Interrupted{signal};
+    return status;
+  }
   host::DriveTable drives = host::DriveTable::FromEnvironment();
   host::InstallSignalHandlers();
   const auto console = host::MakeRealConsole(host::MakeCursesRenderer());

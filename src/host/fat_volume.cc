@@ -257,6 +257,7 @@ bool FatVolume::LoadBootSector(std::uint64_t offset, std::string& why) {
   sector_bytes_ = sector_bytes;
   cluster_bytes_ = per_cluster * sector_bytes;
   cluster_count_ = static_cast<std::uint32_t>(clusters);
+  volume_bytes_ = std::uint64_t{total} * sector_bytes;
   root_offset_ = offset + (reserved + std::uint64_t{fats} * fat_sectors) * sector_bytes;
   root_entries_ = root_entries;
   data_offset_ = offset + first_data * sector_bytes;

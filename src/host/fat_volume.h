@@ -61,6 +61,8 @@ class FatVolume {
   FatType type() const { return type_; }
   std::uint32_t cluster_bytes() const { return cluster_bytes_; }
   std::uint32_t total_clusters() const { return cluster_count_; }
+  /// The volume's size as its boot sector gives it, in bytes.
+  std::uint64_t volume_bytes() const { return volume_bytes_; }
   std::uint32_t free_clusters() const { return free_clusters_; }
   std::uint32_t serial() const { return serial_; }
   std::uint32_t bad_clusters() const { return bad_clusters_; }
@@ -100,6 +102,7 @@ class FatVolume {
   std::uint32_t sector_bytes_ = 0;
   std::uint32_t cluster_bytes_ = 0;
   std::uint32_t cluster_count_ = 0;
+  std::uint64_t volume_bytes_ = 0;
   std::uint32_t free_clusters_ = 0;
   std::uint32_t bad_clusters_ = 0;
   std::uint64_t root_offset_ = 0;  // FAT12 and FAT16: the fixed root directory
