@@ -12,8 +12,8 @@
 #include <string>
 #include <string_view>
 
-#include "host/dos_commands.h"
-#include "host/drive_table.h"
+#include "host/commands/dos_commands.h"
+#include "host/files/drive_table.h"
 
 namespace {
 

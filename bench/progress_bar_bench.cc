@@ -9,7 +9,7 @@
 #include <string>
 
 #include "bench_listing.h"
-#include "host/dos_console.h"
+#include "host/console/dos_console.h"
 
 namespace {
 

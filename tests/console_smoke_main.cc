@@ -11,10 +11,10 @@
 #include <fstream>
 #include <string>
 
-#include "host/curses_terminal.h"
-#include "host/dos_console.h"
+#include "host/console/curses_terminal.h"
+#include "host/console/dos_console.h"
 #include "host/keys.h"
-#include "host/signals.h"
+#include "host/posix/signals.h"
 
 namespace {
 

@@ -18,6 +18,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -67,6 +68,18 @@ class HostileTreesTest : public ::testing::Test {
     // A run that hangs on a pipe ends the test instead of holding it.
     const test_support::ChildResult run = test_support::RunChild(
         {.argv = argv, .environment = &entries, .file_size_limit = file_limit});
+    EXPECT_FALSE(run.timed_out);
+    return {run.signal != 0 ? 128 + run.signal : run.status, run.out, run.err};
+  }
+
+  /// Runs tallygap-host on one command line, with the drives of Run.
+  Outcome RunHostTool(const std::string& line, const std::map<std::string, std::string>& env) {
+    std::vector<std::string> entries = {"PATH=/usr/bin:/bin", "TZ=UTC",
+                                        "TALLYGAP_DRIVE_C=" + tree_.Path("c"),
+                                        "TALLYGAP_DRIVE_E=" + tree_.Path("e")};
+    for (const auto& [name, value] : env) entries.push_back(name + "=" + value);
+    const test_support::ChildResult run = test_support::RunChild(
+        {.argv = {TALLYGAP_BINARY_DIR "/tallygap-host", line}, .environment = &entries});
     EXPECT_FALSE(run.timed_out);
     return {run.signal != 0 ? 128 + run.signal : run.status, run.out, run.err};
   }
@@ -175,6 +188,63 @@ TEST_F(HostileTreesTest, FilesChangingDuringTheWalk) {
     const long count = std::stol(run.out.substr(run.out.rfind(' ', run.out.size() - 3)));
     EXPECT_GE(count, 200);
     EXPECT_LE(count, 220);
+  }
+  stop = true;
+  churn.join();
+  EXPECT_TRUE(CEmpty());
+}
+
+// Folders renamed, moved away and swapped for links to a folder outside the drive while the
+// walk runs, on one thread and on several: no run crashes or hangs, nothing outside the drive
+// is listed or counted, and every file counted is one of the tree's.
+TEST_F(HostileTreesTest, FoldersSwappedForOutsideLinksDuringTheWalk) {
+  constexpr int kFolders = 60;
+  constexpr int kFilesPerFolder = 100;
+  for (int d = 0; d < kFolders; ++d) {
+    for (int f = 0; f < kFilesPerFolder; ++f) {
+      const std::string folder = "e/d" + std::to_string(d) + (f % 2 == 0 ? "" : "/s");
+      Put(folder + "/f" + std::to_string(f), 10);
+    }
+  }
+  for (int f = 0; f < 50; ++f) Put("outside/o" + std::to_string(f), 77777);
+  std::atomic<bool> stop = false;
+  std::thread churn([&] {
+    for (std::size_t n = 0; !stop; ++n) {
+      const std::string folder = E("d" + std::to_string(n % kFolders));
+      const std::string inner = E("d" + std::to_string((n * 7 + 3) % kFolders) + "/s");
+      std::error_code ignored;
+      fs::rename(folder, folder + ".away", ignored);
+      fs::create_directory_symlink("../outside", folder, ignored);
+      fs::rename(inner, inner + ".away", ignored);
+      fs::create_directory_symlink("../../outside", inner, ignored);
+      std::this_thread::yield();
+      fs::remove(inner, ignored);
+      fs::rename(inner + ".away", inner, ignored);
+      fs::remove(folder, ignored);
+      fs::rename(folder + ".away", folder, ignored);
+    }
+  });
+  for (const char* threads : {"1", "4"}) {
+    for (int round = 0; round < 3; ++round) {
+      SCOPED_TRACE(std::string(threads) + " threads, round " + std::to_string(round));
+      const std::map<std::string, std::string> env = {{"TALLYGAP_THREADS", threads}};
+      const Outcome table = Run({"E:\\", "/4096"}, env);
+      ASSERT_TRUE(table.status == 0 || table.status == 1) << table.status << table.err;
+      const std::size_t all = table.out.rfind(" All files ");
+      ASSERT_NE(all, std::string::npos) << table.out;
+      std::istringstream row(table.out.substr(all + 11));
+      std::string allocated, wasted, percent;
+      long count = -1;
+      row >> allocated >> wasted >> percent >> count;
+      std::erase(allocated, ',');
+      EXPECT_LE(count, kFolders * kFilesPerFolder);
+      EXPECT_EQ(std::stoll(allocated), count * 4096LL);  // each of the tree's files is one cluster
+
+      const Outcome listing = RunHostTool("DIR E:\\ /S /A", env);
+      EXPECT_TRUE(listing.status == 0 || listing.status == 1) << listing.status << listing.err;
+      EXPECT_EQ(listing.out.find("77,777"), std::string::npos);
+      EXPECT_EQ(listing.err.find("terminate"), std::string::npos) << listing.err;
+    }
   }
   stop = true;
   churn.join();

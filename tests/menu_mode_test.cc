@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "driver/program.h"
+#include "host/hosts/memory_host.h"
 #include "host/keys.h"
-#include "host/memory_host.h"
 #include "support/run_texts.h"
 #include "support/samples.h"
 

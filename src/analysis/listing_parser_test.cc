@@ -9,9 +9,9 @@
 #include <string>
 
 #include "analysis/number_reading.h"
-#include "host/dir_layout.h"
+#include "host/commands/dir_layout.h"
 #include "host/dos_error.h"
-#include "host/memory_host.h"
+#include "host/hosts/memory_host.h"
 #include "host/text_line_reader.h"
 #include "support/samples.h"
 

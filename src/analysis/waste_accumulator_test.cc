@@ -12,7 +12,7 @@
 
 #include "analysis/listing_parser.h"
 #include "host/dos_error.h"
-#include "host/memory_host.h"
+#include "host/hosts/memory_host.h"
 #include "host/text_line_reader.h"
 #include "support/sample_totals.h"
 #include "support/samples.h"

@@ -30,7 +30,7 @@ std::string Progress(const Walked& walked, std::uint64_t headings) {
 
 }  // namespace
 
-Walked WalkListing(host::Host& host, const WalkRequest& request, host::StatusLine& status) {
+Walked WalkListing(host::Host& host, const WalkRequest& request, host::Progress& status) {
   const std::uint64_t left_out_before = host.FoldersLeftOut();
   const bool quote = request.dos_target.find(' ') != std::string::npos;
   std::string command = "dir ";

@@ -7,7 +7,7 @@
 
 #include "compare/comparison.h"
 #include "host/host.h"
-#include "host/plain_streams.h"
+#include "host/target_system.h"
 
 namespace compare {
 
@@ -19,6 +19,6 @@ struct WalkRequest {
 
 /// Runs DIR on the target into the listing file, reads it once and deletes it. Progress goes
 /// to the status line; DIR names each folder it cannot read, and the walk counts them.
-Walked WalkListing(host::Host& host, const WalkRequest& request, host::StatusLine& status);
+Walked WalkListing(host::Host& host, const WalkRequest& request, host::Progress& status);
 
 }  // namespace compare

@@ -2,9 +2,9 @@
 #include "compare/units.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdio>
 
-#include "host/dir_layout.h"
 
 namespace compare {
 
@@ -33,8 +33,11 @@ std::string IecBytes(std::int64_t bytes) {
 }
 
 std::string GroupedBytes(std::uint64_t bytes) {
-  std::array<char, 32> buffer{};
-  return std::string(host::Grouped(bytes, buffer));
+  std::string digits = std::to_string(bytes);
+  for (auto at = static_cast<std::ptrdiff_t>(digits.size()) - 3; at > 0; at -= 3) {
+    digits.insert(static_cast<std::size_t>(at), 1, ',');
+  }
+  return digits;
 }
 
 std::string GroupedBytes(std::int64_t bytes) {

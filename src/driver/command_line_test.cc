@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "driver/traps.h"
-#include "host/memory_host.h"
+#include "host/hosts/memory_host.h"
 
 namespace driver {
 

@@ -2,7 +2,6 @@
 // the comparison and its form on standard output.
 #include "driver/compare_command.h"
 
-#include <memory>
 #include <optional>
 #include <string>
 
@@ -11,11 +10,6 @@
 #include "driver/compare_options.h"
 #include "host/cp437.h"
 #include "host/dos_error.h"
-#include "host/drive_table.h"
-#include "host/fat_volume.h"
-#include "host/path_facts.h"
-#include "host/plain_streams.h"
-#include "host/real_host.h"
 
 namespace driver {
 namespace {
@@ -24,36 +18,9 @@ constexpr int kFine = 0;
 constexpr int kUnread = 1;
 constexpr int kUsage = 2;
 
-int UsageError(const std::string& line) {
-  host::WriteErrorLine("tallygap: " + host::PrintableValue(line, 400));
-  host::WriteErrorLine("Try 'tallygap --help' for more information.");
-  return kUsage;
-}
-
-int Failure(const std::string& line) {
-  host::WriteErrorLine("tallygap: " + host::PrintableValue(line, 400));
-  return kUnread;
-}
-
-std::string FsKey(host::FatType type) {
-  switch (type) {
-    case host::FatType::kFat12: return "fat12";
-    case host::FatType::kFat16: return "fat16";
-    case host::FatType::kFat32: break;
-  }
-  return "fat32";
-}
-
 bool IsDosTarget(const std::string& target) {
   return target.size() >= 2 && target[1] == ':' &&
          ((target[0] >= 'A' && target[0] <= 'Z') || (target[0] >= 'a' && target[0] <= 'z'));
-}
-
-char FreeLetter(const host::DriveTable& drives) {
-  for (char letter = 'Z'; letter > 'C'; --letter) {
-    if (!drives.Has(letter)) return letter;
-  }
-  return 0;
 }
 
 // The mount's figures for a folder or file on a FAT or exFAT file system.
@@ -72,191 +39,165 @@ void TakeMount(const host::PathFacts& facts, compare::Request& request) {
   }
 }
 
-void TakeVolume(const host::FatVolume& volume, compare::Request& request) {
-  request.actual_cluster = volume.cluster_bytes();
-  request.actual_fs = FsKey(volume.type());
-  request.volume_bytes = volume.volume_bytes();
+void TakeVolume(const host::VolumeFacts& volume, compare::Request& request) {
+  request.actual_cluster = volume.cluster_bytes;
+  request.actual_fs = volume.fs;
+  request.volume_bytes = volume.volume_bytes;
   request.volume_from = "its own";
 }
 
-// The console DIR reports through: it names the folders it cannot read; a target without a
-// file is no error here, so its "File not found" is left out.
-class WalkConsole : public host::Console {
+class CompareRun {
  public:
-  explicit WalkConsole(host::Console& console) : console_(console) {}
-  void TextMode() override { console_.TextMode(); }
-  void SetColors(int foreground, int background) override {
-    console_.SetColors(foreground, background);
+  CompareRun(host::TargetSystem& system, const CompareOptions& options)
+      : system_(system), options_(options) {}
+
+  int Run() {
+    request_.target = options_.target;
+    request_.formats = options_.formats;
+    request_.top = options_.top;
+    request_.top_cluster = options_.cluster;
+    walk_.subdirs = !options_.no_subdirs;
+    walk_.folder_sums = options_.top > 0;
+    if (const auto refused = ReadTarget()) return *refused;
+    if (const auto refused = ReadVolumeOption()) return *refused;
+    if (!walked_) {
+      try {
+        walked_ = compare::WalkListing(system_.DosHost(), walk_, system_.progress());
+      } catch (const host::DosError& failure) {
+        system_.progress().Clear();
+        system_.DosHost().Abandon();
+        return Failure("the target cannot be read: " + host::ErrorReport(failure.number));
+      }
+    }
+    const compare::Comparison comparison = compare::Compare(request_, *walked_);
+    if (!system_.WriteOut(Rendered(comparison))) {
+      system_.WriteErrorLine("tallygap: standard output could not be written");
+      return kUnread;
+    }
+    return walked_->folders_left_out > 0 ? kUnread : kFine;
   }
-  void Locate(int row, int column) override { console_.Locate(row, column); }
-  int Row() override { return console_.Row(); }
-  void Clear() override { console_.Clear(); }
-  void Print(std::string_view text, bool line_end) override { console_.Print(text, line_end); }
-  void Message(std::string_view text) override {
-    if (text != "File not found") console_.Message(text);
-  }
-  std::string InKey() override { return console_.InKey(); }
-  void Beep() override { console_.Beep(); }
-  void Leave() override { console_.Leave(); }
-  void Report(std::string_view line) override { console_.Report(line); }
-  void Suspend() override { console_.Suspend(); }
-  void Resume() override { console_.Resume(); }
 
  private:
-  host::Console& console_;
-};
+  int Failure(const std::string& line) {
+    system_.WriteErrorLine("tallygap: " + host::PrintableValue(line, 400));
+    return kUnread;
+  }
 
-struct Reading {
-  compare::Request request;
-  std::optional<compare::Walked> walked;  // a single file is summed at once
-  compare::WalkRequest walk;
-};
-
-// Reads the target's form; maps a Linux folder or a volume as a free drive letter. Returns
-// the status of a refusal, or nothing.
-std::optional<int> ReadTarget(const CompareOptions& options, host::DriveTable& drives,
-                              Reading& reading) {
-  compare::Request& request = reading.request;
-  request.target = options.target;
-  reading.walk.subdirs = !options.no_subdirs;
-  reading.walk.folder_sums = options.top > 0;
-  if (IsDosTarget(options.target)) {
-    request.read_as = compare::ReadAs::kDos;
-    const char letter = options.target[0];
-    if (!drives.Has(letter)) {
-      return Failure("no drive " + std::string(1, letter) + ": (TALLYGAP_DRIVE_" +
-                     std::string(1, static_cast<char>(letter & ~0x20)) + " maps one)");
+  std::optional<int> ReadTarget() {
+    const std::string& target = options_.target;
+    if (IsDosTarget(target)) return ReadDosTarget();
+    const host::PathFacts facts = system_.LookAt(target);
+    switch (facts.kind) {
+      case host::PathKind::kMissing: return Failure("cannot access '" + target + "': " + facts.why);
+      case host::PathKind::kOther:
+        return Failure("'" + target + "' is neither a folder, a file nor a block device");
+      case host::PathKind::kFolder:
+        request_.read_as = compare::ReadAs::kFolder;
+        TakeMount(facts, request_);
+        return MapAsDrive(system_.MapFolder(facts.absolute));
+      case host::PathKind::kFile:
+      case host::PathKind::kBlockDevice: break;
     }
-    reading.walk.dos_target = host::Utf8ToCp437(options.target);
-    if (const host::FatVolume* volume = drives.Volume(letter)) {
-      TakeVolume(*volume, request);
+    if (!options_.as_file) {
+      if (system_.HoldsExfat(facts.absolute, options_.partition)) {
+        return Failure("'" + target +
+                       "' holds an exFAT volume, which cannot be read yet (--as-file measures "
+                       "it as one file)");
+      }
+      char letter = 0;
+      std::string why;
+      if (const auto volume = system_.MapVolume(facts.absolute, options_.partition, letter, why)) {
+        request_.read_as = compare::ReadAs::kVolume;
+        TakeVolume(*volume, request_);
+        return MapAsDrive(letter);
+      }
+      if (letter == 0 && !why.empty() && why.starts_with("no drive letter")) return Failure(why);
+      if (facts.kind == host::PathKind::kBlockDevice || options_.partition != 0) {
+        return Failure("'" + target + "' holds no readable FAT volume (" + why + ")");
+      }
+    }
+    request_.read_as = compare::ReadAs::kFile;
+    if (facts.kind == host::PathKind::kFile) TakeMount(facts, request_);
+    compare::Walked walked;
+    walked.sums.Add(facts.bytes);
+    walked_ = walked;
+    return std::nullopt;
+  }
+
+  std::optional<int> ReadDosTarget() {
+    const std::string& target = options_.target;
+    request_.read_as = compare::ReadAs::kDos;
+    const char letter = target[0];
+    if (!system_.HasDrive(letter)) {
+      const char upper = static_cast<char>(letter & ~0x20);
+      return Failure("no drive " + std::string(1, upper) + ": (TALLYGAP_DRIVE_" +
+                     std::string(1, upper) + " maps one)");
+    }
+    walk_.dos_target = host::Utf8ToCp437(target);
+    if (const auto volume = system_.DriveVolume(letter)) {
+      TakeVolume(*volume, request_);
     } else {
-      TakeMount(host::LookAt(drives.Root(letter)), request);
+      TakeMount(system_.LookAt(system_.DriveFolder(letter)), request_);
     }
-    const host::HostPath place = host::Resolve(drives, reading.walk.dos_target);
-    const bool pattern = reading.walk.dos_target.find_first_of("*?") != std::string::npos;
-    if (!pattern && place.found) {
-      const bool folder = place.volume != nullptr
-                              ? place.entry.IsDirectory()
-                              : host::LookAt(place.path).kind == host::PathKind::kFolder;
-      if (!folder) reading.walk.subdirs = false;
+    // One file is listed alone; a folder or a pattern through its sub-folders.
+    const bool pattern = walk_.dos_target.find_first_of("*?") != std::string::npos;
+    if (!pattern && !system_.IsDosFolder(walk_.dos_target)) walk_.subdirs = false;
+    return std::nullopt;
+  }
+
+  std::optional<int> MapAsDrive(char letter) {
+    if (letter == 0) return Failure("no drive letter is left to map '" + options_.target + "'");
+    walk_.dos_target = std::string(1, letter) + ":\\";
+    return std::nullopt;
+  }
+
+  std::optional<int> ReadVolumeOption() {
+    if (options_.volume_bytes) {
+      request_.volume_bytes = options_.volume_bytes;
+      request_.volume_from = "as given";
+    } else if (!options_.volume_path.empty()) {
+      const host::PathFacts facts = system_.LookAt(options_.volume_path);
+      if (facts.kind == host::PathKind::kMissing) {
+        return Failure("cannot access '" + options_.volume_path + "': " + facts.why);
+      }
+      if (facts.kind != host::PathKind::kFile && facts.kind != host::PathKind::kBlockDevice) {
+        return Failure("'" + options_.volume_path + "' is no device or image to take a size from");
+      }
+      request_.volume_bytes = facts.bytes;
+      request_.volume_from = "the size of " + options_.volume_path;
     }
     return std::nullopt;
   }
-  const host::PathFacts facts = host::LookAt(options.target);
-  const char letter = FreeLetter(drives);
-  switch (facts.kind) {
-    case host::PathKind::kMissing:
-      return Failure("cannot access '" + options.target + "': " + facts.why);
-    case host::PathKind::kOther:
-      return Failure("'" + options.target + "' is neither a folder, a file nor a block device");
-    case host::PathKind::kFolder:
-      request.read_as = compare::ReadAs::kFolder;
-      TakeMount(facts, request);
-      if (letter == 0) return Failure("no drive letter is left to map '" + options.target + "'");
-      drives.Map(letter, facts.absolute);
-      reading.walk.dos_target = std::string(1, letter) + ":\\";
-      return std::nullopt;
-    case host::PathKind::kFile:
-    case host::PathKind::kBlockDevice: break;
-  }
-  if (!options.as_file) {
-    if (host::HoldsExfat(options.target, options.partition)) {
-      return Failure("'" + options.target +
-                     "' holds an exFAT volume, which cannot be read yet (--as-file measures it "
-                     "as one file)");
-    }
-    std::shared_ptr<host::FatVolume> volume;
-    try {
-      volume = host::FatVolume::Open(facts.absolute, options.partition);
-    } catch (const host::FatVolumeError& error) {
-      if (facts.kind == host::PathKind::kBlockDevice || options.partition != 0) {
-        return Failure("'" + options.target + "' holds no readable FAT volume (" + error.reason +
-                       ")");
-      }
-    }
-    if (volume) {
-      request.read_as = compare::ReadAs::kVolume;
-      TakeVolume(*volume, request);
-      if (letter == 0) return Failure("no drive letter is left to map '" + options.target + "'");
-      drives.MapVolume(letter, facts.absolute, volume);
-      reading.walk.dos_target = std::string(1, letter) + ":\\";
-      return std::nullopt;
-    }
-  }
-  request.read_as = compare::ReadAs::kFile;
-  if (facts.kind == host::PathKind::kFile) TakeMount(facts, request);
-  compare::Walked walked;
-  walked.sums.Add(facts.bytes);
-  reading.walked = walked;
-  return std::nullopt;
-}
 
-std::optional<int> ReadVolumeOption(const CompareOptions& options, compare::Request& request) {
-  if (options.volume_bytes) {
-    request.volume_bytes = options.volume_bytes;
-    request.volume_from = "as given";
-  } else if (!options.volume_path.empty()) {
-    const host::PathFacts facts = host::LookAt(options.volume_path);
-    if (facts.kind == host::PathKind::kMissing) {
-      return Failure("cannot access '" + options.volume_path + "': " + facts.why);
+  std::string Rendered(const compare::Comparison& comparison) {
+    switch (options_.format) {
+      case CompareFormat::kCsv: return compare::CsvForm(comparison);
+      case CompareFormat::kJson: return compare::JsonForm(comparison);
+      case CompareFormat::kText: break;
     }
-    if (facts.kind != host::PathKind::kFile && facts.kind != host::PathKind::kBlockDevice) {
-      return Failure("'" + options.volume_path + "' is no device or image to take a size from");
-    }
-    request.volume_bytes = facts.bytes;
-    request.volume_from = "the size of " + options.volume_path;
+    return compare::TextForm(comparison,
+                             {.exact_bytes = options_.bytes, .unicode = system_.LocaleIsUtf8()});
   }
-  return std::nullopt;
-}
 
-std::string Rendered(const CompareOptions& options, const compare::Comparison& comparison) {
-  switch (options.format) {
-    case CompareFormat::kCsv: return compare::CsvForm(comparison);
-    case CompareFormat::kJson: return compare::JsonForm(comparison);
-    case CompareFormat::kText: break;
-  }
-  return compare::TextForm(comparison,
-                           {.exact_bytes = options.bytes, .unicode = host::LocaleIsUtf8()});
-}
+  host::TargetSystem& system_;
+  const CompareOptions& options_;
+  compare::Request request_;
+  compare::WalkRequest walk_;
+  std::optional<compare::Walked> walked_;  // a single file is summed at once
+};
 
 }  // namespace
 
-int RunCompare(int argc, char** argv, host::Console& console) {
+int RunCompare(int argc, char** argv, host::TargetSystem& system) {
   std::string error;
   const std::optional<CompareOptions> options = ReadCompareOptions(argc, argv, error);
-  if (!options) return UsageError(error);
-  if (options->help) return host::WriteOut(CompareHelp()) ? kFine : kUnread;
-  host::DriveTable drives = host::DriveTable::FromEnvironment();
-  Reading reading;
-  if (const auto refused = ReadTarget(*options, drives, reading)) return *refused;
-  if (const auto refused = ReadVolumeOption(*options, reading.request)) return *refused;
-  reading.request.formats = options->formats;
-  reading.request.top = options->top;
-  reading.request.top_cluster = options->cluster;
-  compare::Walked walked;
-  if (reading.walked) {
-    walked = *reading.walked;
-  } else {
-    WalkConsole walk_console(console);
-    host::RealHost real_host(1, argv, std::move(drives), walk_console);
-    host::StatusLine status;
-    try {
-      walked = compare::WalkListing(real_host, reading.walk, status);
-    } catch (const host::DosError& failure) {
-      status.Clear();
-      console.Leave();
-      real_host.Abandon();
-      return Failure("the target cannot be read: " + host::ErrorReport(failure.number));
-    }
-    console.Leave();
+  if (!options) {
+    system.WriteErrorLine("tallygap: " + host::PrintableValue(error, 400));
+    system.WriteErrorLine("Try 'tallygap --help' for more information.");
+    return kUsage;
   }
-  const compare::Comparison comparison = compare::Compare(reading.request, walked);
-  if (!host::WriteOut(Rendered(*options, comparison))) {
-    host::WriteErrorLine("tallygap: standard output could not be written");
-    return kUnread;
-  }
-  return walked.folders_left_out > 0 ? kUnread : kFine;
+  if (options->help) return system.WriteOut(CompareHelp()) ? kFine : kUnread;
+  return CompareRun(system, *options).Run();
 }
 
 }  // namespace driver

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "driver/program.h"
-#include "host/dir_layout.h"
-#include "host/memory_host.h"
+#include "host/commands/dir_layout.h"
+#include "host/hosts/memory_host.h"
 #include "support/run_texts.h"
 #include "support/scripted_run.h"
 

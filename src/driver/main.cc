@@ -6,13 +6,14 @@
 #include "driver/compare_command.h"
 #include "driver/compare_options.h"
 #include "driver/program.h"
+#include "host/console/curses_terminal.h"
+#include "host/console/dos_console.h"
 #include "host/cp437.h"
-#include "host/curses_terminal.h"
-#include "host/dos_console.h"
-#include "host/drive_table.h"
-#include "host/open_file_limit.h"
-#include "host/real_host.h"
-#include "host/signals.h"
+#include "host/files/drive_table.h"
+#include "host/hosts/compare_system.h"
+#include "host/hosts/real_host.h"
+#include "host/posix/open_file_limit.h"
+#include "host/posix/signals.h"
 
 namespace {
 
@@ -21,7 +22,11 @@ int RunOnTheRealHost(int argc, char** argv) {
   if (driver::AsksForComparison(argc, argv)) {
     host::InstallSignalHandlers();
     const auto console = host::MakeRealConsole(host::MakeCursesRenderer());
-    const int status = driver::RunCompare(argc, argv, *console);
+    int status = 0;
+    {
+      host::RealTargetSystem system(*console);
+      status = driver::RunCompare(argc, argv, system);
+    }
     if (const int signal = host::PendingSignal(); signal != 0) throw host::Interrupted{signal};
     return status;
   }

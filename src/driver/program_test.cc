@@ -10,8 +10,8 @@
 #include <stdexcept>
 
 #include "driver/command_mode.h"
+#include "host/hosts/memory_host.h"
 #include "host/keys.h"
-#include "host/memory_host.h"
 #include "support/run_texts.h"
 #include "support/samples.h"
 #include "support/scripted_run.h"

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "host/memory_host.h"
+#include "host/hosts/memory_host.h"
 #include "run/scratch_files.h"
 
 namespace driver {

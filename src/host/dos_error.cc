@@ -1,7 +1,29 @@
 // Texts of the platform's numbered errors.
 #include "host/dos_error.h"
 
+#include <cerrno>
+
 namespace host {
+
+int DosErrorFromErrno(int error_number, bool parent_missing) {
+  switch (error_number) {
+    case ENOENT: return parent_missing ? kPathNotFound : kFileNotFound;
+    case ENOTDIR: return parent_missing ? kPathNotFound : kPathFileAccessError;
+    case EACCES:
+    case EPERM:
+    case EROFS: return kPermissionDenied;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG: return kDiskFull;
+    case EIO: return kDeviceIoError;
+    case EMFILE:
+    case ENFILE: return kTooManyFiles;
+    case ENAMETOOLONG:
+    case EINVAL:
+    case EILSEQ: return kBadFileName;
+    default: return kPathFileAccessError;
+  }
+}
 
 const char* ErrorText(int number) {
   switch (number) {

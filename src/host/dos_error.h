@@ -31,6 +31,10 @@ struct DosError : std::exception {
 /// without one.
 const char* ErrorText(int number);
 
+/// The platform error number for a failed host call's errno. `parent_missing`: a directory on
+/// the way to the name does not exist, which makes a missing name "Path not found" (76).
+int DosErrorFromErrno(int error_number, bool parent_missing = false);
+
 /// The standard report of an unhandled error: "Disk full (error 61)".
 std::string ErrorReport(int number);
 

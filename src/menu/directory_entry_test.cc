@@ -5,8 +5,8 @@
 
 #include <vector>
 
+#include "host/hosts/memory_host.h"
 #include "host/keys.h"
-#include "host/memory_host.h"
 #include "run/errors.h"
 
 namespace menu {

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "host/memory_host.h"
+#include "host/hosts/memory_host.h"
 
 namespace menu {
 namespace {

@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "host/hosts/memory_host.h"
 #include "host/keys.h"
-#include "host/memory_host.h"
 
 namespace menu {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "analysis/waste_accumulator.h"
-#include "host/memory_host.h"
+#include "host/hosts/memory_host.h"
 #include "host/text_line_reader.h"
 #include "support/null_console.h"
 

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "host/memory_host.h"
+#include "host/hosts/memory_host.h"
 #include "support/samples.h"
 
 namespace probes {

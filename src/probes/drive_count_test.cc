@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "host/dos_error.h"
-#include "host/memory_host.h"
+#include "host/hosts/memory_host.h"
 
 namespace probes {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "host/memory_host.h"
+#include "host/hosts/memory_host.h"
 #include "support/sample_totals.h"
 
 namespace report {

@@ -14,7 +14,7 @@
 #include "driver/program.h"
 #include "driver/traps.h"
 #include "fuzz_check.h"
-#include "host/memory_host.h"
+#include "host/hosts/memory_host.h"
 
 namespace {
 

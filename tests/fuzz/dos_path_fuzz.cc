@@ -12,7 +12,7 @@
 #include <string_view>
 
 #include "fuzz_check.h"
-#include "host/drive_table.h"
+#include "host/files/drive_table.h"
 #include "support/temp_tree.h"
 
 namespace {

@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "fuzz_check.h"
-#include "host/dos_chkdsk.h"
-#include "host/dos_commands.h"
-#include "host/drive_table.h"
-#include "host/fat_volume.h"
+#include "host/commands/dos_chkdsk.h"
+#include "host/commands/dos_commands.h"
+#include "host/fat/fat_volume.h"
+#include "host/files/drive_table.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "fuzz_check.h"
-#include "host/key_decoder.h"
+#include "host/console/key_decoder.h"
 
 namespace {
 

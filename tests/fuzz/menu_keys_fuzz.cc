@@ -9,8 +9,8 @@
 
 #include "driver/program.h"
 #include "fuzz_check.h"
-#include "host/key_decoder.h"
-#include "host/memory_host.h"
+#include "host/console/key_decoder.h"
+#include "host/hosts/memory_host.h"
 
 namespace {
 

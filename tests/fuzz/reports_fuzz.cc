@@ -11,7 +11,7 @@
 #include "driver/program.h"
 #include "fuzz_check.h"
 #include "host/dos_error.h"
-#include "host/memory_host.h"
+#include "host/hosts/memory_host.h"
 #include "probes/dircmd_check.h"
 #include "probes/system_check.h"
 #include "run/run_settings.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "fuzz_check.h"
-#include "host/short_names.h"
+#include "host/names/short_names.h"
 
 namespace {
 

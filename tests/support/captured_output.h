@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "host/dos_commands.h"
+#include "host/commands/dos_commands.h"
 
 namespace test_support {
 

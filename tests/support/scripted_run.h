@@ -7,7 +7,7 @@
 #include <string>
 
 #include "driver/program.h"
-#include "host/memory_host.h"
+#include "host/hosts/memory_host.h"
 
 namespace test_support {
 

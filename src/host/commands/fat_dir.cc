@@ -1,0 +1,284 @@
+// The DIR of a FAT volume: every directory read once from the volume, entries in on-disk
+// order, folders walked depth first without recursion.
+#include "host/commands/fat_dir.h"
+
+#include <algorithm>
+#include <array>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "host/commands/dir_layout.h"
+#include "host/commands/dir_order.h"
+#include "host/cp437.h"
+#include "host/fat/fat_volume.h"
+#include "host/files/drive_table.h"
+#include "host/names/wildcard.h"
+
+namespace host {
+namespace {
+
+constexpr std::size_t kChunk = std::size_t{1} << 20;
+constexpr unsigned kInterruptStride = 4096;
+
+bool IsDot(const FatEntry& entry) {
+  const std::string_view name = entry.short_name.view();
+  return name == "." || name == "..";
+}
+
+ListingTime TimeOf(const FatEntry& entry) {
+  ListingTime time;
+  time.year = 1980 + (entry.date >> 9);
+  time.month = entry.date >> 5 & 0x0F;
+  time.day = entry.date & 0x1F;
+  time.hour = entry.time >> 11;
+  time.minute = entry.time >> 5 & 0x3F;
+  return time;
+}
+
+class FatLister {
+ public:
+  FatLister(CommandContext& context, const DirSwitches& switches, const FatVolume& volume)
+      : context_(context),
+        switches_(switches),
+        volume_(volume),
+        dos_(context.personality == Personality::kMsDos622) {}
+
+  /// Lists `target` on the volume of `drive` (upper case).
+  void Run(char drive, std::string_view target);
+
+ private:
+  struct Folder {
+    FatEntry entry;
+    std::string path;  // its DOS path in short names
+  };
+
+  HostPath Locate(std::string_view target);
+  bool Chooses(const FatEntry& entry);
+  bool Passes(unsigned attributes) const {
+    return (attributes & switches_.required) == switches_.required &&
+           (attributes & switches_.excluded) == 0;
+  }
+  /// False when the folder at the top cannot be read.
+  bool Walk(Folder top);
+  bool ListFolder(const Folder& folder, bool at_root, std::vector<Folder>& below);
+  void EmitEntry(const FatEntry& entry);
+  void Flush();
+  void Fail(std::string_view message);
+  std::string UnreadableMessage() const {
+    return std::string("Sector not found reading drive ") + drive_;
+  }
+
+  CommandContext& context_;
+  const DirSwitches& switches_;
+  const FatVolume& volume_;
+  const bool dos_;
+  char drive_ = 'C';
+  DirSelect select_ = DirSelect::kAll;
+  std::unique_ptr<DosPattern> pattern_;
+  std::string one_name_;  // the short name of the one file listed
+  std::string path_;      // the DOS path of the folder being listed
+  std::vector<FatEntry> entries_;
+  std::vector<const FatEntry*> chosen_;
+  std::string out_;
+  std::string long_name_;
+  unsigned counter_ = 0;
+  bool stopped_ = false;
+  DirCounts totals_;
+};
+
+bool FatLister::Chooses(const FatEntry& entry) {
+  switch (select_) {
+    case DirSelect::kAll: return true;
+    case DirSelect::kOneName: return entry.short_name.view() == one_name_;
+    case DirSelect::kPattern: break;
+  }
+  if (IsDot(entry)) return pattern_->MatchesEverything();
+  if (dos_) return pattern_->MatchesShort(entry.short_name);
+  const std::string_view name =
+      entry.long_name.empty() ? entry.short_name.view() : std::string_view(entry.long_name);
+  return pattern_->MatchesLong(name) ||
+         (pattern_->FitsShortForm() && pattern_->MatchesShort(entry.short_name));
+}
+
+// Lists one folder's block and collects the folders below it to walk; false when the folder
+// cannot be read.
+bool FatLister::ListFolder(const Folder& folder, bool at_root, std::vector<Folder>& below) {
+  if (!volume_.ReadDirectory(folder.entry, entries_)) return false;
+  path_ = folder.path;
+  chosen_.clear();
+  const bool walk_hidden = (switches_.excluded & kAttributeHidden) == 0;
+  std::vector<const FatEntry*> dots;
+  for (const FatEntry& entry : entries_) {
+    if (++counter_ % kInterruptStride == 0 && context_.interrupted != nullptr &&
+        *context_.interrupted != 0) {
+      stopped_ = true;
+      return true;
+    }
+    const unsigned attributes = DirAttributesOf(entry.attributes);
+    if (switches_.subdirectories && entry.IsDirectory() && !IsDot(entry) &&
+        (walk_hidden || (attributes & kAttributeHidden) == 0)) {
+      std::string path = folder.path;
+      if (path.back() != '\\') path += '\\';
+      path.append(entry.short_name.view());
+      below.push_back({entry, std::move(path)});
+    }
+    if (!Chooses(entry) || !Passes(attributes)) continue;
+    (IsDot(entry) && !at_root ? dots : chosen_).push_back(&entry);
+  }
+  if (!switches_.order.empty()) {
+    std::stable_sort(chosen_.begin(), chosen_.end(), [&](const FatEntry* a, const FatEntry* b) {
+      return OrdersBefore(
+          switches_.order,
+          {a->short_name, DirAttributesOf(a->attributes), a->size, a->date << 16 | a->time},
+          {b->short_name, DirAttributesOf(b->attributes), b->size, b->date << 16 | b->time});
+    });
+  }
+  chosen_.insert(chosen_.begin(), dots.begin(), dots.end());
+  if (chosen_.empty() && switches_.subdirectories) return true;
+  if (!switches_.bare) {
+    if (switches_.subdirectories) out_.append("\r\n");
+    AppendDirectoryOf(out_, path_);
+    out_.append("\r\n");
+  }
+  if (chosen_.empty()) return true;
+  std::uint64_t files = 0;
+  std::uint64_t directories = 0;
+  std::uint64_t bytes = 0;
+  for (const FatEntry* entry : chosen_) {
+    EmitEntry(*entry);
+    if (entry->IsDirectory()) {
+      ++directories;
+    } else {
+      ++files;
+      bytes += entry->size;
+    }
+  }
+  ++totals_.blocks;
+  totals_.listed += chosen_.size();
+  totals_.files += files;
+  totals_.directories += directories;
+  totals_.bytes += bytes;
+  if (switches_.bare) return true;
+  AppendFileCount(out_, context_.personality, dos_ ? files + directories : files, bytes);
+  if (!switches_.subdirectories) {
+    AppendFree(out_, context_.personality, directories,
+               std::uint64_t{volume_.free_clusters()} * volume_.cluster_bytes());
+  }
+  return true;
+}
+
+void FatLister::EmitEntry(const FatEntry& entry) {
+  if (switches_.bare && IsDot(entry)) return;
+  std::string_view long_name = entry.short_name.view();
+  if (!entry.long_name.empty()) {
+    long_name_.clear();
+    AppendHostNameAsCp437(long_name_, entry.long_name);
+    long_name = long_name_;
+  }
+  const EntryStyle style{context_.personality, switches_.bare, switches_.subdirectories,
+                         switches_.lower_case};
+  AppendStyledEntry(out_, style, entry.short_name, long_name, path_, entry.IsDirectory(),
+                    entry.size, switches_.bare ? ListingTime{} : TimeOf(entry));
+  if (out_.size() >= kChunk) Flush();
+}
+
+// Depth first, each folder's block before those of the folders in it, in on-disk order. A
+// folder met twice (a directory entry pointing back up) is not walked again.
+bool FatLister::Walk(Folder top) {
+  std::vector<Folder> stack;
+  std::vector<Folder> below;
+  std::unordered_set<std::uint32_t> seen;
+  const bool at_root = top.entry.cluster == 0;
+  seen.insert(top.entry.cluster);
+  if (!ListFolder(top, at_root, below)) return false;
+  for (;;) {
+    if (stopped_) return true;
+    for (auto it = below.rbegin(); it != below.rend(); ++it) {
+      if (it->entry.cluster != 0 && seen.insert(it->entry.cluster).second)
+        stack.push_back(std::move(*it));
+    }
+    below.clear();
+    if (stack.empty()) return true;
+    const Folder folder = std::move(stack.back());
+    stack.pop_back();
+    if (!ListFolder(folder, false, below)) {
+      Flush();
+      context_.output.Message(UnreadableMessage());
+    }
+  }
+}
+
+void FatLister::Flush() {
+  HandOn(out_, context_.output);
+}
+
+void FatLister::Fail(std::string_view message) {
+  HandOnThenSay(out_, context_.output, message);
+}
+
+// Where the listing starts and what it selects there: a whole folder, a pattern, or one file.
+HostPath FatLister::Locate(std::string_view target) {
+  const TargetSplit split = SplitTarget(target);
+  std::string parent(target.substr(0, split.cut));
+  if (parent.empty()) parent = std::string{drive_, ':'};
+  if (HasWildcards(split.last)) {
+    select_ = DirSelect::kPattern;
+    pattern_ = std::make_unique<DosPattern>(split.last);
+    return Resolve(context_.drives, parent);
+  }
+  HostPath where = Resolve(context_.drives, target);
+  const std::optional<DirSelect> select = SelectFor(
+      split, where.found, where.found && where.entry.IsDirectory(), switches_.subdirectories);
+  if (select == DirSelect::kAll) return where;
+  if (!select) {
+    where.found = false;
+    return where;
+  }
+  select_ = *select;
+  if (select_ == DirSelect::kOneName)
+    one_name_ = where.entry.short_name.view();
+  else
+    pattern_ = std::make_unique<DosPattern>(split.last);
+  const bool parent_found = where.parent_found;
+  where = Resolve(context_.drives, parent);
+  where.found = parent_found && where.found && where.entry.IsDirectory();
+  return where;
+}
+
+void FatLister::Run(char drive, std::string_view target) {
+  drive_ = drive;
+  out_.reserve(kChunk + 4096);
+  const HostPath where = Locate(target);
+  if (!switches_.bare) AppendHeader(out_, drive_, volume_.serial(), volume_.label());
+  if (!where.found || !where.entry.IsDirectory()) return Fail("Path not found");
+  if (!Walk({where.entry, std::string{drive_, ':'} + where.path})) return Fail(UnreadableMessage());
+  if (stopped_) return Flush();
+  EndListing(out_, context_.output, context_.personality, switches_.subdirectories, switches_.bare,
+             totals_, std::uint64_t{volume_.free_clusters()} * volume_.cluster_bytes());
+}
+
+}  // namespace
+
+unsigned DirAttributesOf(unsigned char fat_attributes) {
+  unsigned attributes = 0;
+  if (fat_attributes & kFatDirectory) attributes |= kAttributeDirectory;
+  if (fat_attributes & kFatHidden) attributes |= kAttributeHidden;
+  if (fat_attributes & kFatSystem) attributes |= kAttributeSystem;
+  if (fat_attributes & kFatReadOnly) attributes |= kAttributeReadOnly;
+  if (fat_attributes & kFatArchive) attributes |= kAttributeArchive;
+  return attributes;
+}
+
+bool FatDir(CommandContext& context, const DirSwitches& switches, std::string_view target) {
+  const char drive =
+      UpperAscii(target.size() >= 2 && target[1] == ':' ? target[0] : context.drives.current());
+  const FatVolume* volume = context.drives.Volume(drive);
+  if (volume == nullptr) return false;
+  FatLister(context, switches, *volume).Run(drive, target);
+  return true;
+}
+
+}  // namespace host

@@ -1,0 +1,77 @@
+// Drive letters mapped onto host directories, and DOS paths resolved below them.
+#pragma once
+
+#include <array>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/fat/fat_volume.h"
+
+namespace host {
+
+class DriveTable {
+ public:
+  /// From TALLYGAP_DRIVE_A ... TALLYGAP_DRIVE_Z; C: defaults to $HOME and D: to "/". A
+  /// variable naming a regular file or a block device maps a FAT volume (TALLYGAP_PARTITION_x
+  /// choosing the partition of a partitioned disk). Throws HostFailure for a mapping to a
+  /// folder that does not exist, to a file that holds no FAT volume, and for C: on a volume.
+  static DriveTable FromEnvironment();
+
+  void Map(char letter, std::string host_directory);
+  /// Maps a drive onto a FAT volume; `image` is the file or device that holds it.
+  void MapVolume(char letter, std::string image, std::shared_ptr<const FatVolume> volume);
+  bool Has(char letter) const;
+  /// The host directory of a mapped drive (letter in either case); for a FAT volume drive the
+  /// file or device that holds it.
+  const std::string& Root(char letter) const;
+  /// The FAT volume of a volume drive; null for a folder drive or an absent one.
+  const FatVolume* Volume(char letter) const;
+  /// The last mapped letter, 'D' at the least.
+  char LastLetter() const;
+  char current() const { return 'C'; }
+
+ private:
+  std::array<std::string, 26> roots_;
+  std::array<std::shared_ptr<const FatVolume>, 26> volumes_;
+};
+
+/// The one-line CONFIG.SYS the layer answers with when C: has none: "LASTDRIVE=" and the last
+/// mapped letter, with CR LF ("LASTDRIVE=D\r\n").
+std::string ConfigSysAnswer(const DriveTable& drives);
+
+/// A DOS path resolved onto the host.
+struct HostPath {
+  char drive = 0;             // 'A'-'Z'
+  bool drive_found = false;   // the drive is mapped
+  std::string path;           // host path (UTF-8); components that do not exist are kept as typed
+  bool found = false;         // every component exists
+  bool parent_found = false;  // every component but the last exists (and is a directory)
+  /// On a FAT volume drive: the volume, and `path` is the path below its root in short names
+  /// ("\SUB\LONGNA~1", code page 437; missing components kept as typed), `entry` the entry
+  /// found (the root's stand-in for the root).
+  const FatVolume* volume = nullptr;
+  FatEntry entry;
+  /// With ResolveDisplay::kShortNames, on a folder drive: the path as DIR shows it, the drive
+  /// and the short name of each component that exists ("C:\DATA\LONGNA~1"), the others as
+  /// typed.
+  std::string display;
+};
+
+enum class ResolveDisplay { kNone, kShortNames };
+
+/// The components of a path (the drive letter already removed) split at any of `separators`,
+/// with "." and ".." taken lexically: "." is dropped, ".." removes the component before it and
+/// never climbs above the root. The views point into `path`.
+std::vector<std::string_view> PathComponents(std::string_view path,
+                                             std::string_view separators = "\\/");
+
+/// Resolves a DOS path (code page 437) below its drive: without a drive letter it is on the
+/// current drive, a leading "\" is the drive's root, a relative path starts at the root too;
+/// components match case-blind (an exact match wins, else the first in directory order) or by
+/// the 8.3 short name DIR shows; "." and ".." are taken lexically and ".." stops at the root.
+HostPath Resolve(const DriveTable& drives, std::string_view dos_path,
+                 ResolveDisplay display = ResolveDisplay::kNone);
+
+}  // namespace host
