@@ -194,6 +194,23 @@ TEST_F(CompareBinary, TheTextFitsEightyColumnsAndEndsWithTheChoice) {
   EXPECT_NE(ascii.out.find("#"), std::string::npos) << ascii.out;
 }
 
+// The ranking names folders by their own (long) names, relative to the target, most waste
+// first, ties by name.
+TEST_F(CompareBinary, TopNamesTheFoldersAsTheyAre) {
+  File("tree/One Folder/Sub folder/a", 1);
+  File("tree/One Folder/b", 1);
+  File("tree/c", 4095);
+  const Outcome run = Run(
+      {"--compare", (base_ / "tree").string(), "--format=json", "--top", "3", "--cluster", "4K"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("\"top_cluster\": 4096,\n \"top\": [{\"folder\": \"One Folder\", "
+                         "\"files\": 1, \"wasted\": 4095}, {\"folder\": \"One Folder/Sub folder\", "
+                         "\"files\": 1, \"wasted\": 4095}, {\"folder\": \".\", \"files\": 1, "
+                         "\"wasted\": 1}]}"),
+            std::string::npos)
+      << run.out;
+}
+
 // Every refusal: one line naming the fault, the hint for usage errors, nothing on stdout.
 TEST_F(CompareBinary, RefusalsSayOneLineWithTheirStatus) {
   File("tree/a", 10);
