@@ -6,7 +6,6 @@
 #include "analysis/listing_parser.h"
 #include "compare/units.h"
 #include "host/cp437.h"
-#include "run/scratch_files.h"
 
 namespace compare {
 namespace {
@@ -26,69 +25,84 @@ std::string RelativeName(std::string_view heading, std::string_view base) {
   return name;
 }
 
-std::string Progress(const Walked& walked, std::uint64_t headings) {
-  return "Reading the listing: " + GroupedBytes(headings) + " folders, " +
-         GroupedBytes(walked.sums.files) + " files, " + IecBytes(walked.sums.bytes);
-}
+// Takes the listing's lines one by one.
+class ListingReader {
+ public:
+  ListingReader(const WalkRequest& request, host::Progress& progress)
+      : request_(request), progress_(progress) {}
+
+  void Take(std::string_view line) {
+    if (analysis::ReadEntryLine(line, entry_)) {
+      if (entry_.folder) {
+        TakeFolderEntry();
+      } else {
+        walked_.sums.Add(entry_.size);
+        if (request_.folder_sums && !walked_.own_files.empty()) {
+          walked_.own_files.back().sums.Add(entry_.size);
+        }
+      }
+    } else if (const std::string_view folder = analysis::FolderOfHeading(line); !folder.empty()) {
+      TakeHeading(folder);
+    }
+    if ((++lines_ & 1023) == 0 && progress_.Due()) {
+      progress_.Show("Reading: " + GroupedBytes(headings_) + " folders, " +
+                     GroupedBytes(walked_.sums.files) + " files, " + IecBytes(walked_.sums.bytes));
+    }
+  }
+
+  Walked& walked() { return walked_; }
+
+ private:
+  void TakeFolderEntry() {
+    if (entry_.dots) return;
+    ++walked_.folders;
+    if (!request_.folder_sums || walked_.own_files.empty()) return;
+    // The sub-folder's heading will name it by its short names; the ranking by its long ones.
+    std::string key = heading_;
+    if (!key.ends_with('\\')) key += '\\';
+    const std::size_t name_at = key.size();
+    key.append(entry_.base);
+    if (!entry_.extension.empty()) (key += '.').append(entry_.extension);
+    const std::string name = host::Cp437ToUtf8(
+        entry_.long_name.empty() ? std::string_view(key).substr(name_at) : entry_.long_name);
+    const std::string& parent = walked_.own_files.back().name;
+    long_paths_.emplace(std::move(key), parent.empty() ? name : parent + "/" + name);
+  }
+
+  void TakeHeading(std::string_view folder) {
+    if (headings_++ == 0) base_ = std::string(folder);
+    if (!request_.folder_sums) return;
+    heading_ = std::string(folder);
+    const auto known = long_paths_.find(heading_);
+    walked_.own_files.push_back(
+        {known != long_paths_.end() ? known->second : RelativeName(folder, base_), {}});
+  }
+
+  const WalkRequest& request_;
+  host::Progress& progress_;
+  Walked walked_;
+  analysis::ListedEntry entry_;
+  std::uint64_t lines_ = 0;
+  std::uint64_t headings_ = 0;
+  std::string base_;
+  std::string heading_;
+  std::unordered_map<std::string, std::string> long_paths_;
+};
 
 }  // namespace
 
-Walked WalkListing(host::Host& host, const WalkRequest& request, host::Progress& status) {
-  const std::uint64_t left_out_before = host.FoldersLeftOut();
+Walked WalkListing(host::TargetSystem& system, const WalkRequest& request) {
+  const std::uint64_t left_out_before = system.FoldersLeftOut();
   const bool quote = request.dos_target.find(' ') != std::string::npos;
   std::string command = "dir ";
   command += quote ? "\"" + request.dos_target + "\"" : request.dos_target;
   command += request.subdirs ? " /a /-w /-p /-o /-b /-v /s" : " /a /-w /-p /-o /-b /-v /-s";
-  command += run::Into(run::kListing);
-  if (status.active()) status.Show("Listing " + host::Cp437ToUtf8(request.dos_target) + "...");
-  host.Run(command);
-  Walked walked;
-  walked.folders_left_out = host.FoldersLeftOut() - left_out_before;
-  {
-    const auto lines = host.OpenLines(run::kListing);
-    std::string base;
-    std::string heading;
-    // For the ranking: each sub-folder's heading path and the long names that lead to it.
-    std::unordered_map<std::string, std::string> long_paths;
-    std::uint64_t headings = 0;
-    analysis::ListedEntry entry;
-    std::uint64_t count = 0;
-    while (!lines->AtEnd()) {
-      const std::string_view line = lines->ReadLine();
-      if (analysis::ReadEntryLine(line, entry)) {
-        if (entry.folder) {
-          walked.folders += entry.dots ? 0 : 1;
-          if (request.folder_sums && !entry.dots && !walked.own_files.empty()) {
-            std::string key = heading;
-            if (!key.ends_with('\\')) key += '\\';
-            key.append(entry.base);
-            if (!entry.extension.empty()) (key += '.').append(entry.extension);
-            const std::string& parent = walked.own_files.back().name;
-            const std::string name = entry.long_name.empty()
-                                         ? host::Cp437ToUtf8(key.substr(key.rfind('\\') + 1))
-                                         : host::Cp437ToUtf8(entry.long_name);
-            long_paths.emplace(std::move(key), parent.empty() ? name : parent + "/" + name);
-          }
-        } else {
-          walked.sums.Add(entry.size);
-          if (request.folder_sums && !walked.own_files.empty()) {
-            walked.own_files.back().sums.Add(entry.size);
-          }
-        }
-      } else if (const std::string_view folder = analysis::FolderOfHeading(line); !folder.empty()) {
-        if (headings++ == 0) base = std::string(folder);
-        if (request.folder_sums) {
-          heading = std::string(folder);
-          const auto known = long_paths.find(heading);
-          walked.own_files.push_back(
-              {known != long_paths.end() ? known->second : RelativeName(folder, base), {}});
-        }
-      }
-      if ((++count & 4095) == 0 && status.Due()) status.Show(Progress(walked, headings));
-    }
-  }
-  host.Delete(run::kListing);
-  status.Clear();
+  host::Progress& progress = system.progress();
+  ListingReader reader(request, progress);
+  system.RunForLines(command, [&reader](std::string_view line) { reader.Take(line); });
+  progress.Clear();
+  Walked walked = std::move(reader.walked());
+  walked.folders_left_out = system.FoldersLeftOut() - left_out_before;
   return walked;
 }
 

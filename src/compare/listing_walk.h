@@ -1,12 +1,11 @@
-// The files of a target from one DIR listing run through the host: the listing read line by
-// line into the sums for every cluster size, the folders counted and, for the ranking, summed
-// apart.
+// The files of a target from one DIR listing run through the host: the listing taken line by
+// line, as DIR makes it, into the sums for every cluster size, the folders counted and, for the
+// ranking, each folder's own files summed apart.
 #pragma once
 
 #include <string>
 
 #include "compare/comparison.h"
-#include "host/host.h"
 #include "host/target_system.h"
 
 namespace compare {
@@ -17,8 +16,8 @@ struct WalkRequest {
   bool folder_sums = false;  // sum each folder's own files apart, for --top
 };
 
-/// Runs DIR on the target into the listing file, reads it once and deletes it. Progress goes
-/// to the status line; DIR names each folder it cannot read, and the walk counts them.
-Walked WalkListing(host::Host& host, const WalkRequest& request, host::Progress& status);
+/// Runs DIR on the target and reads its lines as they come, showing the count so far on the
+/// progress line. DIR names each folder it cannot read; the walk counts them.
+Walked WalkListing(host::TargetSystem& system, const WalkRequest& request);
 
 }  // namespace compare

@@ -95,8 +95,10 @@ std::string Marks(const Comparison& c, const SizeRow& row) {
 
 std::string Bar(std::uint64_t value, std::uint64_t largest, int width, bool unicode) {
   if (largest == 0 || width <= 0) return {};
-  const auto eighths = static_cast<std::uint64_t>(
-      static_cast<long double>(value) / static_cast<long double>(largest) * width * 8 + 0.5L);
+  const auto eighths =
+      static_cast<std::uint64_t>(static_cast<long double>(std::min(value, largest)) /
+                                     static_cast<long double>(largest) * width * 8 +
+                                 0.5L);
   std::string bar;
   if (!unicode) {
     bar.assign(static_cast<std::size_t>((eighths + 4) / 8), '#');
@@ -215,6 +217,8 @@ std::string TextForm(const Comparison& c, const TextStyle& style) {
     largest = std::max(largest, cells.cost);
     rows.push_back(cells);
   }
+  // A size that costs more than the whole volume fills its bar; the others keep their scale.
+  if (c.request.volume_bytes) largest = std::min(largest, *c.request.volume_bytes);
   const Cells heads{"Cluster", "Wasted", "%", "Format", "Free", "Marks"};
   std::array<std::size_t, 6> widths{};
   for (const Cells& cells : rows) {

@@ -62,10 +62,9 @@ class CompareRun {
     if (const auto refused = ReadVolumeOption()) return *refused;
     if (!walked_) {
       try {
-        walked_ = compare::WalkListing(system_.DosHost(), walk_, system_.progress());
+        walked_ = compare::WalkListing(system_, walk_);
       } catch (const host::DosError& failure) {
         system_.progress().Clear();
-        system_.DosHost().Abandon();
         return Failure("the target cannot be read: " + host::ErrorReport(failure.number));
       }
     }

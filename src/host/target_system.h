@@ -1,14 +1,13 @@
 // The seam a comparison of cluster sizes crosses besides the DOS host: what a Linux path is,
 // the drives a target is read through (a Linux folder or a FAT volume mapped as a free letter),
-// the DOS host over them, and the plain standard streams with a progress line.
+// commands of the DOS host run over them, and the plain standard streams with a progress line.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
-
-#include "host/host.h"
 
 namespace host {
 
@@ -70,8 +69,14 @@ class TargetSystem {
   /// reason in `why`, when it holds none (or no letter is free: `why` says so).
   virtual std::optional<VolumeFacts> MapVolume(const std::string& path, int partition, char& letter,
                                                std::string& why) = 0;
-  /// The DOS host over the drives as mapped so far; made on the first call.
-  virtual Host& DosHost() = 0;
+  /// Runs a command line through the DOS host over the drives as mapped so far, its standard
+  /// output handed to `line` one line at a time (code page 437, without the line end) as the
+  /// command makes it, in place of the console; its messages go to standard error. Throws
+  /// Interrupted after SIGINT, SIGTERM or SIGHUP, HostFailure when the host cannot run it.
+  virtual void RunForLines(std::string_view command_line,
+                           const std::function<void(std::string_view)>& line) = 0;
+  /// How many folders the commands run so far could not read (each had its message).
+  virtual std::uint64_t FoldersLeftOut() = 0;
 
   /// Writes every byte to standard output; false when it could not be written.
   virtual bool WriteOut(std::string_view bytes) = 0;

@@ -17,11 +17,14 @@ VolumeFacts FactsOf(const FatVolume& volume) {
 
 }  // namespace
 
-// The console DIR reports through: it names the folders it cannot read; a target without a
-// file is no fault of a comparison, so its "File not found" is left out.
+// The console the commands write to: their standard output goes line by line to the line
+// taker of the command running; their messages (DIR names the folders it cannot read) to
+// standard error, below the progress line, which goes first. A target without a file is no
+// fault of a comparison, so its "File not found" is left out.
 class RealTargetSystem::WalkConsole : public Console {
  public:
-  explicit WalkConsole(Console& console) : console_(console) {}
+  WalkConsole(Console& console, Progress& progress) : console_(console), progress_(progress) {}
+  void Take(const std::function<void(std::string_view)>* line) { line_ = line; }
   void TextMode() override { console_.TextMode(); }
   void SetColors(int foreground, int background) override {
     console_.SetColors(foreground, background);
@@ -29,9 +32,17 @@ class RealTargetSystem::WalkConsole : public Console {
   void Locate(int row, int column) override { console_.Locate(row, column); }
   int Row() override { return console_.Row(); }
   void Clear() override { console_.Clear(); }
-  void Print(std::string_view text, bool line_end) override { console_.Print(text, line_end); }
+  void Print(std::string_view text, bool line_end) override {
+    if (line_ != nullptr) {
+      (*line_)(text);
+    } else {
+      console_.Print(text, line_end);
+    }
+  }
   void Message(std::string_view text) override {
-    if (text != "File not found") console_.Message(text);
+    if (text == "File not found") return;
+    progress_.Clear();
+    console_.Message(text);
   }
   std::string InKey() override { return console_.InKey(); }
   void Beep() override { console_.Beep(); }
@@ -42,10 +53,12 @@ class RealTargetSystem::WalkConsole : public Console {
 
  private:
   Console& console_;
+  Progress& progress_;
+  const std::function<void(std::string_view)>* line_ = nullptr;
 };
 
 RealTargetSystem::RealTargetSystem(Console& console)
-    : console_(std::make_unique<WalkConsole>(console)) {}
+    : console_(std::make_unique<WalkConsole>(console, status_)) {}
 
 DriveTable& RealTargetSystem::Drives() {
   if (!drives_) drives_ = DriveTable::FromEnvironment();
@@ -108,13 +121,25 @@ std::optional<VolumeFacts> RealTargetSystem::MapVolume(const std::string& path, 
   return FactsOf(*volume);
 }
 
-Host& RealTargetSystem::DosHost() {
+void RealTargetSystem::RunForLines(std::string_view command_line,
+                                   const std::function<void(std::string_view)>& line) {
   if (!host_) {
     static char name[] = "tallygap";
     static char* argv[] = {name, nullptr};
     host_ = std::make_unique<RealHost>(1, argv, Drives(), *console_);
   }
-  return *host_;
+  console_->Take(&line);
+  try {
+    host_->Run(command_line);
+  } catch (...) {
+    console_->Take(nullptr);
+    throw;
+  }
+  console_->Take(nullptr);
+}
+
+std::uint64_t RealTargetSystem::FoldersLeftOut() {
+  return host_ ? host_->FoldersLeftOut() : 0;
 }
 
 bool RealTargetSystem::WriteOut(std::string_view bytes) {

@@ -3,6 +3,7 @@
 // standard streams.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -30,7 +31,9 @@ class RealTargetSystem : public TargetSystem {
   char MapFolder(const std::string& folder) override;
   std::optional<VolumeFacts> MapVolume(const std::string& path, int partition, char& letter,
                                        std::string& why) override;
-  Host& DosHost() override;
+  void RunForLines(std::string_view command_line,
+                   const std::function<void(std::string_view)>& line) override;
+  std::uint64_t FoldersLeftOut() override;
   bool WriteOut(std::string_view bytes) override;
   void WriteErrorLine(std::string_view line) override;
   bool LocaleIsUtf8() override;
@@ -42,9 +45,9 @@ class RealTargetSystem : public TargetSystem {
   char FreeLetter();
 
   std::optional<DriveTable> drives_;
+  StatusLine status_;
   std::unique_ptr<WalkConsole> console_;
   std::unique_ptr<Host> host_;
-  StatusLine status_;
 };
 
 }  // namespace host
