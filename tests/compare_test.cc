@@ -14,6 +14,7 @@
 #include "support/child_process.h"
 #include "support/fat_image.h"
 #include "support/temp_tree.h"
+#include "support/tmux.h"
 
 namespace {
 
@@ -99,12 +100,16 @@ TEST_F(CompareBinary, EverySizeEqualsTheSumsOfTheFiles) {
              "f" + std::to_string(i),
          sizes[i]);
   }
+  // Past 4 GiB and past single precision: a sparse file of 5 GiB and a byte.
+  File("tree/big", 0);
+  fs::resize_file(base_ / "tree" / "big", (5ull << 30) + 1);
   fs::create_directories(base_ / "tree" / "empty folder");
   fs::create_symlink(base_ / "tree" / "f3", base_ / "tree" / "link to f3");
   fs::create_symlink(base_ / "tree" / "a", base_ / "tree" / "link to a");  // not followed
   std::vector<std::uint64_t> with_link = sizes;
   with_link.push_back(sizes[3]);
-  std::vector<std::uint64_t> own = {sizes[0], sizes[3], sizes[6], sizes[3]};
+  with_link.push_back((5ull << 30) + 1);
+  std::vector<std::uint64_t> own = {sizes[0], sizes[3], sizes[6], sizes[3], (5ull << 30) + 1};
 
   extra_env_ = {"TALLYGAP_DRIVE_E=" + (base_ / "tree").string()};
   struct Case {
@@ -154,6 +159,10 @@ TEST_F(CompareBinary, AVolumeIsPlannedForItsOwnSize) {
   EXPECT_NE(json.out.find("\"actual_fs\": \"fat16\""), std::string::npos);
   const Outcome csv = Run({"--compare", "--format=csv", image.path()});
   EXPECT_NE(csv.out.find("\n2048,6144,1144,18.6,0,1,"), std::string::npos) << csv.out;
+  // A --volume that names an image plans for the image's size.
+  const Outcome planned =
+      Run({"--compare", "--format=json", "--volume", image.path(), (base_ / "c").string()});
+  EXPECT_EQ(NumberAfter(planned.out, "volume_bytes", 0), 16384u * 1024) << planned.err;
   extra_env_ = {"TALLYGAP_DRIVE_F=" + image.path()};
   const Outcome command_mode = Run({"F:\\", "/2048"});
   EXPECT_NE(command_mode.out.find(" All files                6,144            1,144      18.6"),
@@ -251,6 +260,26 @@ TEST_F(CompareBinary, RefusalsSayOneLineWithTheirStatus) {
     EXPECT_EQ(run.err, c.err);
     EXPECT_EQ(run.out, "");
   }
+  const Outcome help = Run({"--compare", "--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.out.substr(0, help.out.find('\n')),
+            "Usage: tallygap --compare [OPTION]... TARGET");
+}
+
+// On a terminal the count while the walk runs goes to standard error and is erased at the
+// end: the result starts at the start of its row.
+TEST_F(CompareBinary, TheProgressLineIsErasedOnATerminal) {
+  if (!test_support::Tmux::Available()) GTEST_SKIP() << "tmux is not installed";
+  for (int i = 0; i < 3000; ++i) File("tree/f" + std::to_string(i), 1);
+  test_support::Tmux tmux((base_ / "tmux").string());
+  tmux.Command({"new-session", "-d", "-x", "80", "-y", "25", "-s", "compare",
+                "env TERM=xterm-256color LC_ALL=C.UTF-8 TALLYGAP_DRIVE_C=" +
+                    (base_ / "c").string() + " " TALLYGAP_BINARY_DIR "/tallygap --compare " +
+                    (base_ / "tree").string() + "; echo status=$?; sleep 30"});
+  ASSERT_TRUE(tmux.WaitForText("status=0")) << tmux.Screen();
+  const std::vector<std::string> rows = tmux.Rows();
+  EXPECT_EQ(rows[0], "Read as a folder: " + (base_ / "tree").string()) << tmux.Screen();
+  EXPECT_EQ(tmux.Screen().find("Reading:"), std::string::npos) << tmux.Screen();
 }
 
 TEST_F(CompareBinary, AnExfatVolumeIsRefusedAndCanBeMeasuredAsAFile) {
