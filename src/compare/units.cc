@@ -5,7 +5,6 @@
 #include <cstddef>
 #include <cstdio>
 
-
 namespace compare {
 
 std::string IecBytes(std::uint64_t bytes) {

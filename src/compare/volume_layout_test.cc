@@ -87,6 +87,39 @@ TEST(VolumeLayout, FatMatchesMkfsFatOnWholeTracks) {
   }
 }
 
+// Elsewhere mkfs.fat first rounds the volume down to whole tracks: on the sectors it keeps the
+// layout is the same, and the count differs by the clusters of the sectors it drops.
+TEST(VolumeLayout, FatDiffersFromMkfsFatOnlyByItsTrackRounding) {
+  if (!HaveTool("mkfs.fat")) GTEST_SKIP() << "mkfs.fat is not installed";
+  TempTree tree("layout");
+  const std::string image = tree.Path("v.img");
+  const struct {
+    FileSystem fs;
+    std::uint64_t sectors;
+    std::uint64_t cluster;
+  } cases[] = {{FileSystem::kFat16, 70001, 2048}, {FileSystem::kFat32, 1000003, 4096}};
+  for (const auto& c : cases) {
+    const std::uint64_t bytes = c.sectors * 512;
+    Shell("rm -f " + image + " && truncate -s " + std::to_string(bytes) + " " + image);
+    int status = 0;
+    Shell(std::string("PATH=$PATH:/usr/sbin:/sbin mkfs.fat -S 512 -F ") +
+              (c.fs == FileSystem::kFat16 ? "16" : "32") + " -s " +
+              std::to_string(c.cluster / 512) + " " + image + " >/dev/null 2>&1",
+          &status);
+    ASSERT_EQ(status, 0) << c.sectors;
+    const auto layout = LayOut(c.fs, bytes, c.cluster);
+    ASSERT_TRUE(layout.has_value()) << c.sectors;
+    const std::string boot = BootSector(image);
+    std::uint64_t kept = Little(boot, 19, 2);
+    if (kept == 0) kept = Little(boot, 32, 4);
+    const std::uint64_t made = FatClusters(boot);
+    const auto on_kept = LayOut(c.fs, kept * 512, c.cluster);
+    ASSERT_TRUE(on_kept.has_value()) << c.sectors;
+    EXPECT_EQ(on_kept->clusters, made) << c.sectors;
+    EXPECT_LE(layout->clusters - made, (c.sectors - kept) * 512 / c.cluster + 1) << c.sectors;
+  }
+}
+
 TEST(VolumeLayout, FatRefusesCountsOutsideTheType) {
   constexpr std::uint64_t kGiB = 1024ull * 1024 * 1024;
   // 1 GiB at 16 KiB makes 65,502 clusters, within FAT16's range: as FAT32 every driver
@@ -119,8 +152,9 @@ TEST(VolumeLayout, ExfatMatchesMkfsExfat) {
     std::uint64_t bytes;
     std::uint64_t cluster;
   };
-  const Case cases[] = {{8 * kMiB, 4096},   {64 * kMiB + 12345, 4096}, {300 * kMiB, 32768},
-                        {1024 * kMiB, 512}, {4096 * kMiB, 131072},     {100 * kMiB, 1048576}};
+  const Case cases[] = {{3 * kMiB, 512},       {8 * kMiB, 4096},       {64 * kMiB + 12345, 4096},
+                        {300 * kMiB, 32768},   {1024 * kMiB, 512},     {4096 * kMiB, 131072},
+                        {100 * kMiB, 1048576}, {256 * kMiB, 4 * kMiB}, {1024 * kMiB, 32 * kMiB}};
   for (const Case& c : cases) {
     Shell("rm -f " + image + " && truncate -s " + std::to_string(c.bytes) + " " + image);
     int status = 0;
