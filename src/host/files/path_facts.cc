@@ -110,8 +110,8 @@ bool HoldsExfat(const std::string& path, int partition) {
   for (int slot = 1; slot <= 4; ++slot) {
     if (partition != 0 && slot != partition) continue;
     const unsigned char* entry = sector.data() + 446 + 16 * (slot - 1);
-    const std::uint64_t first =
-        entry[8] | entry[9] << 8 | entry[10] << 16 | static_cast<std::uint64_t>(entry[11]) << 24;
+    std::uint64_t first = 0;
+    for (int i = 11; i >= 8; --i) first = first << 8 | entry[i];
     if (entry[4] == 0 || first == 0) continue;
     std::array<unsigned char, 512> boot{};
     if (ReadAt(fd.get(), first * 512, boot.data(), boot.size()) && IsExfatBoot(boot.data()))
