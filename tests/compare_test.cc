@@ -8,6 +8,7 @@
 #include <fstream>
 #include <map>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -145,6 +146,37 @@ TEST_F(CompareBinary, EverySizeEqualsTheSumsOfTheFiles) {
     EXPECT_EQ(NumberAfter(run.out, "folders", 0), c.folders) << run.out;
   }
   EXPECT_TRUE(fs::is_empty(base_ / "c"));
+}
+
+// At every size Command Mode takes, its All files row, where its sums are exact.
+TEST_F(CompareBinary, EqualsCommandModeAtEverySize) {
+  for (const std::uint64_t size : {1u, 700u, 4096u, 9000u, 70000u, 0u}) {
+    File("tree/s" + std::to_string(size), size);
+  }
+  File("tree/sub/x", 33000);
+  extra_env_ = {"TALLYGAP_DRIVE_E=" + (base_ / "tree").string()};
+  const Outcome json = Run({"--compare", "--format=json", "E:\\"});
+  ASSERT_EQ(json.status, 0) << json.err;
+  const auto sizes = SizesOf(json.out);
+  const auto grouped = [](std::uint64_t value) {
+    std::string digits = std::to_string(value);
+    for (auto at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3) {
+      digits.insert(static_cast<std::size_t>(at), 1, ',');
+    }
+    return digits;
+  };
+  for (std::uint64_t c = 512; c <= 32768; c *= 2) {
+    SCOPED_TRACE(c);
+    const Outcome table = Run({"E:\\", "/" + std::to_string(c)});
+    const std::string row = table.out.substr(table.out.rfind(" All files"));
+    const Figures& f = sizes.at(c);
+    std::istringstream words(row.substr(10));
+    std::string allocated, wasted, percent, files;
+    words >> allocated >> wasted >> percent >> files;
+    EXPECT_EQ(allocated, grouped(f.allocated)) << row;
+    EXPECT_EQ(wasted, grouped(f.wasted)) << row;
+    EXPECT_EQ(files, std::to_string(f.short_files + f.long_files)) << row;
+  }
 }
 
 // The FAT image's own volume: its size, its cluster size, and Command Mode's row at that size.
