@@ -284,6 +284,7 @@ TEST_F(CompareBinary, RefusalsSayOneLineWithTheirStatus) {
        1,
        "tallygap: cannot access '" + tree + "/missing': No such file or directory\n"},
       {{"--compare", "Q:\\"}, 1, "tallygap: no drive Q: (TALLYGAP_DRIVE_Q maps one)\n"},
+      {{"--compare", "C:\\NOPE"}, 1, "tallygap: no file or folder C:\\NOPE\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args.back());

@@ -39,11 +39,11 @@ void TakeMount(const host::PathFacts& facts, compare::Request& request) {
   }
 }
 
-void TakeVolume(const host::VolumeFacts& volume, compare::Request& request) {
+void TakeVolume(const host::VolumeFacts& volume, bool device, compare::Request& request) {
   request.actual_cluster = volume.cluster_bytes;
   request.actual_fs = volume.fs;
   request.volume_bytes = volume.volume_bytes;
-  request.volume_from = "its own";
+  request.volume_from = device ? "the device's own" : "the image's own";
 }
 
 class CompareRun {
@@ -107,7 +107,7 @@ class CompareRun {
       std::string why;
       if (const auto volume = system_.MapVolume(facts.absolute, options_.partition, letter, why)) {
         request_.read_as = compare::ReadAs::kVolume;
-        TakeVolume(*volume, request_);
+        TakeVolume(*volume, facts.kind == host::PathKind::kBlockDevice, request_);
         return MapAsDrive(letter);
       }
       if (letter == 0 && !why.empty() && why.starts_with("no drive letter")) return Failure(why);
@@ -134,13 +134,20 @@ class CompareRun {
     }
     walk_.dos_target = host::Utf8ToCp437(target);
     if (const auto volume = system_.DriveVolume(letter)) {
-      TakeVolume(*volume, request_);
+      TakeVolume(*volume,
+                 system_.LookAt(system_.DriveFolder(letter)).kind == host::PathKind::kBlockDevice,
+                 request_);
     } else {
       TakeMount(system_.LookAt(system_.DriveFolder(letter)), request_);
     }
     // One file is listed alone; a folder or a pattern through its sub-folders.
     const bool pattern = walk_.dos_target.find_first_of("*?") != std::string::npos;
-    if (!pattern && !system_.IsDosFolder(walk_.dos_target)) walk_.subdirs = false;
+    if (pattern) return std::nullopt;
+    switch (system_.DosPathKind(walk_.dos_target)) {
+      case host::PathKind::kMissing: return Failure("no file or folder " + target);
+      case host::PathKind::kFolder: break;
+      default: walk_.subdirs = false; break;
+    }
     return std::nullopt;
   }
 

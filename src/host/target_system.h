@@ -60,8 +60,8 @@ class TargetSystem {
   virtual std::optional<VolumeFacts> DriveVolume(char letter) = 0;
   /// A folder drive's folder.
   virtual std::string DriveFolder(char letter) = 0;
-  /// Whether a DOS path (code page 437) names an existing folder.
-  virtual bool IsDosFolder(std::string_view dos_path) = 0;
+  /// What a DOS path (code page 437) names: a folder, a file, or nothing (kMissing).
+  virtual PathKind DosPathKind(std::string_view dos_path) = 0;
 
   /// Maps a Linux folder at a free letter and returns the letter, 0 when none is free.
   virtual char MapFolder(const std::string& folder) = 0;

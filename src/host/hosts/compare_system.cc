@@ -83,11 +83,12 @@ std::optional<VolumeFacts> RealTargetSystem::DriveVolume(char letter) {
   return FactsOf(*volume);
 }
 
-bool RealTargetSystem::IsDosFolder(std::string_view dos_path) {
+PathKind RealTargetSystem::DosPathKind(std::string_view dos_path) {
   const HostPath place = Resolve(Drives(), dos_path);
-  if (!place.found) return false;
-  if (place.volume != nullptr) return place.entry.IsDirectory();
-  return host::LookAt(place.path).kind == PathKind::kFolder;
+  if (!place.found) return PathKind::kMissing;
+  if (place.volume != nullptr)
+    return place.entry.IsDirectory() ? PathKind::kFolder : PathKind::kFile;
+  return host::LookAt(place.path).kind;
 }
 
 char RealTargetSystem::FreeLetter() {

@@ -27,7 +27,7 @@ class RealTargetSystem : public TargetSystem {
   bool HasDrive(char letter) override { return Drives().Has(letter); }
   std::optional<VolumeFacts> DriveVolume(char letter) override;
   std::string DriveFolder(char letter) override { return Drives().Root(letter); }
-  bool IsDosFolder(std::string_view dos_path) override;
+  PathKind DosPathKind(std::string_view dos_path) override;
   char MapFolder(const std::string& folder) override;
   std::optional<VolumeFacts> MapVolume(const std::string& path, int partition, char& letter,
                                        std::string& why) override;
