@@ -236,11 +236,13 @@ std::string TextForm(const Comparison& c, const TextStyle& style) {
   widths[4] = std::max(widths[4], Columns(heads.free));
   std::size_t fixed = 0;
   for (const std::size_t w : widths) fixed += w + 2;
+  bool another_fits = false;
   if (fixed + 8 > static_cast<std::size_t>(style.width)) {
     // Too wide for a bar: each row names only the format that leaves most.
     widths[3] = Columns(heads.format);
     for (Cells& cells : rows) {
       cells.format = cells.short_format;
+      another_fits = another_fits || cells.format.ends_with('+');
       widths[3] = std::max(widths[3], Columns(cells.format));
     }
     fixed = 0;
@@ -261,9 +263,20 @@ std::string TextForm(const Comparison& c, const TextStyle& style) {
     while (!text.empty() && text.back() == ' ') text.pop_back();
     return text + "\n";
   };
-  out += line(heads, bar_head.size() <= bar_columns ? bar_head : "Wasted+overhead");
+  // The bar's head as wide as the bars, in the longest of its forms that fits.
+  std::string head;
+  for (const std::string_view form :
+       {std::string_view(bar_head), std::string_view("Wasted+overhead"),
+        std::string_view("Cost")}) {
+    if (form.size() <= bar_columns && (c.request.volume_bytes || form == bar_head)) {
+      head = form;
+      break;
+    }
+  }
+  out += line(heads, head);
   for (const Cells& cells : rows)
     out += line(cells, Bar(cells.cost, largest, bar_width, style.unicode));
+  if (another_fits) out += "(+: another format listed fits too)\n";
   if (const std::string sentence = Sentence(c, style); !sentence.empty()) {
     out += "\n" + Wrapped(sentence, static_cast<std::size_t>(style.width));
   }
