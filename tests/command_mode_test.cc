@@ -14,6 +14,7 @@
 
 #include "support/child_process.h"
 #include "support/run_texts.h"
+#include "support/stand_in.h"
 #include "support/temp_tree.h"
 
 namespace {
@@ -110,6 +111,19 @@ TEST_F(CommandModeBinary, SingleFileAndQuotedLongName) {
   }
 }
 
+// A name found only in a sub-folder: the table, and nothing on standard error from the first
+// listing, which looked for it in the target's folder alone.
+TEST_F(CommandModeBinary, NameFoundOnlyInASubFolder) {
+  const Outcome run = Run({"E:\\C.DAT @", "/4096"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, Heading("E:\\C.DAT", " Selected Cluster Size ..... 4096 bytes") + kHeader +
+                         " Short files              4,096                0       0.0        1 \n"
+                         " Long files                   0                0       0.0        0 \n" +
+                         kRule +
+                         " All files                4,096                0       0.0        1 \n");
+  EXPECT_EQ(run.err, "");
+}
+
 // A file of 2 GiB or more is measured like any other.
 TEST_F(CommandModeBinary, FileOfThreeGibibytes) {
   fs::resize_file(base_ / "e" / "sub" / "c.dat", 3ull << 30);
@@ -120,6 +134,28 @@ TEST_F(CommandModeBinary, FileOfThreeGibibytes) {
                 " Short files                  0                0       0.0        0 \n"
                 " Long files       3,221,225,472                0       0.0        1 \n" +
                 kRule + " All files        3,221,225,472                0       0.0        1 \n");
+}
+
+// The two limits the README and the manual show: a size beyond single precision is read as
+// the nearest single, and a figure of 10^10 or more is printed whole after its "%" mark.
+TEST_F(CommandModeBinary, FiguresBeyondSinglePrecisionAndTheirPicture) {
+  fs::resize_file(base_ / "e" / "sub" / "c.dat", 16777217);
+  const Outcome big = Run({"E:\\SUB\\C.DAT", "/4096"});
+  EXPECT_EQ(big.status, 0);
+  EXPECT_NE(big.out.find(" All files           16,777,216                0       0.0        1 \n"),
+            std::string::npos)
+      << big.out;
+  fs::create_directories(base_ / "e" / "videos");
+  for (const char* name : {"1.mp4", "2.mp4", "3.mp4"}) {
+    File("e/videos/" + std::string(name), 0);
+    fs::resize_file(base_ / "e" / "videos" / name, 4000000000);
+  }
+  const Outcome videos = Run({"E:\\VIDEOS", "/32768"});
+  EXPECT_EQ(videos.status, 0);
+  EXPECT_NE(
+      videos.out.find(" Long files       %12,000,067,584           67,584       0.0        3 \n"),
+      std::string::npos)
+      << videos.out;
 }
 
 TEST_F(CommandModeBinary, EndsWithAMessage) {
@@ -148,19 +184,13 @@ TEST_F(CommandModeBinary, EndsWithAMessage) {
 // A signal that arrives while a listing is made ends the process by that signal, so a run cut
 // short never passes for a complete one. The stand-in interpreter sends it.
 TEST_F(CommandModeBinary, SignalDuringTheListingEndsTheRun) {
-  const fs::path comspec = base_ / "comspec.sh";
-  std::ofstream(comspec)
-      << "#!/bin/sh\n"
-         "file=\"$TALLYGAP_DRIVE_C/${2##*\\\\}\"\n"
-         "case \"$2\" in\n"
-         "  ver*) printf '\\r\\nMS-DOS Version 6.22\\r\\n' > \"$file\" ;;\n"
-         "  dir*) [ -e \"$file\" ] && kill -TERM $(cat \"$TALLYGAP_DRIVE_C/../pid\")\n"
-         "        printf ' V\\r\\n S\\r\\n\\r\\n"
-         "A        TXT           100 05-31-94   6:22a\\r\\n' > \"$file\" ;;\n"
-         "  *) : > \"$file\" ;;\n"
-         "esac\n";
-  fs::permissions(comspec, fs::perms::owner_all);
-  const Outcome run = Run({"E:\\", "/4096"}, "", comspec.string());
+  const std::string comspec = test_support::StandIn(
+      base_ / "comspec.sh",
+      test_support::AnsweringInterpreter(
+          "[ -e \"$file\" ] && kill -TERM $(cat \"$TALLYGAP_DRIVE_C/../pid\")\n"
+          "        printf ' V\\r\\n S\\r\\n\\r\\n"
+          "A        TXT           100 05-31-94   6:22a\\r\\n' > \"$file\""));
+  const Outcome run = Run({"E:\\", "/4096"}, "", comspec);
   EXPECT_EQ(run.signal, SIGTERM);
   EXPECT_EQ(run.out.find("File Type"), std::string::npos);
   EXPECT_TRUE(ScratchEmpty());
@@ -185,6 +215,13 @@ TEST_F(CommandModeBinary, HelpAndVersion) {
     EXPECT_EQ(help.err, "");
     EXPECT_TRUE(ScratchEmpty());
   }
+  // "/?" waits at its prompt; the end of the input is Esc there, and the text ends as written.
+  const Outcome usage = Run({"/?"});
+  EXPECT_EQ(usage.status, 0);
+  const std::string prompt =
+      "\n\nPress <Esc> to end or <any other key> to see Cluster size vs Partition size.";
+  ASSERT_GE(usage.out.size(), prompt.size());
+  EXPECT_EQ(usage.out.substr(usage.out.size() - prompt.size()), prompt);
 }
 
 // Names and folder paths holding "-": a single file, a pattern, a folder of such names, and a
@@ -273,21 +310,14 @@ TEST_F(CommandModeBinary, ForeignReports) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const fs::path comspec = base_ / "comspec.sh";
-    std::ofstream(comspec) << "#!/bin/sh\n"
-                              "file=\"$TALLYGAP_DRIVE_C/${2##*\\\\}\"\n"
-                              "case \"$2\" in\n"
-                              "  ver*) printf '\\r\\nMS-DOS Version 6.22\\r\\n' > \"$file\" ;;\n"
-                              "  dir*) printf ' V\\r\\n S\\r\\n\\r\\n%s\\r\\n%s\\r\\n' \""
-                           << c.listing_line << "\" \"" << c.listing_line
-                           << "\" > \"$file\" ;;\n"
-                              "  chkdsk*) printf '%s\\r\\n' '"
-                           << (c.unit != nullptr ? c.unit : "")
-                           << "' > \"$file\" ;;\n"
-                              "  *) : > \"$file\" ;;\n"
-                              "esac\n";
-    fs::permissions(comspec, fs::perms::owner_all);
-    const Outcome run = Run({"E:\\", c.unit != nullptr ? "//" : "/4096"}, "", comspec.string());
+    const std::string line = std::string("\"") + c.listing_line + "\"";
+    const std::string comspec = test_support::StandIn(
+        base_ / "comspec.sh",
+        test_support::AnsweringInterpreter(
+            "printf ' V\\r\\n S\\r\\n\\r\\n%s\\r\\n%s\\r\\n' " + line + " " + line + " > \"$file\"",
+            std::string("printf '%s\\r\\n' '") + (c.unit != nullptr ? c.unit : "") +
+                "' > \"$file\""));
+    const Outcome run = Run({"E:\\", c.unit != nullptr ? "//" : "/4096"}, "", comspec);
     EXPECT_EQ(run.status, c.status) << run.err;
     ASSERT_GE(run.out.size(), c.out_end.size());
     EXPECT_EQ(run.out.substr(run.out.size() - c.out_end.size()), c.out_end);
@@ -300,19 +330,18 @@ TEST_F(CommandModeBinary, ForeignReports) {
 // A program the run starts is ended with it: a stand-in interpreter that hangs, and what it
 // started, are gone when a signal ends the run, and so are the scratch files.
 TEST_F(CommandModeBinary, SignalEndsAHangingStandInAndItsGroup) {
-  const fs::path comspec = base_ / "comspec.sh";
-  std::ofstream(comspec) << "#!/bin/sh\n"
+  const std::string comspec =
+      test_support::StandIn(base_ / "comspec.sh",
                             "sleep 60 &\n"
                             "echo $! > \"$TALLYGAP_DRIVE_C/../sleeper\"\n"
                             "(sleep 0.3; kill -$SIGNAL $(cat \"$TALLYGAP_DRIVE_C/../pid\")) &\n"
-                            "wait\n";
-  fs::permissions(comspec, fs::perms::owner_all);
+                            "wait\n");
   for (const auto& [name, number] :
        {std::pair{"TERM", SIGTERM}, {"INT", SIGINT}, {"HUP", SIGHUP}}) {
     SCOPED_TRACE(name);
     extra_env_ = {std::string("SIGNAL=") + name};
     const auto start = std::chrono::steady_clock::now();
-    const Outcome run = Run({"E:\\", "/4096"}, "", comspec.string());
+    const Outcome run = Run({"E:\\", "/4096"}, "", comspec);
     const auto took = std::chrono::steady_clock::now() - start;
     EXPECT_EQ(run.signal, number);
     EXPECT_LT(took, std::chrono::seconds(10)) << "the run waited for its child";

@@ -111,4 +111,26 @@ TEST_F(FatDriveBinary, AFileThatHoldsNoVolumeIsRefusedAtTheStart) {
                          " (no FAT boot sector)\n");
 }
 
+// Cameras and players without a clock write a date word of 0 (DIR shows 00-00-80), or a day
+// without a month (00-15-80): their files count like any other, in both listing layouts.
+TEST_F(FatDriveBinary, FilesWithoutAMonthAreCounted) {
+  test_support::CraftedFat12 crafted;
+  crafted.Entry(test_support::CraftedFat12::kRoot, "PASSWD     ", 0x20, 2, 1221);
+  crafted.SetFat(2, 3);
+  crafted.SetFat(3, 4);
+  crafted.SetFat(4, 0xFFF);
+  crafted.Entry(test_support::CraftedFat12::kRoot + 32, "UNDATED TXT", 0x20, 5, 10);
+  crafted.bytes[test_support::CraftedFat12::kRoot + 32 + 24] = 0x0F;  // day 15, month 0, 1980
+  crafted.SetFat(5, 0xFFF);
+  const std::string image = crafted.Write(tree_);
+  for (const std::string system : {"", "dos"}) {
+    SCOPED_TRACE(system);
+    const Outcome run = Run({"F:\\", "/512"}, image, system);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out,
+              Heading("F:\\", " Selected Cluster Size ..... 512 bytes") + Table({1221, 10}, 512));
+    EXPECT_EQ(run.err, "");
+  }
+}
+
 }  // namespace

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "support/child_process.h"
+#include "support/stand_in.h"
 #include "support/temp_tree.h"
 
 extern char** environ;
@@ -38,8 +39,10 @@ class HostToolTest : public testing::Test {
     environment.insert(environment.end(), env_.begin(), env_.end());
     std::vector<std::string> argv = {TALLYGAP_BINARY_DIR "/tallygap-host"};
     argv.insert(argv.end(), words.begin(), words.end());
-    const ToolRun run = test_support::RunChild(
-        {.argv = argv, .environment = &environment, .out_terminal = terminal});
+    const ToolRun run = test_support::RunChild({.argv = argv,
+                                                .environment = &environment,
+                                                .out_terminal = terminal,
+                                                .file_size_limit = file_size_limit_});
     EXPECT_FALSE(run.timed_out);
     return run;
   }
@@ -48,6 +51,7 @@ class HostToolTest : public testing::Test {
   test_support::TempTree tree_{"tool"};
   const std::string root_ = tree_.root();
   std::vector<std::string> env_;
+  long file_size_limit_ = -1;
 };
 
 TEST_F(HostToolTest, VerInBothPersonalities) {
@@ -122,6 +126,16 @@ TEST_F(HostToolTest, MessagesGoToStandardErrorAndTheRedirectFileIsMadeAnyway) {
   EXPECT_EQ(run.status, 1);
 }
 
+// A file-size limit the output outgrows is a full disk: the report, and no file cut short.
+TEST_F(HostToolTest, AFileSizeLimitIsAFullDisk) {
+  file_size_limit_ = 8;
+  const ToolRun run = Run({"ver > c:\\ver.txt"});
+  EXPECT_EQ(run.signal, 0);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "Disk full (error 61)\n");
+  EXPECT_FALSE(std::filesystem::exists(root_ + "/ver.txt"));
+}
+
 TEST_F(HostToolTest, DriveMappedToAMissingFolderIsRefused) {
   env_.push_back("TALLYGAP_DRIVE_E=" + root_ + "/missing");
   const ToolRun run = Run({"ver"});
@@ -191,10 +205,9 @@ TEST_F(HostToolTest, DirListsASmallTree) {
 
 // The stand-in interpreter gets "/C" and the line as one word, and makes the file itself.
 TEST_F(HostToolTest, StandInInterpreterReceivesEveryLine) {
-  const std::string script = root_ + "/command.sh";
-  std::ofstream(script) << "#!/bin/sh\nprintf '%s\\n' \"$@\" > " << root_
-                        << "/tempdir.tm~\necho 'File not found' >&2\n";
-  std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+  const std::string script =
+      test_support::StandIn(root_ + "/command.sh", "printf '%s\\n' \"$@\" > " + root_ +
+                                                       "/tempdir.tm~\necho 'File not found' >&2\n");
   env_.push_back("TALLYGAP_COMSPEC=" + script);
   const ToolRun run = Run({"dir", "c:\\*.txt", "/s", ">", "c:\\tempdir.tm~"});
   EXPECT_EQ(Get("tempdir.tm~"), "/C\ndir c:\\*.txt /s > c:\\tempdir.tm~\n");

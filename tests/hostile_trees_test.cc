@@ -15,7 +15,6 @@
 #include <atomic>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <map>
 #include <sstream>
@@ -25,6 +24,7 @@
 
 #include "support/child_process.h"
 #include "support/expected_table.h"
+#include "support/stand_in.h"
 #include "support/temp_tree.h"
 
 namespace {
@@ -308,15 +308,13 @@ TEST_F(HostileTreesTest, PlantedScratchNamesInCAreNeverFollowed) {
   Put("victim", 8);
   const std::string victim = tree_.Path("victim");
   const std::string leak = tree_.Path("leak");
-  const fs::path comspec = tree_.Path("comspec.sh");
   // A stand-in that writes the file through its name, following any link there, as a shell
   // would; the listing itself comes from the program's host tool.
-  std::ofstream(comspec) << "#!/bin/sh\n"
-                            "file=\"${2##*\\\\}\"\n"
-                            "TALLYGAP_COMSPEC= exec " TALLYGAP_BINARY_DIR
-                            "/tallygap-host \"${2%%>*}\" > "
-                            "\"$TALLYGAP_DRIVE_C/$file\"\n";
-  fs::permissions(comspec, fs::perms::owner_all);
+  const std::string comspec = test_support::StandIn(tree_.Path("comspec.sh"),
+                                                    "file=\"${2##*\\\\}\"\n"
+                                                    "TALLYGAP_COMSPEC= exec " TALLYGAP_BINARY_DIR
+                                                    "/tallygap-host \"${2%%>*}\" > "
+                                                    "\"$TALLYGAP_DRIVE_C/$file\"\n");
   for (const bool stand_in : {false, true}) {
     SCOPED_TRACE(stand_in ? "stand-in interpreter" : "own interpreter");
     for (const char* name : {"~tmp.tmp", "tmp.tm~", "tempdir.tm~", "tempchk.tm~"}) {
@@ -325,7 +323,7 @@ TEST_F(HostileTreesTest, PlantedScratchNamesInCAreNeverFollowed) {
     }
     ASSERT_EQ(symlink(leak.c_str(), tree_.Path("c/tallygap.log").c_str()), 0);
     std::map<std::string, std::string> env;
-    if (stand_in) env["TALLYGAP_COMSPEC"] = comspec.string();
+    if (stand_in) env["TALLYGAP_COMSPEC"] = comspec;
     const Outcome run = Run({"E:\\", "//"}, env);
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.out.find(" All files "), std::string::npos) << run.out;

@@ -405,6 +405,19 @@ TEST_F(TypedPathTest, RefusedTargetsShowTheirNoteAndGoBackToTheDriveList) {
   }
 }
 
+// CHKDSK, run for the cluster size the list proposes, refuses a drive that does not exist:
+// its message stays off the frame, which goes on to the cluster list as drawn.
+TEST_F(TypedPathTest, ChkdskRefusingTheDriveLeavesTheFrameAlone) {
+  host_->OnCommand("chkdsk Q: > c:\\tempchk.tm~", {"", "Invalid drive specification", {}});
+  Type("q:\\x");
+  EXPECT_EQ(host_->commands.back(), "chkdsk Q: > c:\\tempchk.tm~");
+  for (int row = 1; row <= 25; ++row) {
+    SCOPED_TRACE(row);
+    EXPECT_EQ(Row(row).find("Invalid drive"), std::string::npos);
+  }
+  EXPECT_EQ(Text(15, 5, 41), "     Select drive:\\directory...  Q:\\X    ");
+}
+
 TEST_F(TypedPathTest, ARefusedTargetAfterAnEvaluationKeepsTheLog) {
   host_->Keys({keys::kEnter, keys::kEnter, "d"});
   for (const std::string& key : TypedPath("CDATA")) host_->Keys({key});

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "analysis/listing_parser.h"
+#include "host/held_messages.h"
 #include "run/errors.h"
 
 namespace analysis {
@@ -32,6 +33,9 @@ Point CaptureStep(run::Run& run) {
     if (s.allsubdirs) {
       s.listnosubdirs = false;
     } else {
+      // The main listing says again what the probe's messages say; they are shown only when
+      // the run cannot go on.
+      host::HeldMessages messages(run.host.console());
       ListingCommand(run, s.dirflat);
       s.listnosubdirs = false;
       CheckListing(run.host, s);
@@ -40,6 +44,7 @@ Point CaptureStep(run::Run& run) {
       } else if (s.datecolumn == 0) {
         throw run::DosError(run::kNoProbeEntry);
       }
+      messages.Drop();
     }
   }
   run.trap = Trap::errtrap;

@@ -59,18 +59,22 @@ bool ReadsAboveZero(std::string_view text) {
   return nonzero;
 }
 
-/// The day before the date's "-": two characters that must read as 1 to 31.
+/// The first number of the date, before its "-": two characters that read as 1 to 31, or
+/// digits of 0 (a month of 0, as a device without a clock dates its files). Blanks alone are
+/// no number.
 bool IsDay(std::string_view two) {
   int value = 0;
+  bool digits = false;
   for (const char c : two) {
     if (IsDigit(c)) {
       value = value * 10 + (c - '0');
+      digits = true;
     } else if (c != ' ') {
       const double read = ReadNumber(two);
       return read >= 1 && read <= 31;
     }
   }
-  return value >= 1 && value <= 31;
+  return digits && value <= 31;
 }
 
 /// The general form of the size: the first group of digits decides whether there is a size;

@@ -28,9 +28,10 @@ ListingCheck CheckLines(host::LineReader& lines);
 void CheckListing(host::Host& host, run::RunSettings& settings);
 
 /// Whether a listing line is an entry, with the entry's size in `size` when it is: the line,
-/// leading blanks removed, must have "-" at `datecolumn` after a day of 1 to 31, and the size
-/// stands between column 13 and the two columns of the day. A line too short to hold the name
-/// field and the day (fewer than 15 characters up to the "-") is no entry.
+/// leading blanks removed, must have "-" at `datecolumn` after a first date number of 0 to 31
+/// (0 only as digits, as a month of 0 is written), and the size stands between column 13 and
+/// the two columns of that number. A line too short to hold the name field and the number
+/// (fewer than 15 characters up to the "-") is no entry.
 bool ParseEntrySize(std::string_view line, int datecolumn, float& size);
 
 /// The same as a value: the size, or nothing when the line is no entry. The pass calls the form

@@ -183,7 +183,12 @@ TEST(ParseEntrySize, LinesOfAListing) {
       {"DAY31    TXT            10 31-12-94   6:22a", 30, 10},
       {" BLANKED  TXT            10 05-31-94   6:22a", 30, 10},
       {"\tTABBED   TXT            10 05-31-94   6:22a", 30, std::nullopt},  // a tab stays
-      {"DAY0     TXT            10 00-12-94   6:22a", 30, std::nullopt},
+      {"DAY0     TXT            10 00-12-94   6:22a", 30, 10},
+      {"PASSWD               1,221 00-00-80  12:00a", 30, 1221},  // a date word of 0
+      {"PASSWD               1,221  00-00-80 12:00a passwd", 31, 1221},
+      {"UNDATED  TXT            10  00-15-80 12:00a", 31, 10},  // a month of 0
+      {"ONEZERO  TXT            10  0-15-80 12:00a", 30, 10},
+      {"NODAY    TXT            10   -15-80 12:00a", 30, std::nullopt},  // blanks are no day
       {"DAY32    TXT            10 32-12-94   6:22a", 30, std::nullopt},
       {"YEAR     TXT            10 1994-05-31 6:22a", 30, std::nullopt},
       {"COMMAND  COM        54,645 05-31-94   6:22a", 31, std::nullopt},
@@ -239,6 +244,46 @@ TEST(ParseEntrySize, SizeFieldOfManySeparators) {
   }
 }
 
+// Every genuine listing parses as it always has: the entries found and the sizes they hold.
+TEST(ParseEntrySize, GenuineListingsReadAsBefore) {
+  static const struct {
+    const char* file;
+    int entries, sized;
+    double bytes;
+  } kCases[] = {
+      {"dir-msdos5-a-1.txt", 0, 0, 0},
+      {"dir-msdos50-1.txt", 0, 0, 0},
+      {"dir-msdos5x-s-damaged-1.txt", 0, 0, 0},
+      {"dir-msdos600-c-1.txt", 0, 0, 0},
+      {"dir-msdos621-1.txt", 33, 33, 1194102},
+      {"dir-msdos622-1.txt", 5, 4, 64087},
+      {"dir-msdos622-2.txt", 7, 5, 65215},
+      {"dir-msdos622-4.txt", 5, 5, 814496},
+      {"dir-msdos62x-s-1.txt", 108, 105, 1277124},
+      {"dir-win95-lfn-1.txt", 78, 57, 429417},
+      {"dir-win95-lfn-3.txt", 59, 58, 1194047},
+      {"dir-win95-s-1.txt", 28, 10, 5552144},
+      {"dir-win98-lfn-damaged-1.txt", 0, 0, 0},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.file);
+    const std::string listing = Sample(c.file);
+    const int datecolumn = static_cast<int>(Check(listing).datecolumn);
+    int entries = 0;
+    int sized = 0;
+    double bytes = 0;
+    for (host::TextLineReader lines(listing); !lines.AtEnd();) {
+      const std::optional<float> size = ParseEntrySize(lines.ReadLine(), datecolumn);
+      if (!size) continue;
+      ++entries;
+      if (*size > 0) ++sized, bytes += static_cast<double>(*size);
+    }
+    EXPECT_EQ(entries, c.entries);
+    EXPECT_EQ(sized, c.sized);
+    EXPECT_EQ(bytes, c.bytes);
+  }
+}
+
 // The parse taken step by step with the general number reading, as the reference for the
 // direct digit reading of the common shapes.
 std::optional<float> ParseByTheRules(std::string_view line, int datecolumn) {
@@ -246,8 +291,11 @@ std::optional<float> ParseByTheRules(std::string_view line, int datecolumn) {
   const std::string_view field = line.substr(0, static_cast<std::size_t>(datecolumn));
   if (field.empty() || field.back() != '-') return std::nullopt;
   const std::string_view last3 = field.size() < 3 ? field : field.substr(field.size() - 3);
-  const double day = ReadNumber(last3.substr(0, 2));
-  if (day < 1 || day > 31 || field.size() < 15) return std::nullopt;
+  const std::string_view two = last3.substr(0, 2);
+  const double day = ReadNumber(two);
+  const bool zero = day == 0 && two.find_first_not_of(' ') != std::string_view::npos &&
+                    two.find_first_not_of("0 ") == std::string_view::npos;
+  if (!(zero || (day >= 1 && day <= 31)) || field.size() < 15) return std::nullopt;
   std::string text(field.substr(12, field.size() - 15));
   const double first = ReadNumber(text);
   if (!(first > 0)) return StoreSingle(first);
@@ -277,19 +325,25 @@ Parsed Outcome(Parse parse) {
 // reading down its general path.
 class AnySizeField : public ::testing::Test {
  protected:
-  std::string Next() {
+  std::string Next(std::string_view day = "05") {
     static const std::string kAlphabet = "0123456789,,,     \t.E-+<>D&H";
     const std::size_t common = random_() % 3 == 0 ? kAlphabet.size() : 18;
     std::string size(15, ' ');
     for (char& c : size) c = kAlphabet[random_() % common];
-    return "NAME     EXT" + size + "05-31-94   6:22a";
+    return "NAME     EXT" + size + std::string(day) + "-31-94   6:22a";
+  }
+  /// The first number of the date, in the shapes a listing or a damaged one may hold.
+  std::string_view NextDay() {
+    static constexpr std::string_view kDays[] = {"05", "00", " 0", "0 ", "  ", "31",
+                                                 "32", "0.", "+0", "-1", "1E", "x0"};
+    return kDays[random_() % std::size(kDays)];
   }
   std::mt19937 random_{20261222};
 };
 
 TEST_F(AnySizeField, ParseAgreesWithTheGeneralReading) {
   for (int i = 0; i < 20000; ++i) {
-    const std::string line = Next();
+    const std::string line = Next(NextDay());
     SCOPED_TRACE("\"" + line + "\"");
     const Parsed expected = Outcome([&] { return ParseByTheRules(line, 30); });
     ASSERT_EQ(Outcome([&] { return ParseEntrySize(line, 30); }), expected);

@@ -107,15 +107,15 @@ bool TakeSystemPrefix(RunSettings& settings, std::string_view tail) {
 }
 
 HelpRequest FindHelpRequest(std::string_view cmdtail) {
-  if (StartsWith(cmdtail, "/?") || cmdtail == "/HELP") return HelpRequest::usage;
-  if (StartsWith(cmdtail, "/ ?")) return HelpRequest::referencealone;
-  return HelpRequest::none;
+  if (StartsWith(cmdtail, "/?") || cmdtail == "/HELP") return HelpRequest::kUsage;
+  if (StartsWith(cmdtail, "/ ?")) return HelpRequest::kReferenceAlone;
+  return HelpRequest::kNone;
 }
 
 OptionRequest FindOptionRequest(std::string_view raw) {
-  if (raw == "--help" || raw == "-h") return OptionRequest::help;
-  if (raw == "--version") return OptionRequest::version;
-  return OptionRequest::none;
+  if (raw == "--help" || raw == "-h") return OptionRequest::kHelp;
+  if (raw == "--version") return OptionRequest::kVersion;
+  return OptionRequest::kNone;
 }
 
 void TakeDebugSuffixAndQuotes(RunSettings& settings) {

@@ -21,13 +21,13 @@ std::string ReadTail(std::string_view raw);
 /// the prefix was there.
 bool TakeSystemPrefix(RunSettings& settings, std::string_view tail);
 
-enum class HelpRequest { none, usage, referencealone };
+enum class HelpRequest { kNone, kUsage, kReferenceAlone };
 /// The help switches, tested on `cmdtail` before it is trimmed.
 HelpRequest FindHelpRequest(std::string_view cmdtail);
 
 /// "--help" or "-h" (the whole help, no key awaited) and "--version", each only as the whole
 /// command line exactly as given.
-enum class OptionRequest { none, help, version };
+enum class OptionRequest { kNone, kHelp, kVersion };
 OptionRequest FindOptionRequest(std::string_view raw);
 
 /// Trims `cmdtail`, takes a trailing " D" as debug mode, then removes every double quote.

@@ -148,22 +148,22 @@ TEST(CommandLine, PrefixHelpAndMode) {
     bool command_mode;
   };
   const Case cases[] = {
-      {"", false, HelpRequest::none, false},
-      {"C", false, HelpRequest::none, false},
-      {"C:", false, HelpRequest::none, true},
-      {"D", false, HelpRequest::none, false},
-      {"/M", false, HelpRequest::none, false},
-      {"/4096 C:\\DATA", false, HelpRequest::none, false},
-      {"   c:\\data", false, HelpRequest::none, true},
-      {"/?", false, HelpRequest::usage, false},
-      {"/?X", false, HelpRequest::usage, false},
-      {"/help", false, HelpRequest::usage, false},
-      {"/HELP ME", false, HelpRequest::none, false},
-      {"/ ?", false, HelpRequest::referencealone, false},
-      {"/98", true, HelpRequest::none, false},
-      {"/98 /?", true, HelpRequest::none, false},
-      {"/98/?", true, HelpRequest::usage, false},
-      {"/98 C:\\DATA", true, HelpRequest::none, true},
+      {"", false, HelpRequest::kNone, false},
+      {"C", false, HelpRequest::kNone, false},
+      {"C:", false, HelpRequest::kNone, true},
+      {"D", false, HelpRequest::kNone, false},
+      {"/M", false, HelpRequest::kNone, false},
+      {"/4096 C:\\DATA", false, HelpRequest::kNone, false},
+      {"   c:\\data", false, HelpRequest::kNone, true},
+      {"/?", false, HelpRequest::kUsage, false},
+      {"/?X", false, HelpRequest::kUsage, false},
+      {"/help", false, HelpRequest::kUsage, false},
+      {"/HELP ME", false, HelpRequest::kNone, false},
+      {"/ ?", false, HelpRequest::kReferenceAlone, false},
+      {"/98", true, HelpRequest::kNone, false},
+      {"/98 /?", true, HelpRequest::kNone, false},
+      {"/98/?", true, HelpRequest::kUsage, false},
+      {"/98 C:\\DATA", true, HelpRequest::kNone, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.tail);

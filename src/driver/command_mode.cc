@@ -5,7 +5,7 @@
 #include "analysis/listing_parser.h"
 #include "driver/command_line.h"
 #include "driver/traps.h"
-#include "host/console_rows.h"
+#include "host/held_messages.h"
 #include "probes/cluster_detection.h"
 #include "report/number_format.h"
 #include "report/results_table.h"
@@ -26,26 +26,25 @@ Point EndRun(Run& run, ExitStatus exit) {
 }
 
 /// The first listing, without sub-directories: one sized entry makes the target a single
-/// file. Returns false when the run ends because nothing is there to measure.
+/// file. Returns false when the run ends because nothing is there to measure. Its messages
+/// are shown only then: otherwise the main listing says again what they say, and a wildcard's
+/// flat listing finds nothing as a matter of course.
 bool FirstListing(Run& run) {
   RunSettings& s = run.settings;
+  host::HeldMessages messages(run.host.console());
   analysis::ListingCommand(run, s.dirflat);
   analysis::CheckListing(run.host, s);
   if (s.entrycount == 1 && s.sizedcount == 1) {
     s.nosubdirsasked = true;
     s.singlefile = true;
-  } else if (s.datecolumn == 0) {
-    if (!s.wildcard) {
-      TraceLine(run, "; dir finds no file; waswildcard = ",
-                report::PlainReal(s.waswildcard ? -1.0f : 0.0f));
-      DeleteListing(run);
-      return false;
-    }
-    // Blanks the command's "File not found" above the cursor; the heading goes on there.
-    host::Console& console = run.host.console();
-    const int row = console.Row();
-    if (row > 1) host::BlankRow(console, row - 1, 50);
+  } else if (s.datecolumn == 0 && !s.wildcard) {
+    messages.Show();
+    TraceLine(run, "; dir finds no file; waswildcard = ",
+              report::PlainReal(s.waswildcard ? -1.0f : 0.0f));
+    DeleteListing(run);
+    return false;
   }
+  messages.Drop();
   return true;
 }
 

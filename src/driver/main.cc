@@ -14,12 +14,16 @@
 #include "host/hosts/real_host.h"
 #include "host/posix/open_file_limit.h"
 #include "host/posix/signals.h"
+#include "run/errors.h"
 
 namespace {
 
 int RunOnTheRealHost(int argc, char** argv) {
-  host::EnsureOpenFileLimit();
-  if (driver::AsksForComparison(argc, argv)) {
+  host::IgnoreFileSizeSignal();
+  const bool comparison = driver::AsksForComparison(argc, argv);
+  // A comparison may map one volume more: its target.
+  host::EnsureOpenFileLimit(host::DriveTable::VolumeDrivesInEnvironment() + (comparison ? 1 : 0));
+  if (comparison) {
     host::InstallSignalHandlers();
     const auto console = host::MakeRealConsole(host::MakeCursesRenderer());
     int status = 0;
@@ -39,9 +43,9 @@ int RunOnTheRealHost(int argc, char** argv) {
   // so a cut-short run never passes for a complete one.
   if (const int signal = host::PendingSignal(); signal != 0) throw host::Interrupted{signal};
   // Results that never reached their file are no ordinary end.
-  if (status == 0 && console->StandardOutputLost()) {
+  if (status == static_cast<int>(run::ExitStatus::kOrdinary) && console->StandardOutputLost()) {
     std::fputs("TALLYGAP: standard output could not be written\n", stderr);
-    return 1;
+    return static_cast<int>(run::ExitStatus::kRefused);
   }
   return status;
 }
@@ -55,7 +59,7 @@ int main(int argc, char** argv) {
     // A drive mapped to a missing folder: nothing has been shown yet.
     // Every value in the line has been made printable; the line is, once more, as a whole.
     std::fprintf(stderr, "%s\n", host::PrintableValue(failure.message, 1000).c_str());
-    return 1;
+    return static_cast<int>(run::ExitStatus::kRefused);
   } catch (const host::Interrupted& interrupted) {
     // The terminal is back; the signal now ends the process as it would have.
     std::signal(interrupted.signal, SIG_DFL);

@@ -62,17 +62,17 @@ Point Results(Run& run) {
 /// Carries out a trap's outcome; returns the point the flow goes on at.
 Point Carry(Run& run, const Outcome& outcome, int number) {
   switch (outcome.kind) {
-    case OutcomeKind::resume: return outcome.point;
-    case OutcomeKind::end: run.exit = outcome.exit; return Point::end;
-    case OutcomeKind::passover:
+    case OutcomeKind::kResume: return outcome.point;
+    case OutcomeKind::kEnd: run.exit = outcome.exit; return Point::end;
+    case OutcomeKind::kPassover:
       // Only a guarded operation can be passed over; anywhere else the error stops the run.
-    case OutcomeKind::unhandled: break;
+    case OutcomeKind::kUnhandled: break;
   }
   host::Console& console = run.host.console();
   console.Leave();
   // The run stops where it was: what it would have deleted later goes now.
   run.host.Abandon();
-  const int reported = outcome.kind == OutcomeKind::unhandled ? outcome.error : number;
+  const int reported = outcome.kind == OutcomeKind::kUnhandled ? outcome.error : number;
   std::string report = host::ErrorReport(reported);
   if (reported == kDiskFull) report += ": " + std::string(kDiskFullCause);
   console.Report(report);
@@ -87,9 +87,9 @@ Point StartUp(Run& run) {
   host::Host& host = run.host;
   const std::string raw = host.CommandTail();
   switch (FindOptionRequest(raw)) {
-    case OptionRequest::help: return menu::WholeHelp(run);
-    case OptionRequest::version: return menu::Version(run);
-    case OptionRequest::none: break;
+    case OptionRequest::kHelp: return menu::WholeHelp(run);
+    case OptionRequest::kVersion: return menu::Version(run);
+    case OptionRequest::kNone: break;
   }
   const std::string tail = ReadTail(raw);
   if (!TakeSystemPrefix(s, tail)) {
@@ -98,12 +98,12 @@ Point StartUp(Run& run) {
     }
   }
   switch (FindHelpRequest(s.cmdtail)) {
-    case HelpRequest::usage: return menu::HelpWithKeyWait(run);
-    case HelpRequest::referencealone:
+    case HelpRequest::kUsage: return menu::HelpWithKeyWait(run);
+    case HelpRequest::kReferenceAlone:
       host.console().SetColors(7, 0);
       s.refalone = true;
       return menu::ReferenceAlone(run);
-    case HelpRequest::none: break;
+    case HelpRequest::kNone: break;
   }
   TakeDebugSuffixAndQuotes(s);
   probes::DircmdCheck(host, s);

@@ -129,19 +129,38 @@ TEST_F(CommandModeRun, NoSubdirectoriesDetectedSize) {
                                                      "C:\\TEMPCHK.TM~", "C:\\TEMPDIR.TM~"}));
 }
 
-// A wildcard whose flat listing finds nothing goes on: the command's message row is blanked
-// (reached by cursor-up on a terminal) and the name is searched through the sub-directories.
+// A wildcard whose flat listing finds nothing goes on: the name is searched through the
+// sub-directories, and the flat listing's message is never shown (on a terminal the table
+// starts where it would for any target).
 TEST_F(CommandModeRun, WildcardOnATerminal) {
   host_.terminal = true;
   Dir("C:\\*.COM", kFlat, kNoMatch, "File not found");
   Dir("C:\\*.COM", kTree, kOneFile);
   EXPECT_EQ(RunTail("C:\\*.COM /4096"), 0);
-  EXPECT_EQ(host_.err, "File not found\n");
-  EXPECT_EQ(host_.out.substr(0, 56), "\x1b[1A\r" + std::string(50, ' ') + "\n");
+  EXPECT_EQ(host_.err, "");
+  EXPECT_EQ(host_.out.substr(0, 30), "\n drive:[path][file] ........ ");
   EXPECT_EQ(host_.commands.back(), std::string("dir C:\\*.COM") + kTree);
   EXPECT_NE(
       host_.out.find(" All files               57,344            2,699       4.7        1 \n"),
       std::string::npos);
+}
+
+// The first listing only looks at the target: its message reaches the user when the run ends
+// on what it found, never above a table.
+TEST_F(CommandModeRun, MessagesOfTheFirstListing) {
+  Dir("C:\\COMMAND.COM", kFlat, kNoMatch, "File not found");
+  Dir("C:\\COMMAND.COM", kTree, kOneFile);
+  EXPECT_EQ(RunTail("C:\\COMMAND.COM @ /4096"), 0);  // found in a sub-folder
+  EXPECT_EQ(host_.err, "");
+  EXPECT_EQ(host_.out,
+            Heading("C:\\COMMAND.COM", " Selected Cluster Size ..... 4096 bytes") + kHeader +
+                " Short files                  0                0       0.0        0 \n"
+                " Long files              57,344            2,699       4.7        1 \n" +
+                kRule + " All files               57,344            2,699       4.7        1 \n");
+  host_.out.clear();
+  EXPECT_EQ(RunTail("C:\\COMMAND.COM /4096"), 1);  // nowhere: the message says why
+  EXPECT_EQ(host_.err, "File not found\n");
+  EXPECT_EQ(host_.out, "");
 }
 
 // No entry line at the evaluation: "No file(s) found" on the row of "Processing... ".
@@ -149,10 +168,11 @@ TEST_F(CommandModeRun, NoFilesFound) {
   Dir("C:\\*.XYZ", kFlat, kNoMatch, "File not found");
   Dir("C:\\*.XYZ", kTree, kNoMatch, "File not found");
   EXPECT_EQ(RunTail("C:\\*.XYZ /4096"), 1);
-  // The blanked message row is standard output's empty first row; the message itself went to
-  // standard error. "No file(s) found" replaces "Processing... ".
+  // Only the main listing's message reaches standard error; "No file(s) found" replaces
+  // "Processing... ".
   EXPECT_EQ(host_.out,
             Heading("C:\\*.XYZ", " Selected Cluster Size ..... 4096 bytes") + "No file(s) found\n");
+  EXPECT_EQ(host_.err, "File not found\n");
   EXPECT_EQ(host_.deleted.back(), "C:\\TEMPDIR.TM~");
 }
 
@@ -161,7 +181,7 @@ TEST_F(CommandModeRun, NoFilesFound) {
 TEST_F(CommandModeRun, NoFilesFoundAtTheBottomRow) {
   host_.terminal = true;
   const auto fill = [](MemoryHost& host) {
-    for (int line = 0; line < 30; ++line) host.console().Message("earlier line");
+    for (int line = 0; line < 30; ++line) host.console().Print("earlier line", true);
   };
   host_.OnCommand(std::string("dir C:\\*.XYZ") + kFlat, {kNoMatch, "File not found", fill});
   Dir("C:\\*.XYZ", kTree, kNoMatch, "File not found");
@@ -249,6 +269,7 @@ TEST_F(CommandModeRun, SizeNotDetectedAndTheListingStays) {
 
 // Refusals print their lines and end before any listing.
 struct Refusal {
+  const char* name;
   const char* tail;
   const char* ver;
   const char* out;
@@ -272,14 +293,15 @@ TEST_P(CommandModeRefusal, EndsBeforeAnyListing) {
 INSTANTIATE_TEST_SUITE_P(
     Tails, CommandModeRefusal,
     ::testing::Values(
-        Refusal{"C:\\DATA /X", nullptr, "Invalid command ...\n", 2},
-        Refusal{"C:\\DATA /", nullptr,
+        Refusal{"UnknownSwitch", "C:\\DATA /X", nullptr, "Invalid command ...\n", 2},
+        Refusal{"SlashWithoutASize", "C:\\DATA /", nullptr,
                 "Invalid cluster size ...\n"
                 "[Size list: 512, 1024, 2048, 4096, 8192, 16384, 32768]\n",
                 2},
-        Refusal{"CD\\X", nullptr, "Invalid filespec - no target drive:\n", 2},
-        Refusal{"C:\\DATA", "\r\nMS-DOS Version 4.01\r\n",
-                "System using MS-DOS Version 4.01 ....\nUnsuitable operating system .... \n", 1}));
+        Refusal{"NoDrive", "CD\\X", nullptr, "Invalid filespec - no target drive:\n", 2},
+        Refusal{"OlderSystem", "C:\\DATA", "\r\nMS-DOS Version 4.01\r\n",
+                "System using MS-DOS Version 4.01 ....\nUnsuitable operating system .... \n", 1}),
+    [](const ::testing::TestParamInfo<Refusal>& param) { return std::string(param.param.name); });
 
 // "/98" skips the version report and allows long names, quoted on every listing command.
 TEST_F(CommandModeRun, LongNamesWithoutSystemCheck) {
@@ -322,10 +344,17 @@ TEST_F(CommandModeRun, HelpEndsBeforeThePreset) {
   for (const char* tail : {"/?", "/HELP", "/ ?"}) {
     SCOPED_TRACE(tail);
     host_.commands.clear();
+    host_.out.clear();
     host_.Keys({host::keys::kEsc});
     EXPECT_EQ(RunTail(tail), 0);
     EXPECT_EQ(host_.commands, std::vector<std::string>{"ver > c:\\~tmp.tmp"});
     EXPECT_FALSE(host_.text_mode);
+    if (std::string_view(tail) == "/ ?") continue;  // the table alone, without a prompt
+    // Sent to a file, the text ends with the prompt as written.
+    EXPECT_TRUE(
+        host_.out.ends_with("\nPress <Esc> to end or <any other key> to see Cluster size "
+                            "vs Partition size."))
+        << host_.out.substr(host_.out.size() - std::min<std::size_t>(host_.out.size(), 20));
   }
 }
 

@@ -29,16 +29,16 @@ using run::Trap;
 namespace {
 
 Outcome End(ExitStatus exit) {
-  return {OutcomeKind::end, Point::end, exit, 0};
+  return {OutcomeKind::kEnd, Point::end, exit, 0};
 }
 Outcome Resume(Point point) {
-  return {OutcomeKind::resume, point, ExitStatus::kOrdinary, 0};
+  return {OutcomeKind::kResume, point, ExitStatus::kOrdinary, 0};
 }
 Outcome PassOver() {
-  return {OutcomeKind::passover, Point::end, ExitStatus::kOrdinary, 0};
+  return {OutcomeKind::kPassover, Point::end, ExitStatus::kOrdinary, 0};
 }
 Outcome Unhandled(int number) {
-  return {OutcomeKind::unhandled, Point::end, ExitStatus::kUnhandled, number};
+  return {OutcomeKind::kUnhandled, Point::end, ExitStatus::kUnhandled, number};
 }
 
 void PrintLine(Run& run, std::string_view text) {

@@ -44,10 +44,10 @@ struct TrapCase {
   int beeps = 0;
 };
 
-constexpr auto kEnd = OutcomeKind::end;
-constexpr auto kResume = OutcomeKind::resume;
-constexpr auto kPass = OutcomeKind::passover;
-constexpr auto kUnhandled = OutcomeKind::unhandled;
+constexpr auto kEnd = OutcomeKind::kEnd;
+constexpr auto kResume = OutcomeKind::kResume;
+constexpr auto kPass = OutcomeKind::kPassover;
+constexpr auto kUnhandled = OutcomeKind::kUnhandled;
 constexpr auto kRefused = ExitStatus::kRefused;
 constexpr auto kBad = ExitStatus::kUnhandled;
 
@@ -271,7 +271,7 @@ TEST(Traps, RedoNotesOnTheMenuScreen) {
       console.Print(std::string(80, 'X'), false);
     }
     const Outcome outcome = HandleError(run, c.number);
-    EXPECT_EQ(outcome.kind, OutcomeKind::resume);
+    EXPECT_EQ(outcome.kind, OutcomeKind::kResume);
     EXPECT_EQ(outcome.point, Point::selectdrive);
     const host::ScreenBuffer& screen = host.screen();
     for (const auto& [row, columns] : c.blanked) {
@@ -298,7 +298,7 @@ TEST(Traps, MissingListingIsNotDeleted) {
   host::MemoryHost host;
   run::Run run{.host = host, .trap = Trap::errtrap};
   run.settings.cmdmode = true;
-  EXPECT_EQ(HandleError(run, 53).kind, OutcomeKind::end);
+  EXPECT_EQ(HandleError(run, 53).kind, OutcomeKind::kEnd);
   EXPECT_TRUE(host.deleted.empty());
 }
 
@@ -310,7 +310,7 @@ TEST(Traps, ErrorInsideATrapIsUnhandled) {
   run::Run run{.host = host, .trap = Trap::errtrap};
   run.settings.cmdmode = true;
   const Outcome outcome = HandleError(run, 62);
-  EXPECT_EQ(outcome.kind, OutcomeKind::unhandled);
+  EXPECT_EQ(outcome.kind, OutcomeKind::kUnhandled);
   EXPECT_EQ(outcome.error, 70);
 }
 
@@ -329,7 +329,7 @@ TEST(Traps, AttemptPassesOverOrCarriesTheDecision) {
     Attempt(run, [] { throw DosError(76); });
     ADD_FAILURE() << "the trap's end did not leave the operation";
   } catch (const TrapDecided& decided) {
-    EXPECT_EQ(decided.outcome.kind, OutcomeKind::end);
+    EXPECT_EQ(decided.outcome.kind, OutcomeKind::kEnd);
     EXPECT_EQ(decided.outcome.exit, ExitStatus::kRefused);
   }
 }

@@ -113,6 +113,11 @@ class Console {
   /// A message a command writes to its standard error ("File not found"), at the cursor with
   /// a line end.
   virtual void Message(std::string_view text) = 0;
+  /// From now on keeps the messages instead of showing them, until EndHolding: the messages
+  /// of a listing the program makes for itself explain nothing the user is shown.
+  virtual void HoldMessages() = 0;
+  /// Stops keeping messages; when `show`, the ones kept are shown now, as Message shows them.
+  virtual void EndHolding(bool show) = 0;
   /// The key waiting: empty when none (after a short wait), one character, or character 0
   /// followed by the scan code. Throws Interrupted after SIGINT, SIGTERM or SIGHUP.
   virtual std::string InKey() = 0;

@@ -93,7 +93,7 @@ DriveChoice DriveList(run::Run& run) {
     if (key == keys::kEnter) break;
     if (key == keys::kEsc) {
       Exit(run);
-      return DriveChoice::exit;
+      return DriveChoice::kExit;
     }
     if (key == keys::kAltA || key == keys::kAltN || key == keys::kAltC) {
       if (key == keys::kAltA) ToggleAllSubdirs(s);
@@ -123,7 +123,7 @@ DriveChoice DriveList(run::Run& run) {
     PrintAt(run, 15, kTargetColumn, Letter(s.driveposition));
     s.definedir = false;
   }
-  return s.definedir ? DriveChoice::directory : DriveChoice::letter;
+  return s.definedir ? DriveChoice::kDirectory : DriveChoice::kLetter;
 }
 
 }  // namespace menu

@@ -16,9 +16,9 @@ inline constexpr int kFirstDrive = 'C';                   // positions are lette
 inline constexpr int kDefineDirectory = kFirstDrive - 1;  // the position before C:
 
 enum class DriveChoice {
-  letter,     // `driveposition` names the drive picked
-  directory,  // "Define Directory": the path is typed next
-  exit,       // Esc: the listing is deleted and the run ends
+  kLetter,     // `driveposition` names the drive picked
+  kDirectory,  // "Define Directory": the path is typed next
+  kExit,       // Esc: the listing is deleted and the run ends
 };
 
 /// Runs the drive list on row 15 until Enter or Esc. Sets `definedir`; on Esc the listing

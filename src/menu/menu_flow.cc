@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "host/held_messages.h"
 #include "menu/cluster_selection.h"
 #include "menu/directory_entry.h"
 #include "menu/drive_selection.h"
@@ -29,10 +30,14 @@ bool NothingRecognised(const run::RunSettings& s) {
          !s.colorswitch;
 }
 
+/// The size the cluster list proposes. CHKDSK's refusal of a drive stays off the frame: the
+/// listing of the target says whether it can be measured.
 void DetectClusterSize(Run& run) {
   run::RunSettings& s = run.settings;
   run.trap = run::Trap::cmdlinerr;
+  host::HeldMessages messages(run.host.console());
   s.proposedcluster = probes::DetectClusterSize(run);
+  messages.Drop();
   if (s.proposedcluster == 0) s.proposedcluster = s.windows9x ? 4096 : 16384;
   run.trap = run::Trap::errtrap;
 }
@@ -87,8 +92,8 @@ Point SelectDrive(Run& run) {
     s.redonote = false;
   }
   const DriveChoice choice = DriveList(run);
-  if (choice == DriveChoice::exit) return Point::end;
-  if (choice == DriveChoice::letter) {
+  if (choice == DriveChoice::kExit) return Point::end;
+  if (choice == DriveChoice::kLetter) {
     const std::string letter(1, static_cast<char>(s.driveposition));
     s.targetshown = letter + ":";
     s.target = letter + ":\\";

@@ -19,7 +19,7 @@ using test_support::Sample;
 
 // The trap the detection runs under, as far as it matters here: every failure is passed over.
 run::Outcome PassOver(run::Run&, int) {
-  return {.kind = run::OutcomeKind::passover};
+  return {.kind = run::OutcomeKind::kPassover};
 }
 
 class ClusterDetectionTest : public ::testing::Test {

@@ -34,13 +34,13 @@ struct Row {
 
 /// When the percentage divides by 1 instead of the bytes allocated.
 enum class DivideByOne {
-  whenNothingAllocatedOrWasted,  // the Short and Long rows
-  whenNothingAllocated,          // the All row
+  kWhenNothingAllocatedOrWasted,  // the Short and Long rows
+  kWhenNothingAllocated,          // the All row
 };
 
 float Percent(float wasted, float allocated, DivideByOne rule) {
   const bool by_one =
-      rule == DivideByOne::whenNothingAllocated ? allocated == 0 : wasted == 0 && allocated == 0;
+      rule == DivideByOne::kWhenNothingAllocated ? allocated == 0 : wasted == 0 && allocated == 0;
   const double divisor = by_one ? 1.0 : static_cast<double>(allocated);
   return static_cast<float>(100.0 * static_cast<double>(wasted) / divisor);
 }
@@ -49,13 +49,13 @@ std::array<Row, 3> Rows(const run::WasteTotals& t) {
   const float allwasted = t.shortwasted + t.longwasted;
   return {{
       {" Short files ", t.shortallocated, t.shortwasted,
-       Percent(t.shortwasted, t.shortallocated, DivideByOne::whenNothingAllocatedOrWasted),
+       Percent(t.shortwasted, t.shortallocated, DivideByOne::kWhenNothingAllocatedOrWasted),
        t.shortcount},
       {" Long files  ", t.longallocated, t.longwasted,
-       Percent(t.longwasted, t.longallocated, DivideByOne::whenNothingAllocatedOrWasted),
+       Percent(t.longwasted, t.longallocated, DivideByOne::kWhenNothingAllocatedOrWasted),
        t.longcount},
       {" All files   ", t.allallocated, allwasted,
-       Percent(allwasted, t.allallocated, DivideByOne::whenNothingAllocated), t.allcount},
+       Percent(allwasted, t.allallocated, DivideByOne::kWhenNothingAllocated), t.allcount},
   }};
 }
 

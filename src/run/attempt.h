@@ -23,8 +23,8 @@ bool Attempt(Run& run, Operation&& operation) {
     const Outcome outcome =
         run.handle_error != nullptr
             ? run.handle_error(run, error.number)
-            : Outcome{OutcomeKind::unhandled, Point::end, ExitStatus::kUnhandled, error.number};
-    if (outcome.kind != OutcomeKind::passover) throw TrapDecided{outcome};
+            : Outcome{OutcomeKind::kUnhandled, Point::end, ExitStatus::kUnhandled, error.number};
+    if (outcome.kind != OutcomeKind::kPassover) throw TrapDecided{outcome};
     return false;
   }
 }

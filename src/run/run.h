@@ -10,7 +10,8 @@
 namespace run {
 
 /// The named re-entry points, in the order of the flow. A step is one function that takes the
-/// run and returns the point that comes next; it never calls another step.
+/// run and returns the point that comes next; it never calls another step. The points and the
+/// traps below keep the lower-case names the flow is known by, unlike other enumerators.
 enum class Point {
   startup,        // start-up of the run: command tail, checks, mode decision
   restart,        // screen start of Menu Mode
@@ -32,14 +33,14 @@ enum class Trap { none, filerr, logerr, errtrap, cmdlinerr, nofileerr };
 
 /// What a trap decides for a numbered error.
 enum class OutcomeKind {
-  end,        // the run is over, with `exit`
-  resume,     // the flow goes on at `point`
-  passover,   // the failing operation is skipped
-  unhandled,  // the standard report of `error`
+  kEnd,        // the run is over, with `exit`
+  kResume,     // the flow goes on at `point`
+  kPassover,   // the failing operation is skipped
+  kUnhandled,  // the standard report of `error`
 };
 
 struct Outcome {
-  OutcomeKind kind = OutcomeKind::end;
+  OutcomeKind kind = OutcomeKind::kEnd;
   Point point = Point::end;
   ExitStatus exit = ExitStatus::kOrdinary;
   int error = 0;

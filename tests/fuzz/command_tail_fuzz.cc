@@ -49,7 +49,7 @@ void ReadTailSteps(std::string_view raw, const char* version_report) {
   const bool prefixed = driver::TakeSystemPrefix(s, tail);
   FUZZ_CHECK(prefixed == s.windows9x, "the system prefix and the system disagree");
   FUZZ_CHECK(s.cmdtail.size() == tail.size() - (prefixed ? 3 : 0), "the tail lost characters");
-  if (driver::FindHelpRequest(s.cmdtail) != driver::HelpRequest::none) return;
+  if (driver::FindHelpRequest(s.cmdtail) != driver::HelpRequest::kNone) return;
   driver::TakeDebugSuffixAndQuotes(s);
   FUZZ_CHECK(s.cmdtail.find('"') == std::string::npos, "a quote kept");
   FUZZ_CHECK(s.cmdtail.empty() || (s.cmdtail.front() != ' ' && s.cmdtail.back() != ' '),

@@ -1,6 +1,7 @@
 // The listing check, the line parse and the evaluation pass over any text: the check's counts
 // agree with each other and with the lines, a size is read only from a line whose field (up to
-// the date column) ends in the date "-", and the sums of the pass are finite (or the run raises
+// the date column) ends in the date "-", every entry line as DIR writes it is read (whatever
+// its first date number from 00 to 31), and the sums of the pass are finite (or the run raises
 // overflow, 6). The first byte picks the cluster size; the rest is the listing.
 #include <cmath>
 #include <cstddef>
@@ -21,6 +22,18 @@ constexpr float kClusterSizes[] = {512, 1024, 2048, 4096, 8192, 16384, 32768};
 std::string_view WithoutLeadingBlanks(std::string_view line) {
   const std::size_t first = line.find_first_not_of(' ');
   return first == std::string_view::npos ? std::string_view() : line.substr(first);
+}
+
+/// A field of an entry as DIR writes it: the name field, digits, "," and blanks, then the first
+/// date number in two digits from 00 to 31 (a month of 0 included) and the date's "-".
+bool WrittenAsAnEntry(std::string_view field) {
+  if (field.size() < 15 || field.back() != '-') return false;
+  const char tens = field[field.size() - 3];
+  const char ones = field[field.size() - 2];
+  if (tens < '0' || tens > '9' || ones < '0' || ones > '9') return false;
+  if ((tens - '0') * 10 + (ones - '0') > 31) return false;
+  return field.substr(12, field.size() - 15).find_first_not_of("0123456789, ") ==
+         std::string_view::npos;
 }
 
 bool Finite(const run::WasteTotals& t) {
@@ -51,10 +64,12 @@ std::int64_t CheckAndParse(std::string_view listing, analysis::ListingCheck& che
     const std::string_view line = again.ReadLine();
     ++lines_left;
     const auto size = analysis::ParseEntrySize(line, datecolumn);
-    if (!size) continue;
     // The field is the line up to the date column, or the whole line when it is shorter.
     const std::string_view field =
         WithoutLeadingBlanks(line).substr(0, static_cast<std::size_t>(datecolumn));
+    FUZZ_CHECK(size || datecolumn == 0 || !WrittenAsAnEntry(field),
+               "an entry as DIR writes it, dated 00 to 31, read as no entry");
+    if (!size) continue;
     FUZZ_CHECK(datecolumn > 0 && !field.empty() && field.back() == '-',
                "a size read from a line whose field does not end in the date \"-\"");
     FUZZ_CHECK(!std::isnan(*size), "a size read as NaN");

@@ -73,7 +73,7 @@ bool OpenTerminal(int fds[2]) {
   }
   if (options.as_nobody && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(126);
   if (options.file_size_limit >= 0) {
-    signal(SIGXFSZ, SIG_IGN);
+    signal(SIGXFSZ, SIG_DFL);
     const auto most = static_cast<rlim_t>(options.file_size_limit);
     const rlimit limit{most, most};
     if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);

@@ -25,8 +25,8 @@ struct ChildOptions {
   unsigned long descriptor_limit = 0;
   /// The child gives up root and runs as the user nobody.
   bool as_nobody = false;
-  /// When 0 or more, the largest file the child may write; beyond it a write fails (EFBIG)
-  /// rather than ending the child by SIGXFSZ.
+  /// When 0 or more, the largest file the child may write, as `ulimit -f` sets it: SIGXFSZ
+  /// stays at its default, so a program that does not ignore it is ended by it.
   long file_size_limit = -1;
 };
 

@@ -18,6 +18,8 @@ class NullConsole : public host::Console {
   void Clear() override {}
   void Print(std::string_view, bool) override {}
   void Message(std::string_view) override {}
+  void HoldMessages() override {}
+  void EndHolding(bool) override {}
   std::string InKey() override { return {}; }
   void Beep() override {}
   void Leave() override {}

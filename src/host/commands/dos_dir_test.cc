@@ -4,18 +4,11 @@
 #include <sched.h>
 #include <stdlib.h>
 #include <sys/mount.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <csignal>
-#include <filesystem>
-#include <fstream>
-#include <functional>
-#include <map>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -24,185 +17,26 @@
 #include "host/dos_error.h"
 #include "host/files/drive_table.h"
 #include "host/names/short_names.h"
+#include "support/dir_fixture.h"
 #include "support/samples.h"
 #include "support/temp_tree.h"
 
 namespace host {
 namespace {
-
-constexpr Personality k622 = Personality::kMsDos622;
-constexpr Personality k95 = Personality::kWindows95;
-
-class CollectingOutput : public CommandOutput {
- public:
-  void Out(std::string_view bytes) override { out.append(bytes); }
-  void Message(std::string_view line) override { messages.emplace_back(line); }
-  std::string out;
-  std::vector<std::string> messages;
-};
-
-struct Listing {
-  std::string out;
-  std::vector<std::string> lines;  // without CR LF; serial and free space replaced
-  std::vector<std::string> messages;
-};
-
-// Splits at CR LF (the output must end with one and hold no other line ends) and replaces the
-// figures that depend on the host: the serial number and the free space, after checking that
-// they stand in their columns.
-std::vector<std::string> Lines(const std::string& out) {
-  std::vector<std::string> lines;
-  if (out.empty()) return lines;
-  EXPECT_EQ(out.substr(out.size() - 2), "\r\n");
-  static const std::regex kSerial(" Volume Serial Number is [0-9A-F]{4}-[0-9A-F]{4}");
-  static const std::regex kFree622("[ 0-9,]{31}[0-9] bytes free");
-  static const std::regex kFree95("([ 0-9,]{10} dir\\(s\\))[ 0-9,]{15}[0-9] bytes free");
-  std::size_t start = 0;
-  while (start < out.size()) {
-    const std::size_t end = out.find("\r\n", start);
-    if (end == std::string::npos) break;
-    std::string line = out.substr(start, end - start);
-    EXPECT_EQ(line.find_first_of("\r\n"), std::string::npos) << line;
-    if (std::regex_match(line, kSerial))
-      line = " Volume Serial Number is XXXX-XXXX";
-    else if (std::regex_match(line, kFree622))
-      line = "<free>";
-    else
-      line = std::regex_replace(line, kFree95, "$1 <free>");
-    lines.push_back(line);
-    start = end + 2;
-  }
-  return lines;
-}
-
-std::vector<std::string> Header() {
-  return {"", " Volume in drive C has no label", " Volume Serial Number is XXXX-XXXX"};
-}
-
-std::vector<std::string> Join(std::initializer_list<std::vector<std::string>> parts) {
-  std::vector<std::string> all;
-  for (const auto& part : parts) all.insert(all.end(), part.begin(), part.end());
-  return all;
-}
-
-using test_support::ScopedEnvironment;
-
-constexpr std::int64_t kJan2000 = 946684800;  // 01-01-00 12:00a UTC
-
-class DirTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    drives_.Map('C', root_);
-    env_.Set("TZ", "UTC");
-    env_.Set("DIRCMD", nullptr);
-    tzset();
-  }
-
-  std::string Host(const std::string& relative) const { return tree_.Path(relative); }
-  void Folder(const std::string& relative) {
-    ASSERT_EQ(mkdir(Host(relative).c_str(), 0755), 0) << relative;
-  }
-  void File(const std::string& relative, off_t size, std::int64_t mtime = kJan2000) {
-    const int fd = open(Host(relative).c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0644);
-    ASSERT_GE(fd, 0) << relative;
-    ASSERT_EQ(ftruncate(fd, size), 0);
-    close(fd);
-    Stamp(relative, mtime);
-  }
-  void Link(const std::string& relative, const char* to) {
-    ASSERT_EQ(symlink(to, Host(relative).c_str()), 0);
-  }
-  void Stamp(const std::string& relative, std::int64_t mtime) {
-    const timespec times[2] = {{mtime, 0}, {mtime, 0}};
-    ASSERT_EQ(utimensat(AT_FDCWD, Host(relative).c_str(), times, AT_SYMLINK_NOFOLLOW), 0)
-        << relative;
-  }
-  // The names of a folder in directory order: the order DIR lists them in.
-  std::vector<std::string> Order(const std::string& relative) const {
-    const int fd = open(Host(relative).c_str(), O_RDONLY | O_DIRECTORY);
-    NameList names;
-    EXPECT_TRUE(ReadDirectory(fd, names));
-    close(fd);
-    std::vector<std::string> order;
-    for (std::size_t i = 0; i < names.size(); ++i) order.emplace_back(names.Name(i));
-    return order;
-  }
-  // Entry lines keyed by host name, put into directory order.
-  std::vector<std::string> InOrder(const std::string& relative,
-                                   const std::map<std::string, std::string>& lines) const {
-    std::vector<std::string> ordered;
-    for (const std::string& name : Order(relative)) {
-      if (auto it = lines.find(name); it != lines.end()) ordered.push_back(it->second);
-    }
-    return ordered;
-  }
-
-  Listing Run(std::string_view arguments, Personality personality = k95,
-              const volatile std::sig_atomic_t* interrupted = nullptr) {
-    CollectingOutput output;
-    CommandContext context{drives_, personality, output, interrupted};
-    Dir(context, arguments);
-    return {output.out, Lines(output.out), output.messages};
-  }
-
-  // Runs DIR in a child process after prepare() (false: the child cannot be prepared, status
-  // 3); gives the child's exit status and its output, messages appended as "MESSAGE" lines.
-  template <typename Prepare>
-  std::pair<int, std::string> RunInChild(std::string_view arguments, Prepare prepare) {
-    int pipe_fds[2];
-    if (pipe(pipe_fds) != 0) return {-1, ""};
-    const pid_t child = fork();
-    if (child == 0) {
-      close(pipe_fds[0]);
-      if (!prepare()) _exit(3);
-      CollectingOutput output;
-      CommandContext context{drives_, k622, output, nullptr};
-      Dir(context, arguments);
-      for (const std::string& message : output.messages)
-        output.out += "MESSAGE " + message + "\r\n";
-      std::string_view data = output.out;
-      while (!data.empty()) {
-        const ssize_t written = write(pipe_fds[1], data.data(), data.size());
-        if (written <= 0) _exit(4);
-        data.remove_prefix(static_cast<std::size_t>(written));
-      }
-      _exit(0);
-    }
-    close(pipe_fds[1]);
-    std::string out;
-    char buffer[4096];
-    for (ssize_t got; (got = read(pipe_fds[0], buffer, sizeof buffer)) > 0;) {
-      out.append(buffer, static_cast<std::size_t>(got));
-    }
-    close(pipe_fds[0]);
-    int status = -1;
-    if (child < 0 || waitpid(child, &status, 0) != child) return {-1, out};
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), out};
-  }
-
-  test_support::TempTree tree_{"dir"};
-  const std::string root_ = tree_.root();
-  DriveTable drives_;
-  ScopedEnvironment env_;
-};
-
-// The listing without its last line when that gives the free space.
-std::string WithoutFreeSpace(const std::string& out) {
-  const std::size_t free = out.rfind(" bytes free\r\n");
-  if (free == std::string::npos || free + 13 != out.size()) return out;
-  const std::size_t start = out.rfind("\r\n", free);
-  return out.substr(0, start == std::string::npos ? 0 : start);
-}
-
-// The entry line of a listing whose name field begins with prefix.
-std::string EntryFor(const Listing& listing, std::string_view prefix) {
-  for (const std::string& line : listing.lines) {
-    if (line.compare(0, prefix.size(), prefix) == 0 && line.size() >= 43) return line;
-  }
-  return "(no entry " + std::string(prefix) + ")";
-}
-
+using dir_testing::DirTest;
+using dir_testing::EntryFor;
+using dir_testing::ErrorOf;
+using dir_testing::Header;
+using dir_testing::Join;
+using dir_testing::k622;
+using dir_testing::k95;
+using dir_testing::kJan2000;
+using dir_testing::Lines;
+using dir_testing::Listing;
+using dir_testing::OpenDescriptors;
+using dir_testing::WithoutFreeSpace;
 using test_support::SampleLine;
+using test_support::ScopedEnvironment;
 
 TEST_F(DirTest, ListsADirectoryInBothLayouts) {
   File("COMMAND.COM", 54645, 770365320);  // 05-31-94 6:22a
@@ -421,176 +255,6 @@ TEST_F(DirTest, GoesOnPastADirectoryItCannotRead) {
   EXPECT_EQ(lines[lines.size() - 5], "Total files listed:");
 }
 
-// A deep tree with a sub-folder beside the way down at every level, so the walk comes back
-// up through folders whose descriptors it gave back: with only 64 descriptors allowed the
-// listing is the one an ordinary limit gives, every folder listed. The files in the root make
-// workers start at once, so that the writer also lists folders far below a long way of
-// folders that workers listed (and left without a descriptor).
-TEST_F(DirTest, WalksAnyDepthWithinAFewDescriptors) {
-  constexpr int kRootFiles = 16384, kWideFiles = 8193;
-  for (int i = 0; i < kRootFiles; ++i) File("r" + std::to_string(i), 0);
-  std::string way;
-  constexpr int kDepth = 300;
-  for (int level = 0; level < kDepth; ++level) {
-    way += way.empty() ? "d" : "/d";
-    Folder(way);
-    Folder(way + "/side");
-    File(way + "/side/f", level);
-    // Too many names for a worker: the writer lists this one itself, far below the last
-    // folder it holds open.
-    if (level == kDepth - 50)
-      for (int i = 0; i < kWideFiles; ++i) File(way + "/w" + std::to_string(i), 0);
-  }
-  env_.Set("TALLYGAP_THREADS", "1");
-  const std::string whole = RunInChild("C:\\/s", [] { return true; }).second;
-  const std::vector<std::string> lines = Lines(whole);
-  for (const char* threads : {"1", "8"}) {
-    env_.Set("TALLYGAP_THREADS", threads);
-    const auto [status, limited] = RunInChild("C:\\/s", [] {
-      const rlimit few{64, 64};
-      return setrlimit(RLIMIT_NOFILE, &few) == 0;
-    });
-    ASSERT_EQ(status, 0) << threads;
-    // The free space left out: other tests write meanwhile.
-    EXPECT_TRUE(Lines(limited) == lines)
-        << threads << " threads:\n"
-        << limited.substr(limited.size() - std::min<std::size_t>(limited.size(), 1000));
-  }
-  EXPECT_EQ(
-      std::count_if(lines.begin(), lines.end(),
-                    [](const std::string& line) { return line.starts_with(" Directory of"); }),
-      2 * kDepth + 1);
-  EXPECT_EQ(lines[lines.size() - 3], "Total files listed:") << whole.substr(whole.size() - 400);
-  // 6.22 counts folders among the files: 24,877 files, 1,200 dots and 600 sub-folders.
-  EXPECT_EQ(lines[lines.size() - 2].substr(0, 9), "   26,677");
-}
-
-// The parallel walk puts out exactly the listing of the walk on one thread, for every thread
-// count, tree shape and switch set, messages for unreadable folders included. The trees are
-// large enough for workers to start.
-TEST_F(DirTest, ListsTheSameBytesOnAnyNumberOfThreads) {
-  const auto files = [&](const std::string& folder, int count, const std::string& stem) {
-    for (int i = 0; i < count; ++i) {
-      // Short names, long names that need a "~N" tail, hidden names and several sizes.
-      const std::string name = i % 7 == 0   ? "." + stem + std::to_string(i)
-                               : i % 3 == 0 ? stem + " number " + std::to_string(i) + ".text"
-                                            : stem.substr(0, 3) + std::to_string(i) + ".TXT";
-      File(folder + "/" + name, (i * 37) % 5000, kJan2000 + i * 3600);
-    }
-  };
-  struct Shape {
-    const char* name;
-    std::function<void(const std::string&)> build;
-    std::vector<const char*> more;  // switch sets for this shape alone
-  };
-  const Shape shapes[] = {
-      {"wide",  // folders beyond what a worker takes, among many small ones
-       [&](const std::string& top) {
-         Folder(top);
-         for (int i = 0; i < 3; ++i) {
-           Folder(top + "/big" + std::to_string(i));
-           files(top + "/big" + std::to_string(i), 8500, "wide");
-         }
-         for (int i = 0; i < 60; ++i) {
-           Folder(top + "/sub" + std::to_string(i));
-           files(top + "/sub" + std::to_string(i), 150, "sub");
-         }
-       },
-       // A wide folder listed on its own, whose entries are looked at on several threads.
-       {"\\big0 /a", "\\big1\\*.TXT /o-e", "\\big2 /b /l"}},
-      {"deep",  // a chain with a side folder at every level
-       [&](const std::string& top) {
-         std::string way = top;
-         Folder(way);
-         for (int level = 0; level < 1800; ++level) {
-           way += "/l";  // short, so that every path stays within what the system takes
-           Folder(way);
-           Folder(way + "/side");
-           files(way, 6, "chain");
-           files(way + "/side", 2, "side");
-         }
-       },
-       {}},
-      {"bushy",
-       [&](const std::string& top) {
-         Folder(top);
-         for (int a = 0; a < 10; ++a) {
-           const std::string one = top + "/branch" + std::to_string(a);
-           Folder(one);
-           files(one, 20, "br");
-           for (int b = 0; b < 10; ++b) {
-             const std::string two = one + "/Twig Of Many Letters " + std::to_string(b);
-             Folder(two);
-             files(two, 180, "leaf");
-           }
-         }
-       },
-       {}},
-  };
-  for (const Shape& shape : shapes) shape.build(shape.name);
-  // Folders that a user other than root cannot read, spread over the bushy tree.
-  for (int a = 0; a < 10; a += 3) chmod(Host("bushy/branch" + std::to_string(a)).c_str(), 0700);
-  chmod(Host("bushy/branch1/Twig Of Many Letters 4").c_str(), 0744);
-  const char* const switch_sets[] = {"/s",       "/s /a",      "/s /ogn",    "/s /o-s /l",
-                                     "/s /b /a", "\\*.TXT /s", "/s /ad /o-d"};
-  for (const Shape& shape : shapes) {
-    std::vector<const char*> sets(std::begin(switch_sets), std::end(switch_sets));
-    sets.insert(sets.end(), shape.more.begin(), shape.more.end());
-    for (const char* switches : sets) {
-      for (const Personality personality : {k95, k622}) {
-        const std::string arguments = std::string("C:\\") + shape.name + switches;
-        SCOPED_TRACE(arguments + (personality == k622 ? " 6.22" : " 95"));
-        const auto run = [&] {
-          CollectingOutput output;
-          CommandContext context{drives_, personality, output, nullptr};
-          Dir(context, arguments);
-          return Listing{output.out, {}, output.messages};
-        };
-        env_.Set("TALLYGAP_THREADS", "1");
-        const Listing alone = run();
-        ASSERT_GT(alone.out.size(), 10000u);
-        for (const char* threads : {"2", "3", "8"}) {
-          env_.Set("TALLYGAP_THREADS", threads);
-          const Listing parallel = run();
-          // Compared whole (the lines' checks take too long on so many), but for the free
-          // space at the end, which other tests change meanwhile.
-          EXPECT_TRUE(WithoutFreeSpace(parallel.out) == WithoutFreeSpace(alone.out))
-              << threads << " threads";
-          EXPECT_EQ(parallel.messages, alone.messages) << threads << " threads";
-        }
-      }
-    }
-  }
-  // As a user the folders refuse: the messages come in the same places on any thread count.
-  const auto unprivileged = [] { return setgid(65534) == 0 && setuid(65534) == 0; };
-  for (const char* switches : {"/s", "/s /b /ogn"}) {
-    env_.Set("TALLYGAP_THREADS", "1");
-    const auto [status, alone] = RunInChild(std::string("C:\\bushy") + switches, unprivileged);
-    ASSERT_EQ(status, 0);
-    EXPECT_NE(alone.find("MESSAGE Access denied - C:\\BUSHY\\BRANCH3"), std::string::npos);
-    EXPECT_NE(alone.find("MESSAGE Access denied - C:\\BUSHY\\BRANCH1\\TWIGOF~5"), std::string::npos)
-        << alone.substr(0, 2000);
-    for (const char* threads : {"2", "8"}) {
-      env_.Set("TALLYGAP_THREADS", threads);
-      EXPECT_EQ(Lines(RunInChild(std::string("C:\\bushy") + switches, unprivileged).second),
-                Lines(alone))
-          << threads << " threads";
-    }
-  }
-  // A wide folder whose entries cannot be looked at: said once, wherever the looks ran.
-  chmod(Host("wide/big2").c_str(), 0744);
-  for (const char* arguments : {"C:\\wide\\big2 /a", "C:\\wide /s"}) {
-    env_.Set("TALLYGAP_THREADS", "1");
-    const auto [status, alone] = RunInChild(arguments, unprivileged);
-    EXPECT_NE(alone.find("MESSAGE Access denied - C:\\WIDE"), std::string::npos) << arguments;
-    for (const char* threads : {"2", "8"}) {
-      env_.Set("TALLYGAP_THREADS", threads);
-      EXPECT_EQ(Lines(RunInChild(arguments, unprivileged).second), Lines(alone))
-          << arguments << ", " << threads << " threads";
-    }
-  }
-}
-
 TEST_F(DirTest, NeverWalksIntoAFolderMountedInsideItself) {
   Folder("A");
   Folder("A/B");
@@ -636,6 +300,48 @@ TEST_F(DirTest, StaysOnTheFileSystemItStartedOn) {
   }
   EXPECT_EQ(blocks, (std::vector<std::string>{" Directory of C:\\", " Directory of C:\\PLAIN"}));
   EXPECT_EQ(out.find("INSIDE"), std::string::npos) << out;
+}
+
+// A folder of the same file system bound inside the tree is another mount: listed as a folder
+// but not walked into, by the writer and by the workers alike. The tree is made in the child,
+// on a file system in memory of its own; the names in its root make the workers start.
+TEST_F(DirTest, ABindMountOfTheSameFileSystemIsNotEntered) {
+  const std::string root = root_;
+  const auto make_tree = [&root] {
+    if (unshare(CLONE_NEWNS) != 0 ||
+        mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        mount("tallygap-test", root.c_str(), "tmpfs", 0, "size=16m") != 0)
+      return false;
+    for (const char* folder : {"/Bound", "/Plain", "/Other", "/Outside"})
+      if (mkdir((root + folder).c_str(), 0755) != 0) return false;
+    for (const char* file : {"/Plain/here.txt", "/Other/there.txt", "/Outside/away.txt", "/r"}) {
+      const int fd = open((root + file).c_str(), O_CREAT | O_WRONLY, 0644);
+      if (fd < 0 || close(fd) != 0) return false;
+    }
+    for (int i = 1; i < 16384; ++i)
+      if (link((root + "/r").c_str(), (root + "/r" + std::to_string(i)).c_str()) != 0) return false;
+    // Outside is bound at Bound, then hidden (/S without /A passes it by) as if it lay elsewhere.
+    return mount((root + "/Outside").c_str(), (root + "/Bound").c_str(), nullptr, MS_BIND,
+                 nullptr) == 0 &&
+           rename((root + "/Outside").c_str(), (root + "/.outside").c_str()) == 0;
+  };
+  for (const char* threads : {"1", "8"}) {
+    SCOPED_TRACE(std::string(threads) + " threads");
+    env_.Set("TALLYGAP_THREADS", threads);
+    const auto [status, out] = RunInChild("C:\\/s", make_tree);
+    if (status == 3) GTEST_SKIP() << "no tmpfs and bind mount in a private namespace here";
+    ASSERT_EQ(status, 0);
+    const std::vector<std::string> lines = Lines(out);
+    EXPECT_NE(EntryFor({out, lines, {}}, "BOUND "), "(no entry BOUND )");
+    std::vector<std::string> blocks;
+    for (const std::string& line : lines) {
+      if (line.rfind(" Directory of ", 0) == 0) blocks.push_back(line);
+    }
+    std::sort(blocks.begin(), blocks.end());  // the sub-folders come in directory order
+    EXPECT_EQ(blocks, (std::vector<std::string>{" Directory of C:\\", " Directory of C:\\OTHER",
+                                                " Directory of C:\\PLAIN"}));
+    EXPECT_EQ(out.find("AWAY"), std::string::npos);
+  }
 }
 
 TEST_F(DirTest, LinksAndSpecialFilesNeverLeadTheWalkAstray) {
@@ -728,21 +434,6 @@ TEST_F(DirTest, StopsEarlyWhenInterrupted) {
   EXPECT_EQ(whole.lines[whole.lines.size() - 2], "     5,000 file(s)              0 bytes");
 }
 
-long OpenDescriptors() {
-  const auto entries = std::filesystem::directory_iterator("/proc/self/fd");
-  return std::distance(std::filesystem::begin(entries), std::filesystem::end(entries));
-}
-
-// The number of the error the listing raises, 0 for none.
-int ErrorOf(CommandContext& context, std::string_view line) {
-  try {
-    Dir(context, line);
-  } catch (const DosError& raised) {
-    return raised.number;
-  }
-  return 0;
-}
-
 // A redirect file that fills up part way through the walk: the error goes on to the caller
 // and every folder the walk had open is closed again.
 TEST_F(DirTest, OutputThatFailsPartWayLeavesNoFolderOpen) {
@@ -759,54 +450,6 @@ TEST_F(DirTest, OutputThatFailsPartWayLeavesNoFolderOpen) {
   FullDisk output;
   CommandContext context{drives_, k95, output, nullptr};
   EXPECT_EQ(ErrorOf(context, "C:\\/a /s"), kDiskFull);
-  EXPECT_EQ(OpenDescriptors(), before);
-}
-
-// The same on threads: the workers end, and give back every folder they held, before the
-// error goes on; a signal stops them too.
-TEST_F(DirTest, AFailedWriteOrASignalDuringTheParallelWalkEndsTheWorkers) {
-  class FillsUp : public CommandOutput {
-   public:
-    void Out(std::string_view) override {
-      if (++pieces == 3) throw DosError(kDiskFull);
-    }
-    void Message(std::string_view) override {}
-    int pieces = 0;
-  };
-  const std::string long_name(200, 'n');  // 24,000 lines of them make 6 MiB of listing
-  for (int a = 0; a < 40; ++a) {
-    const std::string folder = "Many" + std::to_string(a);
-    Folder(folder);
-    Folder(folder + "/below");
-    for (int i = 0; i < 600; ++i) File(folder + "/below/" + long_name + std::to_string(i), 0);
-  }
-  env_.Set("TALLYGAP_THREADS", "4");
-  const auto before = OpenDescriptors();
-  FillsUp output;
-  CommandContext context{drives_, k95, output, nullptr};
-  EXPECT_EQ(ErrorOf(context, "C:\\/a /s"), kDiskFull);
-  EXPECT_EQ(output.pieces, 3);
-  EXPECT_EQ(OpenDescriptors(), before);
-
-  // A signal during the parallel walk stops every thread: the listing ends where it was,
-  // without its summary.
-  class Signals : public CommandOutput {
-   public:
-    void Out(std::string_view bytes) override {
-      out.append(bytes);
-      if (++pieces == 3) interrupted = 1;
-    }
-    void Message(std::string_view) override {}
-    std::string out;
-    int pieces = 0;
-    volatile std::sig_atomic_t interrupted = 0;
-  };
-  Signals signals;
-  CommandContext stopping{drives_, k95, signals, &signals.interrupted};
-  Dir(stopping, "C:\\/a /s");
-  EXPECT_GE(signals.pieces, 3);
-  EXPECT_EQ(signals.out.find("Total files listed:"), std::string::npos);
-  EXPECT_LT(signals.out.size(), std::size_t{5} << 20);
   EXPECT_EQ(OpenDescriptors(), before);
 }
 
@@ -854,35 +497,6 @@ TEST_F(DirTest, HeadsTheListingWithTheShortNamesOfItsFolder) {
   EXPECT_EQ(heading("C:\\LONGFO~1\\innerp~1\\A.TXT"), folder);
   EXPECT_EQ(heading("C:\\LONGFO~1\\INNERP~1\\*.TXT"), folder);
   EXPECT_EQ(heading("C:\\B.TXT"), " Directory of C:\\");
-}
-
-TEST(ParseDirArguments, ReadsPresetThenArguments) {
-  const DirArguments listing = ParseDirArguments("", "C:\\DATA/a /-w /-p /-o /-b /s");
-  EXPECT_TRUE(listing.errors.empty());
-  EXPECT_EQ(listing.target, "C:\\DATA");
-  EXPECT_TRUE(listing.switches.subdirectories);
-  EXPECT_EQ(listing.switches.excluded, 0u);
-  EXPECT_EQ(listing.switches.order, "");
-
-  const DirArguments quoted = ParseDirArguments("/O /S /B", "\"C:\\MY FILES/X\"/a /-S /-b");
-  EXPECT_EQ(quoted.target, "C:\\MY FILES/X");
-  EXPECT_FALSE(quoted.switches.subdirectories);
-  EXPECT_FALSE(quoted.switches.bare);
-  EXPECT_EQ(quoted.switches.order, "GN");
-
-  const DirArguments attributes = ParseDirArguments("", "/A:H-D /o:-d");
-  EXPECT_EQ(attributes.target, "");
-  EXPECT_EQ(attributes.switches.required, unsigned{kAttributeHidden});
-  EXPECT_EQ(attributes.switches.excluded, unsigned{kAttributeDirectory});
-  EXPECT_EQ(attributes.switches.order, "-D");
-
-  EXPECT_EQ(ParseDirArguments("", "/A /-A").switches.excluded,
-            unsigned{kAttributeHidden | kAttributeSystem});
-  EXPECT_EQ(ParseDirArguments("", "C:\\ /A--H").errors,
-            std::vector<std::string>{"Invalid switch - /A--H"});
-  EXPECT_EQ(ParseDirArguments("", "/O:X").errors,
-            std::vector<std::string>{"Invalid switch - /O:X"});
-  EXPECT_TRUE(ParseDirArguments("", "/?").switches.help);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 
 #include "host/commands/dir_layout.h"
 #include "host/commands/dir_order.h"
+#include "host/commands/dir_selection.h"
 #include "host/cp437.h"
 #include "host/fat/fat_volume.h"
 #include "host/files/drive_table.h"
@@ -19,9 +20,6 @@
 
 namespace host {
 namespace {
-
-constexpr std::size_t kChunk = std::size_t{1} << 20;
-constexpr unsigned kInterruptStride = 4096;
 
 bool IsDot(const FatEntry& entry) {
   const std::string_view name = entry.short_name.view();
@@ -44,7 +42,8 @@ class FatLister {
       : context_(context),
         switches_(switches),
         volume_(volume),
-        dos_(context.personality == Personality::kMsDos622) {}
+        dos_(context.personality == Personality::kMsDos622),
+        selection_(switches, context.personality) {}
 
   /// Lists `target` on the volume of `drive` (upper case).
   void Run(char drive, std::string_view target);
@@ -56,11 +55,7 @@ class FatLister {
   };
 
   HostPath Locate(std::string_view target);
-  bool Chooses(const FatEntry& entry);
-  bool Passes(unsigned attributes) const {
-    return (attributes & switches_.required) == switches_.required &&
-           (attributes & switches_.excluded) == 0;
-  }
+  bool Chooses(const FatEntry& entry) const;
   /// False when the folder at the top cannot be read.
   bool Walk(Folder top);
   bool ListFolder(const Folder& folder, bool at_root, std::vector<Folder>& below);
@@ -76,10 +71,8 @@ class FatLister {
   const FatVolume& volume_;
   const bool dos_;
   char drive_ = 'C';
-  DirSelect select_ = DirSelect::kAll;
-  std::unique_ptr<DosPattern> pattern_;
-  std::string one_name_;  // the short name of the one file listed
-  std::string path_;      // the DOS path of the folder being listed
+  DirSelection selection_;  // the one file named is compared by its short name
+  std::string path_;        // the DOS path of the folder being listed
   std::vector<FatEntry> entries_;
   std::vector<const FatEntry*> chosen_;
   std::string out_;
@@ -89,18 +82,12 @@ class FatLister {
   DirCounts totals_;
 };
 
-bool FatLister::Chooses(const FatEntry& entry) {
-  switch (select_) {
-    case DirSelect::kAll: return true;
-    case DirSelect::kOneName: return entry.short_name.view() == one_name_;
-    case DirSelect::kPattern: break;
-  }
-  if (IsDot(entry)) return pattern_->MatchesEverything();
-  if (dos_) return pattern_->MatchesShort(entry.short_name);
+bool FatLister::Chooses(const FatEntry& entry) const {
+  if (selection_.select() == DirSelect::kPattern && IsDot(entry))
+    return selection_.pattern()->MatchesEverything();
   const std::string_view name =
       entry.long_name.empty() ? entry.short_name.view() : std::string_view(entry.long_name);
-  return pattern_->MatchesLong(name) ||
-         (pattern_->FitsShortForm() && pattern_->MatchesShort(entry.short_name));
+  return selection_.Chooses(selection_.pattern(), entry.short_name.view(), name, entry.short_name);
 }
 
 // Lists one folder's block and collects the folders below it to walk; false when the folder
@@ -125,7 +112,7 @@ bool FatLister::ListFolder(const Folder& folder, bool at_root, std::vector<Folde
       path.append(entry.short_name.view());
       below.push_back({entry, std::move(path)});
     }
-    if (!Chooses(entry) || !Passes(attributes)) continue;
+    if (!Chooses(entry) || !selection_.Passes(attributes)) continue;
     (IsDot(entry) && !at_root ? dots : chosen_).push_back(&entry);
   }
   if (!switches_.order.empty()) {
@@ -182,7 +169,7 @@ void FatLister::EmitEntry(const FatEntry& entry) {
                          switches_.lower_case};
   AppendStyledEntry(out_, style, entry.short_name, long_name, path_, entry.IsDirectory(),
                     entry.size, switches_.bare ? ListingTime{} : TimeOf(entry));
-  if (out_.size() >= kChunk) Flush();
+  if (out_.size() >= kListingChunk) Flush();
 }
 
 // Depth first, each folder's block before those of the folders in it, in on-disk order. A
@@ -224,24 +211,14 @@ HostPath FatLister::Locate(std::string_view target) {
   const TargetSplit split = SplitTarget(target);
   std::string parent(target.substr(0, split.cut));
   if (parent.empty()) parent = std::string{drive_, ':'};
-  if (HasWildcards(split.last)) {
-    select_ = DirSelect::kPattern;
-    pattern_ = std::make_unique<DosPattern>(split.last);
-    return Resolve(context_.drives, parent);
-  }
+  if (selection_.TakePattern(split)) return Resolve(context_.drives, parent);
   HostPath where = Resolve(context_.drives, target);
-  const std::optional<DirSelect> select = SelectFor(
-      split, where.found, where.found && where.entry.IsDirectory(), switches_.subdirectories);
-  if (select == DirSelect::kAll) return where;
-  if (!select) {
-    where.found = false;
-    return where;
+  switch (selection_.TakeFound(split, where.found, where.found && where.entry.IsDirectory(),
+                               std::string(where.entry.short_name.view()))) {
+    case DirSelection::Start::kThere: return where;
+    case DirSelection::Start::kNotFound: where.found = false; return where;
+    case DirSelection::Start::kInParent: break;
   }
-  select_ = *select;
-  if (select_ == DirSelect::kOneName)
-    one_name_ = where.entry.short_name.view();
-  else
-    pattern_ = std::make_unique<DosPattern>(split.last);
   const bool parent_found = where.parent_found;
   where = Resolve(context_.drives, parent);
   where.found = parent_found && where.found && where.entry.IsDirectory();
@@ -250,7 +227,7 @@ HostPath FatLister::Locate(std::string_view target) {
 
 void FatLister::Run(char drive, std::string_view target) {
   drive_ = drive;
-  out_.reserve(kChunk + 4096);
+  out_.reserve(kListingChunk + 4096);
   const HostPath where = Locate(target);
   if (!switches_.bare) AppendHeader(out_, drive_, volume_.serial(), volume_.label());
   if (!where.found || !where.entry.IsDirectory()) return Fail("Path not found");

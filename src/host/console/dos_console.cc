@@ -77,7 +77,7 @@ void DosConsole::Flush() {
 }
 
 void DosConsole::Notice(std::string_view text) {
-  if (!full_screen_) return Message(text);
+  if (!full_screen_) return ShowMessage(text);
   if (!before_notice_) before_notice_ = screen_;
   ScreenBuffer& screen = screen_;
   screen.SetColors(15, 4);
@@ -140,6 +140,27 @@ void DosConsole::Print(std::string_view text, bool line_end) {
 }
 
 void DosConsole::Message(std::string_view text) {
+  if (held_messages_) {
+    held_messages_->emplace_back(text);
+    return;
+  }
+  ShowMessage(text);
+}
+
+void DosConsole::HoldMessages() {
+  if (!held_messages_) held_messages_.emplace();
+}
+
+void DosConsole::EndHolding(bool show) {
+  if (!held_messages_) return;
+  const std::vector<std::string> held = std::move(*held_messages_);
+  held_messages_.reset();
+  if (show) {
+    for (const std::string& text : held) ShowMessage(text);
+  }
+}
+
+void DosConsole::ShowMessage(std::string_view text) {
   if (full_screen_) {
     screen_.Print(text, true);
     Draw(false);

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "host/console/held_rows.h"
 #include "host/console/screen_buffer.h"
@@ -85,6 +86,8 @@ class DosConsole : public Console {
   void Clear() override;
   void Print(std::string_view text, bool line_end) override;
   void Message(std::string_view text) override;
+  void HoldMessages() override;
+  void EndHolding(bool show) override;
   std::string InKey() override;
   void Beep() override;
   void Leave() override;
@@ -94,6 +97,7 @@ class DosConsole : public Console {
 
  private:
   void Draw(bool now);
+  void ShowMessage(std::string_view text);
   void StreamPrint(std::string_view text, bool line_end, bool to_error);
   void StreamLocate(int row, int column);
   /// Standard output that is no terminal: writes the held rows no cursor move reaches now,
@@ -113,6 +117,7 @@ class DosConsole : public Console {
   bool left_ = false;
   std::function<void()> key_wait_hook_;
   std::optional<ScreenBuffer> before_notice_;
+  std::optional<std::vector<std::string>> held_messages_;  // while messages are held
 };
 
 /// The console of the real process: standard output, standard error and standard input, and

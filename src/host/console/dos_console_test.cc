@@ -29,6 +29,27 @@ TEST(StreamConsoleTest, RowsCountAcrossPrintsAndMessages) {
   EXPECT_EQ(host.screen().Text(2, 1, 28), "Processing... File not found");
 }
 
+// Held messages take no row and reach no stream until they are shown, in the order written;
+// dropped, they leave no trace.
+TEST(StreamConsoleTest, HeldMessagesAreShownOrDropped) {
+  MemoryHost host;
+  Console& console = host.console();
+  console.HoldMessages();
+  console.Message("File not found");
+  console.Message("Access denied - C:\\X");
+  EXPECT_EQ(console.Row(), 1);
+  EXPECT_EQ(host.err, "");
+  console.EndHolding(true);
+  EXPECT_EQ(host.err, "File not found\nAccess denied - C:\\X\n");
+  EXPECT_EQ(console.Row(), 3);
+  console.HoldMessages();
+  console.Message("File not found");
+  console.EndHolding(false);
+  console.Message("Invalid drive specification");
+  EXPECT_EQ(host.err, "File not found\nAccess denied - C:\\X\nInvalid drive specification\n");
+  EXPECT_EQ(console.Row(), 4);
+}
+
 TEST(StreamConsoleTest, RowsStopAt25AsTheScreenScrolls) {
   MemoryHost host;
   for (int i = 0; i < 40; ++i) host.console().Print("x", true);

@@ -52,10 +52,14 @@ void HeldRows::MoveTo(long row, int column) {
   column_ = column;
 }
 
+std::size_t HeldRows::Length(const Row& row) {
+  const std::size_t last = row.printed.find_last_of('y');
+  return last == std::string::npos ? 0 : last + 1;
+}
+
 void HeldRows::Write(std::string& out, Row& row, bool end) {
   if (!row.touched) return;
-  const std::size_t last = row.printed.find_last_of('y');
-  const std::size_t length = last == std::string::npos ? 0 : last + 1;
+  const std::size_t length = Length(row);
   for (std::size_t i = row.written; i < length; ++i) {
     AppendGlyph(out, static_cast<unsigned char>(row.cells[i]));
   }
@@ -74,6 +78,12 @@ std::string HeldRows::TakeAbove(long row) {
 }
 
 std::string HeldRows::TakeAll(bool end) {
+  // The cursor's row written out before a key wait, and left as it was (the prompt a run ended
+  // at), stays as it was written: no line end follows the text.
+  if (end && row_ >= first_ && row_ < first_ + static_cast<long>(rows_.size())) {
+    const Row& row = rows_[static_cast<std::size_t>(row_ - first_)];
+    if (row.written > 0 && row.written == Length(row)) end = false;
+  }
   std::string out = TakeAbove(end ? first_ + static_cast<long>(rows_.size()) : row_);
   if (!end && first_ == row_ && !rows_.empty()) Write(out, rows_.front(), false);
   return out;

@@ -23,8 +23,9 @@ class HeldRows {
   /// The rows above `row`, which no cursor move reaches any more, as UTF-8 text with their
   /// line ends; they leave the model.
   std::string TakeAbove(long row);
-  /// Everything held. With `end`, the cursor's row too is ended; without, it is written as far
-  /// as it goes and stays, so later text on it follows what was written.
+  /// Everything held. With `end`, the cursor's row too is ended, unless it was written before
+  /// and nothing was added to it since; without, it is written as far as it goes and stays, so
+  /// later text on it follows what was written.
   std::string TakeAll(bool end);
 
  private:
@@ -40,6 +41,8 @@ class HeldRows {
   /// change any more.
   Row& At(long row);
   static void Put(Row& row, int column, char ch, bool printed);
+  /// The cells up to the last one text put there.
+  static std::size_t Length(const Row& row);
   static void Write(std::string& out, Row& row, bool end);
 
   std::deque<Row> rows_;

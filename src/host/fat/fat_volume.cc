@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "host/cp437.h"
+#include "host/fat/chain_walk.h"
 #include "host/text.h"
 
 namespace host {
@@ -153,6 +154,8 @@ ShortName DecodeShortName(const unsigned char* entry) {
   return name;
 }
 
+FatVolume::~FatVolume() = default;
+
 std::shared_ptr<FatVolume> FatVolume::Open(const std::string& path, int partition) {
   std::shared_ptr<FatVolume> volume(new FatVolume());
   volume->fd_.reset(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
@@ -207,122 +210,191 @@ void FatVolume::Load(int partition) {
 }
 
 bool FatVolume::LoadBootSector(std::uint64_t offset, std::string& why) {
-  unsigned char boot[512];
-  if (!ReadAt(offset, boot, sizeof boot)) {
+  unsigned char sector[512];
+  if (!ReadAt(offset, sector, sizeof sector)) {
     why = "truncated: no boot sector";
     return false;
   }
-  const std::uint32_t sector_bytes = Le16(boot + 11);
-  const std::uint32_t per_cluster = boot[13];
-  const std::uint32_t reserved = Le16(boot + 14);
-  const std::uint32_t fats = boot[16];
-  const std::uint32_t root_entries = Le16(boot + 17);
-  const std::uint32_t total16 = Le16(boot + 19);
-  const std::uint32_t fat16_size = Le16(boot + 22);
-  const std::uint32_t total = total16 != 0 ? total16 : Le32(boot + 32);
-  const std::uint32_t fat_sectors = fat16_size != 0 ? fat16_size : Le32(boot + 36);
-  const bool jump = boot[0] == 0xE9 || (boot[0] == 0xEB && boot[2] == 0x90);
-  if (!jump ||
-      (sector_bytes != 512 && sector_bytes != 1024 && sector_bytes != 2048 &&
-       sector_bytes != 4096) ||
-      !PowerOfTwo(per_cluster) || reserved == 0 || fats == 0 || fat_sectors == 0 || total == 0 ||
-      (boot[21] != 0xF0 && boot[21] < 0xF8)) {
-    why = "no FAT boot sector";
+  const BootFields boot = DecodeBootSector(sector);
+  if (!TakeGeometry(boot, offset, why) ||
+      !OpenFat(offset + std::uint64_t{boot.reserved} * boot.sector_bytes, boot.fsinfo_sector, why))
     return false;
-  }
-  const std::uint64_t root_sectors =
-      (std::uint64_t{root_entries} * 32 + sector_bytes - 1) / sector_bytes;
-  const std::uint64_t first_data = reserved + std::uint64_t{fats} * fat_sectors + root_sectors;
-  if (first_data >= total) {
-    why = "no FAT boot sector";
-    return false;
-  }
-  const std::uint64_t clusters = (total - first_data) / per_cluster;
-  type_ = clusters < 4085 ? FatType::kFat12 : clusters < 65525 ? FatType::kFat16 : FatType::kFat32;
-  if (type_ == FatType::kFat32 && (root_entries != 0 || fat16_size != 0 || clusters > 0x0FFFFFF5)) {
-    why = "no FAT boot sector";
-    return false;
-  }
-  const unsigned bits = type_ == FatType::kFat12 ? 12 : type_ == FatType::kFat16 ? 16 : 32;
-  const std::uint64_t fat_bytes = std::uint64_t{fat_sectors} * sector_bytes;
-  if ((clusters + 2) * bits > fat_bytes * 8) {
-    why = "the FAT is too small for the volume";
-    return false;
-  }
-  if (offset + std::uint64_t{total} * sector_bytes > file_size_) {
-    why = "truncated: the volume is larger than the file";
-    return false;
-  }
-  volume_offset_ = offset;
-  sector_bytes_ = sector_bytes;
-  cluster_bytes_ = per_cluster * sector_bytes;
-  cluster_count_ = static_cast<std::uint32_t>(clusters);
-  volume_bytes_ = std::uint64_t{total} * sector_bytes;
-  root_offset_ = offset + (reserved + std::uint64_t{fats} * fat_sectors) * sector_bytes;
-  root_entries_ = root_entries;
-  data_offset_ = offset + first_data * sector_bytes;
-  const unsigned char* extended = boot + (type_ == FatType::kFat32 ? 64 : 36);
-  if (type_ == FatType::kFat32) root_cluster_ = Le32(boot + 44);
-  if (extended[2] == 0x29) {
-    serial_ = Le32(extended + 3);
-    label_ = StoredLabel(extended + 7);
-    if (label_ == "NO NAME") label_.clear();
-  }
-  fat_.resize(static_cast<std::size_t>((clusters + 2) * bits / 8 + 1));
-  if (!ReadAt(offset + std::uint64_t{reserved} * sector_bytes, fat_.data(), fat_.size() - 1)) {
-    why = "truncated: the FAT cannot be read";
-    return false;
-  }
-  free_clusters_ = bad_clusters_ = 0;
-  const std::uint32_t bad_mark = type_ == FatType::kFat12   ? 0xFF7
-                                 : type_ == FatType::kFat16 ? 0xFFF7
-                                                            : 0x0FFFFFF7;
-  for (std::uint32_t c = 2; c < cluster_count_ + 2; ++c) {
-    const std::uint32_t next = Next(c);
-    if (next == 0) ++free_clusters_;
-    if (next == bad_mark) ++bad_clusters_;
-  }
-  if (type_ == FatType::kFat32 && (root_cluster_ < 2 || root_cluster_ >= cluster_count_ + 2)) {
-    why = "the root directory lies outside the volume";
-    return false;
-  }
   ReadLabel();
   return true;
 }
 
-std::uint32_t FatVolume::Next(std::uint32_t cluster) const {
-  switch (type_) {
-    case FatType::kFat12: {
-      const std::size_t at = cluster + cluster / 2;
-      const std::uint32_t pair = Le16(&fat_[at]);
-      return (cluster & 1u) != 0 ? pair >> 4 : pair & 0xFFFu;
-    }
-    case FatType::kFat16: return Le16(&fat_[std::size_t{cluster} * 2]);
-    case FatType::kFat32: return Le32(&fat_[std::size_t{cluster} * 4]) & 0x0FFFFFFFu;
+FatVolume::BootFields FatVolume::DecodeBootSector(const unsigned char* boot) {
+  BootFields fields;
+  fields.jump = boot[0] == 0xE9 || (boot[0] == 0xEB && boot[2] == 0x90);
+  fields.sector_bytes = Le16(boot + 11);
+  fields.per_cluster = boot[13];
+  fields.reserved = Le16(boot + 14);
+  fields.fats = boot[16];
+  fields.root_entries = Le16(boot + 17);
+  const std::uint32_t total16 = Le16(boot + 19);
+  fields.media = boot[21];
+  fields.fat16_size = Le16(boot + 22);
+  fields.total = total16 != 0 ? total16 : Le32(boot + 32);
+  fields.fat_sectors = fields.fat16_size != 0 ? fields.fat16_size : Le32(boot + 36);
+  fields.root_cluster = Le32(boot + 44);
+  fields.fsinfo_sector = Le16(boot + 48);
+  // The extended fields follow the FAT32 fields on FAT32, the common ones elsewhere.
+  for (const int at : {36, 64}) {
+    const unsigned char* extended = boot + at;
+    Extended& into = at == 36 ? fields.small : fields.large;
+    into.present = extended[2] == 0x29;
+    into.serial = Le32(extended + 3);
+    into.label = StoredLabel(extended + 7);
   }
-  return 0;
+  return fields;
 }
 
-bool FatVolume::Chain(std::uint32_t first, std::vector<std::uint32_t>& clusters) const {
-  clusters.clear();
-  const std::uint32_t end_mark = type_ == FatType::kFat12   ? 0xFF8
-                                 : type_ == FatType::kFat16 ? 0xFFF8
-                                                            : 0x0FFFFFF8;
-  std::uint32_t cluster = first;
-  while (cluster < end_mark) {
-    // A chain longer than the volume has clusters has looped.
-    if (cluster < 2 || cluster >= cluster_count_ + 2 || clusters.size() >= cluster_count_)
-      return false;
-    clusters.push_back(cluster);
-    cluster = Next(cluster);
+bool FatVolume::TakeGeometry(const BootFields& boot, std::uint64_t offset, std::string& why) {
+  const std::uint32_t sector_bytes = boot.sector_bytes;
+  if (!boot.jump ||
+      (sector_bytes != 512 && sector_bytes != 1024 && sector_bytes != 2048 &&
+       sector_bytes != 4096) ||
+      !PowerOfTwo(boot.per_cluster) || boot.reserved == 0 || boot.fats == 0 ||
+      boot.fat_sectors == 0 || boot.total == 0 || (boot.media != 0xF0 && boot.media < 0xF8)) {
+    why = "no FAT boot sector";
+    return false;
+  }
+  const std::uint64_t root_sectors =
+      (std::uint64_t{boot.root_entries} * 32 + sector_bytes - 1) / sector_bytes;
+  const std::uint64_t fats_end = boot.reserved + std::uint64_t{boot.fats} * boot.fat_sectors;
+  const std::uint64_t first_data = fats_end + root_sectors;
+  if (first_data >= boot.total) {
+    why = "no FAT boot sector";
+    return false;
+  }
+  const std::uint64_t clusters = (boot.total - first_data) / boot.per_cluster;
+  const FatType type = clusters < 4085    ? FatType::kFat12
+                       : clusters < 65525 ? FatType::kFat16
+                                          : FatType::kFat32;
+  if (type == FatType::kFat32 &&
+      (boot.root_entries != 0 || boot.fat16_size != 0 || clusters > 0x0FFFFFF5)) {
+    why = "no FAT boot sector";
+    return false;
+  }
+  const unsigned bits = type == FatType::kFat12 ? 12 : type == FatType::kFat16 ? 16 : 32;
+  if ((clusters + 2) * bits > std::uint64_t{boot.fat_sectors} * sector_bytes * 8) {
+    why = "the FAT is too small for the volume";
+    return false;
+  }
+  if (offset + std::uint64_t{boot.total} * sector_bytes > file_size_) {
+    why = "truncated: the volume is larger than the file";
+    return false;
+  }
+  const std::uint32_t root_cluster = type == FatType::kFat32 ? boot.root_cluster : 0;
+  if (type == FatType::kFat32 && (root_cluster < 2 || root_cluster >= clusters + 2)) {
+    why = "the root directory lies outside the volume";
+    return false;
+  }
+  type_ = type;
+  volume_offset_ = offset;
+  sector_bytes_ = sector_bytes;
+  cluster_bytes_ = boot.per_cluster * sector_bytes;
+  cluster_count_ = static_cast<std::uint32_t>(clusters);
+  volume_bytes_ = std::uint64_t{boot.total} * sector_bytes;
+  root_offset_ = offset + fats_end * sector_bytes;
+  root_entries_ = boot.root_entries;
+  root_cluster_ = root_cluster;
+  data_offset_ = offset + first_data * sector_bytes;
+  const Extended& extended = type == FatType::kFat32 ? boot.large : boot.small;
+  if (extended.present) {
+    serial_ = extended.serial;
+    label_ = extended.label == "NO NAME" ? std::string() : extended.label;
   }
   return true;
 }
 
+bool FatVolume::OpenFat(std::uint64_t fat_offset, std::uint32_t fsinfo_sector, std::string& why) {
+  fat_ = FatTable(fd_.get(), fat_offset, type_, cluster_count_);
+  counted_ = false;
+  if (!fat_.Readable()) {
+    why = "truncated: the FAT cannot be read";
+    return false;
+  }
+  // FSInfo: a sector among the reserved ones, signed at its start, middle and end.
+  fsinfo_free_ = 0xFFFFFFFF;
+  unsigned char info[512];
+  const std::uint64_t reserved_bytes = fat_offset - volume_offset_;
+  if (type_ == FatType::kFat32 && fsinfo_sector != 0 &&
+      std::uint64_t{fsinfo_sector} * sector_bytes_ + sizeof info <= reserved_bytes &&
+      ReadAt(volume_offset_ + std::uint64_t{fsinfo_sector} * sector_bytes_, info, sizeof info) &&
+      Le32(info) == 0x41615252 && Le32(info + 484) == 0x61417272 &&
+      Le32(info + 508) == 0xAA550000 && Le32(info + 488) <= cluster_count_)
+    fsinfo_free_ = Le32(info + 488);
+  return true;
+}
+
+std::uint32_t FatVolume::free_clusters() const {
+  if (fsinfo_free_ != 0xFFFFFFFF) return fsinfo_free_;
+  const std::lock_guard<std::mutex> lock(mutex_);
+  return CountLocked().free;
+}
+
+FatCounts FatVolume::CountClusters() const {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  return CountLocked();
+}
+
+FatCounts FatVolume::CountLocked() const {
+  if (!counted_) {
+    counts_ = fat_.Count();
+    counted_ = true;
+  }
+  return counts_;
+}
+
+std::uint64_t FatVolume::chain_steps() const {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  return chain_steps_;
+}
+
+std::size_t FatVolume::fat_cache_bytes() const {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  return fat_.cache_bytes();
+}
+
+std::uint64_t FatVolume::fat_bytes_read() const {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  return fat_.bytes_read();
+}
+
+std::uint32_t FatVolume::Next(std::uint32_t cluster) const {
+  return fat_.Next(cluster);
+}
+
+bool FatVolume::Chain(std::uint32_t first, std::size_t keep, std::vector<std::uint32_t>& clusters,
+                      std::uint64_t& length) const {
+  clusters.clear();
+  length = 0;
+  LoopWatch watch;
+  for (std::uint32_t cluster = first; cluster < EndMark(); cluster = Next(cluster)) {
+    if (cluster < 2 || cluster >= cluster_count_ + 2 || !watch.Passes(cluster)) return false;
+    if (clusters.size() < keep) clusters.push_back(cluster);
+    ++length;
+    ++chain_steps_;
+  }
+  return true;
+}
+
+std::uint32_t FatVolume::EndMark() const {
+  return type_ == FatType::kFat12 ? 0xFF8 : type_ == FatType::kFat16 ? 0xFFF8 : 0x0FFFFFF8;
+}
+
 bool FatVolume::ChainLength(std::uint32_t first, std::uint32_t& length) const {
-  std::vector<std::uint32_t> clusters;
-  if (!Chain(first, clusters)) return false;
-  length = static_cast<std::uint32_t>(clusters.size());
+  const std::lock_guard<std::mutex> lock(mutex_);
+  if (!followed_) followed_ = std::make_unique<FollowedChains>(cluster_count_, EndMark());
+  if (followed_->Ready()) {
+    return followed_->Length(
+        first, [this](std::uint32_t cluster) { return Next(cluster); }, length, chain_steps_);
+  }
+  std::vector<std::uint32_t> none;
+  std::uint64_t clusters = 0;
+  if (!Chain(first, 0, none, clusters)) return false;
+  length = static_cast<std::uint32_t>(clusters);
   return true;
 }
 
@@ -340,6 +412,15 @@ bool FatVolume::ReadClusters(const std::vector<std::uint32_t>& clusters, std::st
   return true;
 }
 
+// A directory's clusters, refused when they hold more than a directory can.
+bool FatVolume::ReadDirectoryClusters(std::uint32_t first, std::string& bytes) const {
+  std::vector<std::uint32_t> clusters;
+  std::uint64_t length = 0;
+  const std::size_t largest = kLargestDirectory / cluster_bytes_;
+  return Chain(first, largest + 1, clusters, length) && length > 0 && length <= largest &&
+         ReadClusters(clusters, bytes);
+}
+
 FatEntry FatVolume::Root() const {
   FatEntry root;
   root.attributes = kFatDirectory;
@@ -347,6 +428,7 @@ FatEntry FatVolume::Root() const {
 }
 
 bool FatVolume::ReadDirectory(const FatEntry& directory, std::vector<FatEntry>& entries) const {
+  const std::lock_guard<std::mutex> lock(mutex_);
   entries.clear();
   std::string bytes;
   const bool fixed_root = directory.cluster == 0 && type_ != FatType::kFat32;
@@ -354,12 +436,8 @@ bool FatVolume::ReadDirectory(const FatEntry& directory, std::vector<FatEntry>& 
     bytes.resize(std::size_t{root_entries_} * kEntryBytes);
     if (!ReadAt(root_offset_, bytes.data(), bytes.size())) return false;
   } else {
-    std::vector<std::uint32_t> clusters;
     const std::uint32_t first = directory.cluster == 0 ? root_cluster_ : directory.cluster;
-    if (!Chain(first, clusters) || clusters.empty() ||
-        std::uint64_t{clusters.size() - 1} * cluster_bytes_ >= kLargestDirectory ||
-        !ReadClusters(clusters, bytes))
-      return false;
+    if (!ReadDirectoryClusters(first, bytes)) return false;
   }
   LongNameCollector long_names;
   const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
@@ -392,11 +470,15 @@ bool FatVolume::ReadDirectory(const FatEntry& directory, std::vector<FatEntry>& 
 }
 
 bool FatVolume::ReadFile(const FatEntry& file, std::string& bytes) const {
+  const std::lock_guard<std::mutex> lock(mutex_);
   bytes.clear();
   if (file.size == 0) return true;
+  // The clusters past those the size needs are followed, not read.
   std::vector<std::uint32_t> clusters;
-  if (!Chain(file.cluster, clusters) ||
-      std::uint64_t{clusters.size()} * cluster_bytes_ < file.size || !ReadClusters(clusters, bytes))
+  std::uint64_t length = 0;
+  const std::size_t needed = (std::size_t{file.size} + cluster_bytes_ - 1) / cluster_bytes_;
+  if (!Chain(file.cluster, needed, clusters, length) || length * cluster_bytes_ < file.size ||
+      !ReadClusters(clusters, bytes))
     return false;
   bytes.resize(file.size);
   return true;
@@ -410,7 +492,10 @@ void FatVolume::ReadLabel() {
     if (!ReadAt(root_offset_, bytes.data(), bytes.size())) return;
   } else {
     std::vector<std::uint32_t> clusters;
-    if (!Chain(root_cluster_, clusters) || !ReadClusters(clusters, bytes)) return;
+    std::uint64_t length = 0;
+    if (!Chain(root_cluster_, kLargestDirectory / cluster_bytes_, clusters, length) ||
+        !ReadClusters(clusters, bytes))
+      return;
   }
   const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
   for (std::size_t at = 0; at + kEntryBytes <= bytes.size(); at += kEntryBytes) {

@@ -197,22 +197,44 @@ void AppendShown(std::string& display, std::string_view component) {
 }
 
 // A directory to look into: readable if it may be, else only searchable.
-int OpenDirectory(int at, const char* name) {
-  const int fd = openat(at, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd >= 0) return fd;
-  return openat(at, name, O_PATH | O_DIRECTORY | O_CLOEXEC);
+UniqueFd OpenDirectory(int at, const char* name) {
+  if (UniqueFd fd(openat(at, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC)); fd) return fd;
+  return UniqueFd(openat(at, name, O_PATH | O_DIRECTORY | O_CLOEXEC));
+}
+
+std::string DriveVariable(char letter) {
+  return std::string("TALLYGAP_DRIVE_") + letter;
+}
+
+// The drive's variable, null when it is unset or empty.
+const char* DriveSetting(char letter) {
+  const char* value = std::getenv(DriveVariable(letter).c_str());
+  return value != nullptr && *value != '\0' ? value : nullptr;
+}
+
+bool NamesVolume(char letter, const char* value) {
+  return letter != 'C' && IsVolumeFile(value);
 }
 
 }  // namespace
 
+unsigned long DriveTable::VolumeDrivesInEnvironment() {
+  unsigned long count = 0;
+  for (char letter = 'A'; letter <= 'Z'; ++letter) {
+    const char* value = DriveSetting(letter);
+    if (value != nullptr && NamesVolume(letter, value)) ++count;
+  }
+  return count;
+}
+
 DriveTable DriveTable::FromEnvironment() {
   DriveTable table;
   for (char letter = 'A'; letter <= 'Z'; ++letter) {
-    const std::string variable = std::string("TALLYGAP_DRIVE_") + letter;
-    const char* value = std::getenv(variable.c_str());
-    if (value != nullptr && *value != '\0' && letter != 'C' && IsVolumeFile(value))
+    const std::string variable = DriveVariable(letter);
+    const char* value = DriveSetting(letter);
+    if (value != nullptr && NamesVolume(letter, value))
       table.MapVolume(letter, Absolute(value), MappedVolume(letter, variable, value));
-    else if (value != nullptr && *value != '\0')
+    else if (value != nullptr)
       table.Map(letter, MappedFolder(variable, value));
     else if (letter == 'C')
       table.Map('C', HomeFolder());
@@ -303,7 +325,7 @@ HostPath Resolve(const DriveTable& drives, std::string_view dos_path, ResolveDis
   result.path = drives.Root(result.drive);
   const bool shown = display == ResolveDisplay::kShortNames;
   if (shown) result.display = {result.drive, ':', '\\'};
-  UniqueFd fd(OpenDirectory(AT_FDCWD, result.path.c_str()));
+  UniqueFd fd = OpenDirectory(AT_FDCWD, result.path.c_str());
   bool present = static_cast<bool>(fd);
   result.found = present && parts.empty();
   result.parent_found = result.found;
@@ -323,7 +345,7 @@ HostPath Resolve(const DriveTable& drives, std::string_view dos_path, ResolveDis
       result.found = result.parent_found = true;
       break;
     }
-    fd = UniqueFd(OpenDirectory(fd.get(), name.c_str()));
+    fd = OpenDirectory(fd.get(), name.c_str());
     present = static_cast<bool>(fd);
   }
   return result;

@@ -19,6 +19,10 @@ class DriveTable {
   /// folder that does not exist, to a file that holds no FAT volume, and for C: on a volume.
   static DriveTable FromEnvironment();
 
+  /// How many of those variables name a regular file or a block device, other than C:'s: the
+  /// volumes FromEnvironment opens, each holding a descriptor for the whole run.
+  static unsigned long VolumeDrivesInEnvironment();
+
   void Map(char letter, std::string host_directory);
   /// Maps a drive onto a FAT volume; `image` is the file or device that holds it.
   void MapVolume(char letter, std::string image, std::shared_ptr<const FatVolume> volume);

@@ -33,15 +33,15 @@ void Blocking(int fd) {
 }
 
 // An existing plain file of one link that is this user's, opened for appending without
-// following a link; -1 when the name must be made afresh (missing, a link, a file of several
+// following a link; none when the name must be made afresh (missing, a link, a file of several
 // links or of another user).
-int OpenExisting(const HostPath& where, std::string_view dos_path) {
+UniqueFd OpenExisting(const HostPath& where, std::string_view dos_path) {
   for (;;) {
-    const int fd =
-        ::open(where.path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) {
+    UniqueFd fd(
+        ::open(where.path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    if (!fd) {
       if (errno == EINTR) continue;
-      if (errno == ENOENT || errno == ELOOP) return -1;
+      if (errno == ENOENT || errno == ELOOP) return {};
       if (errno == EISDIR || errno == ENXIO || errno == EWOULDBLOCK) {
         struct stat st {};
         if (::lstat(where.path.c_str(), &st) == 0) {
@@ -51,16 +51,11 @@ int OpenExisting(const HostPath& where, std::string_view dos_path) {
       RaiseFor(errno, where);
     }
     struct stat st {};
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-      ::close(fd);
+    if (fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
       throw HostFailure{NotAPlainFile(dos_path, where, st.st_mode)};
-    }
     // A file of several links, or one another user left there, is not ours to write into.
-    if (st.st_nlink != 1 || st.st_uid != geteuid()) {
-      ::close(fd);
-      return -1;
-    }
-    Blocking(fd);
+    if (st.st_nlink != 1 || st.st_uid != geteuid()) return {};
+    Blocking(fd.get());
     return fd;
   }
 }
@@ -68,7 +63,10 @@ int OpenExisting(const HostPath& where, std::string_view dos_path) {
 struct Record {
   std::array<char, PATH_MAX> path{};
   int fd = -1;
+  dev_t folder_device = 0;  // the folder the file was made in, when it could be looked at
+  ino_t folder_inode = 0;
   unsigned long added = 0;  // the order of the records, so that a full table drops its oldest
+  bool noted = false;       // its name reached it at NoteNames
 };
 
 std::array<Record, 8> records;
@@ -89,22 +87,71 @@ bool StillNamed(const Record& record) {
          named.st_dev == held.st_dev && named.st_ino == held.st_ino;
 }
 
+// The folder that holds `path` (everything before its last '/'). Async-signal-safe.
+bool FolderOf(const char* path, struct stat& folder) {
+  const char* slash = std::strrchr(path, '/');
+  if (slash == nullptr) return false;
+  char parent[PATH_MAX] = "/";
+  const auto length = static_cast<std::size_t>(slash - path);
+  if (length >= sizeof parent) return false;
+  if (length > 0) {
+    std::memcpy(parent, path, length);
+    parent[length] = '\0';
+  }
+  return ::stat(parent, &folder) == 0;
+}
+
+// Where the held file is named now when its folder was moved or renamed with it inside (C:'s
+// folder moved while a screen waited): the same name in the same folder, by another path.
+// A file renamed, or moved on its own, is left where it is. Async-signal-safe.
+bool MovedWithItsFolder(const Record& record, char (&now)[PATH_MAX]) {
+  if (record.folder_inode == 0) return false;
+  char self[32] = "/proc/self/fd/";
+  char digits[16];
+  int count = 0;
+  for (int fd = record.fd; count < 16 && (fd > 0 || count == 0); fd /= 10)
+    digits[count++] = static_cast<char>('0' + fd % 10);
+  std::size_t at = std::strlen(self);
+  while (count > 0) self[at++] = digits[--count];
+  self[at] = '\0';
+  const ssize_t length = ::readlink(self, now, sizeof now - 1);
+  if (length <= 0 || now[0] != '/') return false;
+  now[length] = '\0';
+  const char* name = std::strrchr(now, '/');
+  const char* recorded = std::strrchr(record.path.data(), '/');
+  if (recorded == nullptr || std::strcmp(name, recorded) != 0) return false;
+  struct stat named {};
+  struct stat held {};
+  struct stat folder {};
+  return ::lstat(now, &named) == 0 && fstat(record.fd, &held) == 0 && named.st_dev == held.st_dev &&
+         named.st_ino == held.st_ino && FolderOf(now, folder) &&
+         folder.st_dev == record.folder_device && folder.st_ino == record.folder_inode;
+}
+
 void Drop(Record& record, bool remove_name) {
-  if (remove_name && StillNamed(record)) ::unlink(record.path.data());
+  char moved[PATH_MAX];
+  if (remove_name && StillNamed(record))
+    ::unlink(record.path.data());
+  else if (remove_name && MovedWithItsFolder(record, moved))
+    ::unlink(moved);
   ::close(record.fd);
   record.fd = -1;
   record.path[0] = '\0';
+  record.noted = false;
 }
 
 }  // namespace
 
-std::string NotAPlainFile(std::string_view dos_path, const HostPath& where, mode_t type) {
-  // A path without its drive ("\tallygap.log") is named with the drive it was found on.
+std::string NamedWithDrive(std::string_view dos_path, const HostPath& where) {
   std::string named = Cp437ToUtf8(dos_path);
   if (named.size() < 2 || named[1] != ':')
     named = std::string{LowerAscii(where.drive), ':'} + named;
-  return "TALLYGAP will not use " + PrintableValue(named) + ": " + PrintableValue(where.path) +
-         " is " + FileKind(type) + ", not a plain file";
+  return named;
+}
+
+std::string NotAPlainFile(std::string_view dos_path, const HostPath& where, mode_t type) {
+  return "TALLYGAP will not use " + PrintableValue(NamedWithDrive(dos_path, where)) + ": " +
+         PrintableValue(where.path) + " is " + FileKind(type) + ", not a plain file";
 }
 
 void RequirePlainFile(int fd, const HostPath& where, std::string_view dos_path) {
@@ -115,15 +162,15 @@ void RequirePlainFile(int fd, const HostPath& where, std::string_view dos_path) 
   }
 }
 
-int OpenForWriting(const HostPath& where, std::string_view dos_path, WriteOpen how, mode_t mode) {
+UniqueFd OpenForWriting(const HostPath& where, std::string_view dos_path, WriteOpen how,
+                        mode_t mode) {
   const char* path = where.path.c_str();
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
     if (how == WriteOpen::kAppend) {
-      if (const int fd = OpenExisting(where, dos_path); fd >= 0) return fd;
+      if (UniqueFd fd = OpenExisting(where, dos_path)) return fd;
     }
-    const int fd =
-        ::open(path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, mode);
-    if (fd >= 0) return fd;
+    UniqueFd fd(::open(path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, mode));
+    if (fd) return fd;
     if (errno == EINTR) continue;
     if (errno != EEXIST) RaiseFor(errno, where);
     // Something stands at the name: a plain file or a link is removed (a link only ever as
@@ -138,11 +185,10 @@ int OpenForWriting(const HostPath& where, std::string_view dos_path, WriteOpen h
     }
     // A read-only file stays refused, as it would be when emptied in place.
     if (S_ISREG(st.st_mode)) {
-      const int check = ::open(path, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-      if (check < 0 && (errno == EACCES || errno == EPERM || errno == EROFS)) {
+      const UniqueFd check(::open(path, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+      if (!check && (errno == EACCES || errno == EPERM || errno == EROFS)) {
         RaiseFor(errno, where);
       }
-      if (check >= 0) ::close(check);
     }
     if (::unlink(path) != 0 && errno != ENOENT) RaiseFor(errno, where);
   }
@@ -169,21 +215,24 @@ void Add(const std::string& host_path, int fd) {
   if (copy < 0) return;
   std::memcpy(slot->path.data(), host_path.c_str(), host_path.size() + 1);
   slot->fd = copy;
+  struct stat folder {};
+  const bool known = FolderOf(host_path.c_str(), folder);
+  slot->folder_device = known ? folder.st_dev : 0;
+  slot->folder_inode = known ? folder.st_ino : 0;
   slot->added = ++records_added;
 }
 
-int Reopen(const std::string& host_path) {
+UniqueFd Reopen(const std::string& host_path) {
   const Record* record = Find(host_path);
-  if (record == nullptr) return -1;
+  if (record == nullptr) return {};
   // A description of its own, so that its position is its own; the file may have lost its
   // name meanwhile.
   char self[64];
   std::snprintf(self, sizeof self, "/proc/self/fd/%d", record->fd);
-  int fd = ::open(self, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    fd = fcntl(record->fd, F_DUPFD_CLOEXEC, 0);
-    if (fd < 0) return -1;
-    lseek(fd, 0, SEEK_SET);
+  UniqueFd fd(::open(self, O_RDONLY | O_CLOEXEC));
+  if (!fd) {
+    fd.reset(fcntl(record->fd, F_DUPFD_CLOEXEC, 0));
+    if (fd) lseek(fd.get(), 0, SEEK_SET);
   }
   return fd;
 }
@@ -202,6 +251,19 @@ bool Remove(const std::string& host_path) {
 void RemoveAll() {
   for (Record& record : records) {
     if (record.fd >= 0) Drop(record, true);
+  }
+}
+
+void NoteNames() {
+  for (Record& record : records) record.noted = record.fd >= 0 && StillNamed(record);
+}
+
+void ForgetRemoved() {
+  for (Record& record : records) {
+    if (!record.noted) continue;
+    record.noted = false;
+    struct stat named {};
+    if (::lstat(record.path.data(), &named) != 0 && errno == ENOENT) Drop(record, false);
   }
 }
 

@@ -149,13 +149,12 @@ bool NamesConfigSys(std::string_view path, char current) {
 // Opened without waiting: a named pipe in place of the file would otherwise hold the run
 // until something opened its other end (to write, it is refused; to read, it is empty). The
 // descriptor then blocks as usual.
-int OpenFile(const HostPath& where, int flags) {
+UniqueFd OpenFile(const HostPath& where, int flags) {
   for (;;) {
-    const int fd =
-        ::open(where.path.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, kSharedMode);
-    if (fd >= 0) {
-      const int status = fcntl(fd, F_GETFL);
-      if (status != -1) fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
+    UniqueFd fd(::open(where.path.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, kSharedMode));
+    if (fd) {
+      const int status = fcntl(fd.get(), F_GETFL);
+      if (status != -1) fcntl(fd.get(), F_SETFL, status & ~O_NONBLOCK);
       return fd;
     }
     if (errno != EINTR) RaiseErrno(!where.parent_found);
@@ -199,7 +198,7 @@ void SeekPastText(int fd) {
 
 }  // namespace
 
-FileWriter::FileWriter(int fd) : fd_(fd) {
+FileWriter::FileWriter(UniqueFd fd) : fd_(std::move(fd)) {
   buffer_.reserve(kWriteBuffer);
 }
 
@@ -275,10 +274,10 @@ std::unique_ptr<LineReader> RealFiles::OpenLines(std::string_view path) const {
   if (!where.found && NamesConfigSys(path, drives_.current())) {
     return std::make_unique<TextLineReader>(TextLineReader::Held{ConfigSysAnswer(drives_)});
   }
-  if (UniqueFd own(own_files::Reopen(where.path)); own) {
+  if (UniqueFd own = own_files::Reopen(where.path)) {
     return std::make_unique<FileLineReader>(std::move(own));
   }
-  UniqueFd fd(OpenFile(where, O_RDONLY));
+  UniqueFd fd = OpenFile(where, O_RDONLY);
   RefuseDirectory(fd);
   return std::make_unique<FileLineReader>(std::move(fd));
 }
@@ -286,10 +285,10 @@ std::unique_ptr<LineReader> RealFiles::OpenLines(std::string_view path) const {
 std::string RealFiles::ReadBytes(std::string_view path) const {
   const HostPath where = ResolveOnDrive(path);
   if (where.volume != nullptr) return ReadVolumeFile(where, true);
-  UniqueFd fd(own_files::Reopen(where.path));
+  UniqueFd fd = own_files::Reopen(where.path);
   if (!fd) {
     try {
-      fd.reset(OpenFile(where, O_RDONLY));
+      fd = OpenFile(where, O_RDONLY);
     } catch (const DosError& error) {
       if (error.number != kFileNotFound) throw;
       // A missing file is created empty; a dangling link stays as it is and reads as empty,
@@ -317,21 +316,32 @@ std::string RealFiles::ReadBytes(std::string_view path) const {
   return bytes;
 }
 
-int RealFiles::OpenWritable(const HostPath& where, std::string_view path, WriteOpen how,
-                            mode_t mode) const {
+UniqueFd RealFiles::OpenWritable(const HostPath& where, std::string_view path, WriteOpen how,
+                                 mode_t mode) const {
   try {
     return OpenForWriting(where, path, how, mode);
   } catch (const DosError& error) {
-    if (error.number != kPermissionDenied || where.drive != drives_.current()) throw;
+    if (where.drive != drives_.current()) throw;
     const std::string& root = drives_.Root(where.drive);
     if (where.path.rfind(root + "/", 0) != 0 ||
-        where.path.find('/', root.size() + 1) != std::string::npos ||
+        where.path.find('/', root.size() + 1) != std::string::npos) {
+      throw;
+    }
+    const std::string drive = std::string("Drive ") + where.drive + ": ";
+    const std::string written =
+        " (" + PrintableValue(NamedWithDrive(path, where)) + " cannot be written)";
+    struct stat folder {};
+    if (error.number == kPathNotFound &&
+        (::stat(root.c_str(), &folder) != 0 || !S_ISDIR(folder.st_mode))) {
+      throw HostFailure{drive + "has no folder any more: " + PrintableValue(root) +
+                        " was moved or removed while TALLYGAP ran" + written};
+    }
+    if (error.number != kPermissionDenied ||
         faccessat(AT_FDCWD, root.c_str(), W_OK | X_OK, AT_EACCESS) == 0) {
       throw;
     }
-    throw HostFailure{std::string("Drive ") + where.drive + ": must be writable: " +
-                      PrintableValue(root) + " holds TALLYGAP's scratch files and log (" +
-                      PrintableValue(Cp437ToUtf8(path)) + " cannot be written)"};
+    throw HostFailure{drive + "must be writable: " + PrintableValue(root) +
+                      " holds TALLYGAP's scratch files and log" + written};
   }
 }
 
@@ -347,13 +357,13 @@ std::unique_ptr<FileWriter> RealFiles::Append(std::string_view path) const {
   return writer;
 }
 
-int RealFiles::OpenRedirect(const HostPath& where, std::string_view path, bool append) const {
-  UniqueFd fd(
-      OpenWritable(where, path, append ? WriteOpen::kAppend : WriteOpen::kFresh, kPrivateMode));
+UniqueFd RealFiles::OpenRedirect(const HostPath& where, std::string_view path, bool append) const {
+  UniqueFd fd =
+      OpenWritable(where, path, append ? WriteOpen::kAppend : WriteOpen::kFresh, kPrivateMode);
   // A file kept from before is made private too.
   if (fchmod(fd.get(), kPrivateMode) != 0) RaiseErrno();
   own_files::Add(where.path, fd.get());
-  return fd.release();
+  return fd;
 }
 
 std::unique_ptr<FileWriter> RealFiles::Redirect(std::string_view path, bool append) const {
@@ -364,7 +374,7 @@ std::unique_ptr<FileWriter> RealFiles::Redirect(std::string_view path, bool appe
 
 void RealFiles::PrepareRedirect(std::string_view path, bool append) const {
   const HostPath where = ResolveForWriting(path);
-  const UniqueFd fd(OpenRedirect(where, path, append));
+  const UniqueFd fd = OpenRedirect(where, path, append);
   if (append) SeekPastText(fd.get());
 }
 

@@ -16,7 +16,7 @@ namespace host {
 /// A file written through its descriptor, with a buffer; errors surface on Write and Close.
 class FileWriter : public TextWriter {
  public:
-  explicit FileWriter(int fd);
+  explicit FileWriter(UniqueFd fd);
   ~FileWriter() override;
   FileWriter(const FileWriter&) = delete;
   FileWriter& operator=(const FileWriter&) = delete;
@@ -68,11 +68,12 @@ class RealFiles {
   HostPath ResolveOnDrive(std::string_view path) const;
   /// Raises 70 on a FAT volume drive, which is read-only.
   HostPath ResolveForWriting(std::string_view path) const;
-  int OpenRedirect(const HostPath& where, std::string_view path, bool append) const;
+  UniqueFd OpenRedirect(const HostPath& where, std::string_view path, bool append) const;
   /// OpenForWriting; a refusal in the current drive's root, where every run writes its
   /// scratch files and the log, is a HostFailure naming the drive's folder when the folder
   /// itself cannot be written.
-  int OpenWritable(const HostPath& where, std::string_view path, WriteOpen how, mode_t mode) const;
+  UniqueFd OpenWritable(const HostPath& where, std::string_view path, WriteOpen how,
+                        mode_t mode) const;
 
   const DriveTable& drives_;
 };

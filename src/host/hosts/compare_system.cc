@@ -44,6 +44,8 @@ class RealTargetSystem::WalkConsole : public Console {
     progress_.Clear();
     console_.Message(text);
   }
+  void HoldMessages() override { console_.HoldMessages(); }
+  void EndHolding(bool show) override { console_.EndHolding(show); }
   std::string InKey() override { return console_.InKey(); }
   void Beep() override { console_.Beep(); }
   void Leave() override { console_.Leave(); }

@@ -9,7 +9,6 @@
 #include <fstream>
 #include <optional>
 #include <sstream>
-#include <type_traits>
 
 #include "host/dos_error.h"
 #include "host/host.h"
@@ -89,16 +88,9 @@ class FileContractTest : public testing::Test {
   typename Traits::World world_;
 };
 
+// Without a name generator: ctest then names each case by its traits' type.
 using HostTypes = testing::Types<RealHostTraits, MemoryHostTraits>;
-
-struct HostName {
-  template <typename Traits>
-  static std::string GetName(int) {
-    return std::is_same_v<Traits, RealHostTraits> ? "RealHost" : "MemoryHost";
-  }
-};
-
-TYPED_TEST_SUITE(FileContractTest, HostTypes, HostName);
+TYPED_TEST_SUITE(FileContractTest, HostTypes);
 
 TYPED_TEST(FileContractTest, MissingFileIsError53ForLinesAndDelete) {
   Host& host = this->world_.host();

@@ -13,6 +13,7 @@
 #include "host/hosts/real_host.h"
 #include "host/interpreter/command_interpreter.h"
 #include "host/posix/open_file_limit.h"
+#include "host/posix/signals.h"
 
 namespace {
 
@@ -95,7 +96,8 @@ class ToolOutput : public host::InterpreterOutput {
 };
 
 int RunLine(int argc, char** argv) {
-  host::EnsureOpenFileLimit();
+  host::IgnoreFileSizeSignal();
+  host::EnsureOpenFileLimit(host::DriveTable::VolumeDrivesInEnvironment());
   const host::DriveTable drives = host::DriveTable::FromEnvironment();
   ToolOutput output;
   host::CommandInterpreter interpreter(drives, host::InterpreterOptions::FromEnvironment(), output);

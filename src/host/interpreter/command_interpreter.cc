@@ -114,7 +114,8 @@ class Pipe {
   struct sigaction standard {};
   standard.sa_handler = SIG_DFL;
   sigemptyset(&standard.sa_mask);
-  for (int signal : {SIGINT, SIGQUIT, SIGPIPE, SIGTERM, SIGHUP, SIGTTOU, SIGTTIN, SIGTSTP}) {
+  for (int signal :
+       {SIGINT, SIGQUIT, SIGPIPE, SIGTERM, SIGHUP, SIGTTOU, SIGTTIN, SIGTSTP, SIGXFSZ}) {
     sigaction(signal, &standard, nullptr);
   }
   sigset_t none;

@@ -13,6 +13,7 @@
 #include "host/commands/dos_ver.h"
 #include "host/dos_error.h"
 #include "support/fat_image.h"
+#include "support/stand_in.h"
 #include "support/temp_tree.h"
 
 namespace host {
@@ -111,11 +112,9 @@ class InterpreterTest : public testing::Test {
   void Put(const std::string& name, const std::string& bytes) { tree_.Put(name, bytes); }
   std::string Get(const std::string& name) { return tree_.Get(name); }
   bool Has(const std::string& name) { return std::filesystem::exists(root_ + "/" + name); }
-  // An executable shell script in the drive's folder.
+  // A stand-in program in the drive's folder.
   std::string Script(const std::string& name, const std::string& body) {
-    Put(name, "#!/bin/sh\n" + body + "\n");
-    chmod((root_ + "/" + name).c_str(), 0755);
-    return root_ + "/" + name;
+    return test_support::StandIn(root_ + "/" + name, body);
   }
   int RunError(std::string_view line) {
     return test_support::ErrorOf([&] { Run(line); });

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "host/interpreter/command_interpreter.h"
+#include "support/stand_in.h"
 #include "support/temp_tree.h"
 
 namespace host {
@@ -136,9 +137,8 @@ TEST_F(RepeatedListingTest, ListingWithAMessageRunsAgainAndSaysItAgain) {
 }
 
 TEST_F(RepeatedListingTest, StandInInterpreterRunsEveryLineEveryTime) {
-  data_.Put("command.sh", "#!/bin/sh\nprintf '%s\\n' \"$2\" >> " + data_.Path("lines") + "\n");
-  chmod(data_.Path("command.sh").c_str(), 0755);
-  options_.comspec = data_.Path("command.sh");
+  options_.comspec = test_support::StandIn(data_.Path("command.sh"),
+                                           "printf '%s\\n' \"$2\" >> " + data_.Path("lines"));
   CommandInterpreter stand_in(drives_, options_, output_);
   stand_in.Run(kFlat);
   stand_in.Run(kFlat);

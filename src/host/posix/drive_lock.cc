@@ -4,7 +4,6 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <time.h>
-#include <unistd.h>
 
 #include <cerrno>
 
@@ -17,19 +16,15 @@ constexpr long kRetryNs = 50'000'000;
 
 }  // namespace
 
-DriveLock::~DriveLock() {
-  if (fd_ >= 0) ::close(fd_);
-}
-
 void DriveLock::Hold(const std::function<void()>& waiting, const std::function<void()>& waited) {
   if (held_) return;
-  if (fd_ < 0) {
-    fd_ = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd_ < 0) return;
+  if (!fd_) {
+    fd_.reset(::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW));
+    if (!fd_) return;
   }
   bool said = false;
   for (;;) {
-    if (flock(fd_, LOCK_EX | LOCK_NB) == 0) break;
+    if (flock(fd_.get(), LOCK_EX | LOCK_NB) == 0) break;
     if (errno == EINTR) continue;
     if (errno != EWOULDBLOCK) return;
     if (!said) {
@@ -49,7 +44,7 @@ void DriveLock::Hold(const std::function<void()>& waiting, const std::function<v
 
 void DriveLock::Release() {
   if (!held_) return;
-  flock(fd_, LOCK_UN);
+  flock(fd_.get(), LOCK_UN);
   held_ = false;
 }
 

@@ -6,6 +6,8 @@
 #include <functional>
 #include <string>
 
+#include "host/posix/unique_fd.h"
+
 namespace host {
 
 /// An exclusive flock on C:'s folder itself (no file to plant a link at). Held from the first
@@ -15,7 +17,6 @@ class DriveLock {
  public:
   DriveLock(std::string folder, const volatile std::sig_atomic_t* interrupted)
       : folder_(std::move(folder)), interrupted_(interrupted) {}
-  ~DriveLock();
   DriveLock(const DriveLock&) = delete;
   DriveLock& operator=(const DriveLock&) = delete;
 
@@ -30,7 +31,7 @@ class DriveLock {
  private:
   std::string folder_;
   const volatile std::sig_atomic_t* interrupted_;
-  int fd_ = -1;
+  UniqueFd fd_;
   bool held_ = false;
 };
 

@@ -1,3 +1,4 @@
+// Work split into pieces, each on a thread of its own, the last piece on the caller's thread.
 #include "host/posix/in_parallel.h"
 
 #include <algorithm>

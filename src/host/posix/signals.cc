@@ -74,6 +74,13 @@ void InstallSignalHandlers() {
   crash_handlers_installed = true;
 }
 
+void IgnoreFileSizeSignal() {
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGXFSZ, &ignore, nullptr);
+}
+
 const volatile std::sig_atomic_t* InterruptFlag() {
   return &pending_signal;
 }

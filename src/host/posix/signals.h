@@ -15,6 +15,11 @@ namespace host {
 /// terminal library keeps its hands off SIGINT and SIGTERM.
 void InstallSignalHandlers();
 
+/// A write beyond the file-size limit (ulimit -f) fails as a full disk does instead of ending
+/// the process by SIGXFSZ. Call before anything is written; programs the run starts get the
+/// default back.
+void IgnoreFileSizeSignal();
+
 /// The number of the last SIGINT, SIGTERM or SIGHUP received; 0 while none came.
 const volatile std::sig_atomic_t* InterruptFlag();
 int PendingSignal();

@@ -1,0 +1,107 @@
+// The listing of one host folder for DIR: its names read, its entries looked at and given
+// their short names, chosen, and its block written.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/commands/dir_layout.h"
+#include "host/commands/dir_selection.h"
+#include "host/commands/dir_switches.h"
+#include "host/commands/dos_commands.h"
+#include "host/names/short_names.h"
+#include "host/names/wildcard.h"
+
+namespace host {
+
+/// What the listings of all the folders of one DIR share, on every thread.
+struct FolderListingSettings {
+  FolderListingSettings(CommandContext& context, const DirSwitches& switches,
+                        const DirSelection& selection, unsigned helpers);
+
+  CommandContext& context;
+  const DirSwitches& switches;
+  const DirSelection& selection;
+  const bool dos;
+  const unsigned helpers;        // threads that look at the entries of a wide folder (1: none)
+  std::uint64_t free_bytes = 0;  // set before the first folder is listed
+  const std::unique_ptr<const LocalClock> clock = std::make_unique<LocalClock>();
+  std::atomic<bool> interrupt = false;  // a signal arrived, as the writer saw it
+};
+
+/// An entry to look at or to show: its name's index in the folder and what DIR shows of it.
+struct FolderEntry {
+  std::uint32_t index;
+  std::uint16_t attributes;
+  std::uint16_t error;  // the errno of a look that failed; 0 when it did not
+  std::uint64_t size;
+  std::int64_t mtime;
+};
+
+/// What listing one folder gives; the writer keeps one per depth, reused from folder to
+/// folder.
+struct FolderLevel {
+  NameList names;
+  std::vector<ShortName> short_names;
+  std::vector<FolderEntry> entries;
+  std::vector<std::uint32_t> below;  // the sub-folders to walk into, in order
+  std::vector<std::uint8_t> marks;   // of the entries while they are looked at
+  DirCounts counts;
+  int blind = 0;         // why entries could not be looked at; 0 when all could
+  bool stopped = false;  // a signal arrived during the listing
+  std::string text;      // the block, when a worker wrote it
+};
+
+/// One folder to list.
+struct FolderJob {
+  int fd;                     // the folder, open for reading
+  std::string_view dos_path;  // as its heading shows it
+  std::int64_t here;          // the times of its "." and ".."
+  std::int64_t up;
+  bool at_root;  // a drive's root: no "." and ".."
+  std::size_t most_names = std::numeric_limits<std::size_t>::max();  // more: kTooLarge
+};
+
+enum class Listed { kWhole, kUnreadable, kTooLarge };
+
+/// The thread a lister runs on: the writer puts out what it lists as it goes, reads the
+/// signal mark itself and may look at a wide folder's entries on helper threads; a worker
+/// lists a folder into the level's text.
+enum class ListingThread { kWriter, kWorker };
+
+/// Lists folders on one thread, with what that thread needs of its own.
+class FolderLister {
+ public:
+  FolderLister(FolderListingSettings& settings, ListingThread thread);
+
+  /// Reads the folder and writes its block to `out`: every entry looked at, given its short
+  /// name, chosen and formatted. On the writer the text is handed on whenever it holds a
+  /// chunk. kUnreadable with errno set.
+  Listed List(const FolderJob& job, FolderLevel& level, std::string& out);
+  /// Whether a signal arrived. The writer (and the threads it starts to look at one folder's
+  /// entries) reads the mark the signal handler sets and passes it on; workers read what it
+  /// passed on.
+  bool Interrupted() const;
+
+ private:
+  void Look(int fd, const char* name, FolderEntry& entry, std::uint8_t& marks) const;
+  void EmitBlock(FolderLevel& level, const FolderJob& job, bool dots, std::string& out);
+  void EmitEntry(const ShortName& short_name, std::string_view host_name, const FolderEntry& entry,
+                 std::string_view dos_path, std::string& out);
+  void Sort(FolderLevel& level) const;
+
+  FolderListingSettings& settings_;
+  const ListingThread thread_;
+  const std::unique_ptr<DosPattern> pattern_;  // this thread's copy
+  ShortNamer namer_;
+  std::string long_name_;
+  unsigned counter_ = 0;
+};
+
+}  // namespace host
