@@ -295,6 +295,7 @@ bool FatVolume::TakeGeometry(const BootFields& boot, std::uint64_t offset, std::
   sector_bytes_ = sector_bytes;
   cluster_bytes_ = boot.per_cluster * sector_bytes;
   cluster_count_ = static_cast<std::uint32_t>(clusters);
+  volume_bytes_ = std::uint64_t{boot.total} * sector_bytes;
   root_offset_ = offset + fats_end * sector_bytes;
   root_entries_ = boot.root_entries;
   root_cluster_ = root_cluster;

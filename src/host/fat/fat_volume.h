@@ -65,6 +65,8 @@ class FatVolume {
   FatType type() const { return type_; }
   std::uint32_t cluster_bytes() const { return cluster_bytes_; }
   std::uint32_t total_clusters() const { return cluster_count_; }
+  /// The volume's size as its boot sector gives it, in bytes.
+  std::uint64_t volume_bytes() const { return volume_bytes_; }
   /// The free clusters DIR reports: FAT32's FSInfo count where it is plausible, as DOS takes
   /// it, else those the FAT holds.
   std::uint32_t free_clusters() const;
@@ -144,6 +146,7 @@ class FatVolume {
   FatType type_ = FatType::kFat12;
   std::uint64_t volume_offset_ = 0;
   std::uint32_t sector_bytes_ = 0;
+  std::uint64_t volume_bytes_ = 0;
   std::uint32_t cluster_bytes_ = 0;
   std::uint32_t cluster_count_ = 0;
   std::uint32_t fsinfo_free_ = 0xFFFFFFFF;  // none known
