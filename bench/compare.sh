@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# TALLYGAP's Command Mode run `tallygap D:\ /4096` side by side with du, ncdu and gdu on three
+# TALLYGAP's Command Mode run `tallygap D:\ /4096` side by side with du, ncdu and gdu on four
 # trees: median wall time, CPU time (user + system) and peak resident memory of each, as
 # ratios to du.
 #
@@ -10,8 +10,9 @@
 #   ROUNDS=5           runs of each program per tree (the median is shown)
 #   FILES=1000000      files of the generated tree (make-tree.py, seed 1)
 #   WIDE=200000        files of the one-folder tree
+#   FLAT=1000000       files of the flat folder (half of them long names, one in seven not empty)
 #   LEVELS=2000        folders of the chain, 4 files in each
-#   TREES="generated wide deep"   the trees to measure
+#   TREES="generated wide flat deep"   the trees to measure
 #   COLD=1             drop the page cache (as root) before every run; default warm
 #   CPUS=0,1           run every program under `taskset -c CPUS`
 #   BUILD_DIR=...      the Release build folder (default build-release in the repository)
@@ -26,8 +27,9 @@ trees=${1:-/tmp/tallygap-bench}
 rounds=${ROUNDS:-5}
 files=${FILES:-1000000}
 wide=${WIDE:-200000}
+flat=${FLAT:-1000000}
 levels=${LEVELS:-2000}
-which_trees=${TREES:-generated wide deep}
+which_trees=${TREES:-generated wide flat deep}
 peers=${PEERS:-du ncdu gdu}
 cold=${COLD:-0}
 build=${BUILD_DIR:-$repo/build-release}
@@ -94,10 +96,13 @@ tree_dir() {  # KIND -> the folder, made when missing
     wide)
       make_tree "wide-$wide" python3 "$here/make-shape.py" wide "$wide"
       echo "$trees/wide-$wide" ;;
+    flat)
+      make_tree "flat-$flat" python3 "$here/make-shape.py" flat "$flat"
+      echo "$trees/flat-$flat" ;;
     deep)
       make_tree "deep-${levels}x4" python3 "$here/make-shape.py" deep "$levels" 4
       echo "$trees/deep-${levels}x4" ;;
-    *) die "unknown tree $1 (generated, wide, deep)" ;;
+    *) die "unknown tree $1 (generated, wide, flat, deep)" ;;
   esac
 }
 

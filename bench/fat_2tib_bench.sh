@@ -50,7 +50,7 @@ measure() {  # label, then the command: the median wall time and peak memory of 
   label=$1
   shift
   : > "$scratch/runs"
-  for run in $(seq 1 "$rounds"); do
+  for _ in $(seq 1 "$rounds"); do
     /usr/bin/time -f "%e %M" -o "$scratch/time" "$@" > /dev/null 2> "$scratch/err" ||
       { cat "$scratch/err" >&2; exit 1; }
     cat "$scratch/time" >> "$scratch/runs"

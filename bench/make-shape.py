@@ -3,6 +3,8 @@
 
 Usage:
     make-shape.py wide N --out DIR      one folder of N files
+    make-shape.py flat N --out DIR      one folder of N files, half of them with long names
+                                        and one in seven not empty (a mail store, a cache)
     make-shape.py deep LEVELS FILES --out DIR
                                         a chain of LEVELS folders, FILES files in each
 
@@ -49,6 +51,21 @@ class Shape:
         return T_LO + self.below(T_HI - T_LO)
 
 
+class Flat(Shape):
+    def name(self, index):
+        if index % 2:
+            first = WORDS[self.below(len(WORDS))]
+            second = WORDS[self.below(len(WORDS))]
+            return "%s %s %07d.%s" % (first, second, index,
+                                      ["eml", "jpeg", "tar.gz", "html"][self.below(4)])
+        ext = EXTS[self.below(len(EXTS))]
+        base = "m%07d" % index
+        return base + "." + ext if ext else base
+
+    def size(self):
+        return int(2 ** (self.r() * 14)) if self.below(7) == 0 else 0
+
+
 def write_file(shape, dir_fd, name):
     fd = os.open(name, os.O_WRONLY | os.O_CREAT | os.O_EXCL, 0o644, dir_fd=dir_fd)
     try:
@@ -63,17 +80,17 @@ def write_file(shape, dir_fd, name):
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("shape", choices=["wide", "deep"])
+    parser.add_argument("shape", choices=["wide", "flat", "deep"])
     parser.add_argument("counts", type=int, nargs="+")
     parser.add_argument("--out", required=True)
     parser.add_argument("--seed", type=int, default=1)
     args = parser.parse_args()
-    shape = Shape(args.seed)
+    shape = Flat(args.seed) if args.shape == "flat" else Shape(args.seed)
     os.makedirs(args.out, exist_ok=True)
     if os.listdir(args.out):
         parser.error("%s is not empty" % args.out)
     top = os.open(args.out, os.O_RDONLY | os.O_DIRECTORY)
-    if args.shape == "wide":
+    if args.shape in ("wide", "flat"):
         for i in range(args.counts[0]):
             write_file(shape, top, shape.name(i))
         mt = shape.mtime()

@@ -111,6 +111,26 @@ TEST_F(FatDriveBinary, AFileThatHoldsNoVolumeIsRefusedAtTheStart) {
                          " (no FAT boot sector)\n");
 }
 
+// A folder of the volume that cannot be read (its chain points to itself) is a folder left
+// out, as a host folder that cannot be read is: its message, the note below the table of what
+// could be read, and status 1.
+TEST_F(FatDriveBinary, AFolderThatCannotBeReadIsLeftOutAndSaid) {
+  test_support::CraftedFat12 crafted;
+  crafted.Entry(test_support::CraftedFat12::kRoot, "KEPT    TXT", 0x20, 2, 1000);
+  crafted.SetFat(2, 0xFFF);
+  crafted.Entry(test_support::CraftedFat12::kRoot + 32, "SUB        ", 0x10, 3, 0);
+  crafted.SetFat(3, 3);  // a chain that never ends
+  const std::string image = crafted.Write(tree_);
+  const Outcome run = Run({"F:\\", "/512"}, image);
+  EXPECT_EQ(run.status, 1);
+  // The message stays on the screen above the table, so "Processing... " does too.
+  EXPECT_EQ(run.out, Heading("F:\\", " Selected Cluster Size ..... 512 bytes") +
+                         "Processing... \n" + Table({1000}, 512) +
+                         " Note: 1 folder could not be read; the totals leave out what they "
+                         "hold.\n");
+  EXPECT_EQ(run.err, "Sector not found reading drive F\n");
+}
+
 // Cameras and players without a clock write a date word of 0 (DIR shows 00-00-80), or a day
 // without a month (00-15-80): their files count like any other, in both listing layouts.
 TEST_F(FatDriveBinary, FilesWithoutAMonthAreCounted) {

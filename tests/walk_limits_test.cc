@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -249,6 +250,104 @@ TEST(OpenFileLimit, VolumeDrivesCountTowardsIt) {
     EXPECT_EQ(outcome.status, 0);
     EXPECT_EQ(AllFilesFigures(outcome.out), Grouped(tree.allocated) + " " + Grouped(tree.wasted) +
                                                 " " + std::to_string(tree.files));
+  }
+}
+
+// Whether the tests run under a sanitizer, whose shadow memory no address-space limit takes.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || \
+    __has_feature(memory_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
+// A tree large enough for the workers of the walk to start: 20,000 files in 400 folders.
+void Bushy(Tree& tree) {
+  for (int a = 0; a < 40; ++a) {
+    const host::UniqueFd one = Tree::Folder(tree.root(), ("a" + std::to_string(a)).c_str());
+    for (int b = 0; b < 10; ++b) {
+      const host::UniqueFd two = Tree::Folder(one.get(), ("b" + std::to_string(b)).c_str());
+      // Each wastes 2,048 bytes, so that the sums of single precision stay exact.
+      for (int f = 0; f < 50; ++f)
+        tree.File(two.get(), ("f" + std::to_string(f)).c_str(),
+                  static_cast<std::uint64_t>(2048 + 4096 * ((a + b + f) % 3)));
+    }
+  }
+}
+
+// Runs `program` (tallygap or tallygap-host, copied beside the tree) with `arguments` after
+// bash's `limits` (a "ulimit ..." line, or none), on 15 threads unless `threads` says.
+Outcome RunLimited(const Tree& tree, const std::string& program,
+                   const std::vector<std::string>& arguments, const std::string& limits,
+                   bool as_nobody, const std::string& threads = "15") {
+  const std::string copy = tree.base() + "/" + program;
+  std::filesystem::copy_file(TALLYGAP_BINARY_DIR "/" + program, copy,
+                             std::filesystem::copy_options::overwrite_existing);
+  chmod(copy.c_str(), 0755);
+  const std::vector<std::string> env = {
+      "PATH=/usr/bin:/bin", "TZ=UTC", "TALLYGAP_THREADS=" + threads,
+      "TALLYGAP_DRIVE_C=" + tree.base() + "/c", "TALLYGAP_DRIVE_E=" + tree.base() + "/e"};
+  std::vector<std::string> argv = {
+      "/bin/bash", "-c", (limits.empty() ? "" : limits + " && ") + "exec \"$@\"", "bash", copy};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  const Outcome outcome = test_support::RunChild({
+      .argv = argv,
+      .environment = &env,
+      .as_nobody = as_nobody,
+  });
+  EXPECT_FALSE(outcome.timed_out);
+  return outcome;
+}
+
+// DIR's output with the free space, which other tests change meanwhile, left out.
+std::string WithoutFreeSpace(std::string out) {
+  for (std::size_t at = out.find(" bytes free"); at != std::string::npos;
+       at = out.find(" bytes free", at + 1)) {
+    std::size_t start = at;
+    while (start > 0 &&
+           (std::isdigit(static_cast<unsigned char>(out[start - 1])) != 0 || out[start - 1] == ','))
+      --start;
+    out.replace(start, at - start, "<free>");
+    at = start + 6;
+  }
+  return out;
+}
+
+// Threads the system cannot start, for want of address space (ulimit -v) or of processes
+// (ulimit -u, as a user other than root): the walk goes on with fewer, down to one, and both
+// the table and DIR's listing are those of the walk on one thread.
+TEST(ThreadLimit, TooFewThreadsMeanAWalkOnFewerNeverAFailedRun) {
+  Tree tree;
+  Bushy(tree);
+  const std::string figures =
+      Grouped(tree.allocated) + " " + Grouped(tree.wasted) + " " + std::to_string(tree.files);
+  const std::vector<std::string> dir = {"DIR E:\\ /S /A"};
+  const Outcome alone = RunLimited(tree, "tallygap-host", dir, "", false, "1");
+  ASSERT_EQ(alone.status, 0) << alone.err;
+  struct Limit {
+    const char* limits;
+    bool as_nobody;
+  };
+  std::vector<Limit> limits = {{"ulimit -u 1", true}};
+  if (!kSanitized) limits.push_back({"ulimit -v 100000", false});
+  for (const Limit& limit : limits) {
+    if (limit.as_nobody && geteuid() != 0) continue;  // a process limit binds root only so
+    SCOPED_TRACE(limit.limits);
+    const Outcome table =
+        RunLimited(tree, "tallygap", {"E:\\", "/4096"}, limit.limits, limit.as_nobody);
+    EXPECT_EQ(table.status, 0) << table.err;
+    EXPECT_EQ(table.err, "");
+    EXPECT_EQ(AllFilesFigures(table.out), figures);
+    const Outcome listing = RunLimited(tree, "tallygap-host", dir, limit.limits, limit.as_nobody);
+    EXPECT_EQ(listing.status, 0) << listing.err;
+    EXPECT_EQ(listing.err, "");
+    EXPECT_TRUE(WithoutFreeSpace(listing.out) == WithoutFreeSpace(alone.out));
   }
 }
 

@@ -20,6 +20,7 @@
 #include "host/commands/walk_frames.h"
 #include "host/commands/walk_workers.h"
 #include "host/files/drive_table.h"
+#include "host/posix/in_parallel.h"
 #include "host/posix/mount_identity.h"
 #include "host/posix/unique_fd.h"
 #include "host/posix/volume_serial.h"
@@ -94,11 +95,11 @@ class Lister {
         switches_(switches),
         selection_(switches, context.personality),
         chosen_threads_(ChosenThreads()),
+        helpers_(ThreadsWithinAddressSpace(chosen_threads_.value_or(CoreCount()))),
         threads_(switches.subdirectories
-                     ? std::min<unsigned>(chosen_threads_.value_or(CoreCount()),
-                                          static_cast<unsigned>(frames_.budget() / 2))
+                     ? std::min<unsigned>(helpers_, static_cast<unsigned>(frames_.budget() / 2))
                      : 1),
-        settings_(context, switches, selection_, chosen_threads_.value_or(CoreCount())),
+        settings_(context, switches, selection_, helpers_),
         workers_(settings_, frames_.budget(), threads_) {
     out_.reserve(kListingChunk + 4096);
   }
@@ -135,6 +136,7 @@ class Lister {
   DirSelection selection_;
   FrameStack frames_;
   const std::optional<unsigned> chosen_threads_;  // by TALLYGAP_THREADS: kept when cold too
+  const unsigned helpers_;  // threads that may list, or look at a wide folder's entries
   const unsigned threads_;
   FolderListingSettings settings_;
   WalkWorkers workers_;
@@ -196,7 +198,7 @@ bool Lister::ListHere(std::size_t depth, bool at_root) {
   const Listed listed =
       lister_->List(FolderJob{frame.fd.get(), path_, frame.mtime, up, at_root}, level, out_);
   if (listed == Listed::kUnreadable) return false;
-  entries_met_ += level.names.size();
+  entries_met_ += level.met;
   Add(level.counts);
   if (level.stopped) stopped_ = true;
   if (level.blind != 0) LeftOut(path_, level.blind);
@@ -283,7 +285,7 @@ void Lister::TakeListing(std::size_t depth, std::size_t k, WalkNode* node) {
   out_.append(level.text);
   level.text.clear();
   if (out_.size() >= kListingChunk) Flush();
-  entries_met_ += level.names.size();
+  entries_met_ += level.met;
   Add(level.counts);
   // Listings made before a signal arrived are not all put out after it.
   if (level.stopped || lister_->Interrupted()) stopped_ = true;

@@ -46,7 +46,8 @@ DiskFigures FatDiskFigures(const FatVolume& volume) {
     return (std::uint64_t{entry.size} + unit - 1) / unit * unit;
   };
   std::vector<FatEntry> stack = {volume.Root()};
-  std::unordered_set<std::uint32_t> seen = {0};
+  // The root is never walked twice, also where an entry names FAT32's root cluster.
+  std::unordered_set<std::uint32_t> seen = {0, volume.root_cluster()};
   // The root of FAT32 lies in clusters too: they count with the directories' bytes.
   std::uint32_t root_length = 0;
   if (volume.root_cluster() != 0 && volume.ChainLength(volume.root_cluster(), root_length))

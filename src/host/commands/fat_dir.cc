@@ -177,7 +177,9 @@ void FatLister::EmitEntry(const FatEntry& entry) {
 bool FatLister::Walk(Folder top) {
   std::vector<Folder> stack;
   std::vector<Folder> below;
-  std::unordered_set<std::uint32_t> seen;
+  // The root is walked once at most, also where an entry names FAT32's root cluster: it
+  // stands for the root as cluster 0 does.
+  std::unordered_set<std::uint32_t> seen = {0, volume_.root_cluster()};
   const bool at_root = top.entry.cluster == 0;
   seen.insert(top.entry.cluster);
   if (!ListFolder(top, at_root, below)) return false;
@@ -192,8 +194,11 @@ bool FatLister::Walk(Folder top) {
     const Folder folder = std::move(stack.back());
     stack.pop_back();
     if (!ListFolder(folder, false, below)) {
+      // Said where its block would be, and counted as a folder left out, as a host folder
+      // that cannot be read is.
       Flush();
       context_.output.Message(UnreadableMessage());
+      if (context_.folders_left_out != nullptr) ++*context_.folders_left_out;
     }
   }
 }

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <csignal>
+#include <fstream>
+#include <iterator>
 #include <regex>
 #include <sstream>
 
@@ -204,17 +206,57 @@ TEST(FatDirBrokenTest, AnUnreadableFolderIsReportedAndTheWalkGoesOn) {
   drives.Map('C', tree.root());
   drives.MapVolume('F', "crafted.img", FatVolume::Open(image.Write(tree)));
   CapturedOutput output;
-  CommandContext context{drives, k622, output};
+  std::uint64_t left_out = 0;
+  CommandContext context{drives, k622, output, nullptr, &left_out};
   Dir(context, "F:\\ /S /B");
   EXPECT_EQ(output.out,
             "F:\\ENDLESS\r\nF:\\GOOD\r\nF:\\GOOD\\UP\r\nF:\\GOOD\\SELF\r\nF:\\GOOD\\FILE.TXT\r\n");
   EXPECT_EQ(output.messages, "Sector not found reading drive F\n");
+  EXPECT_EQ(left_out, 1u);  // a folder left out, as a host folder that cannot be read is
   CapturedOutput direct;
   CommandContext direct_context{drives, k622, direct};
   Dir(direct_context, "F:\\ENDLESS");
   EXPECT_EQ(direct.messages, "Sector not found reading drive F\n");
   EXPECT_EQ(direct.out,
             "\r\n Volume in drive F is CRAFTED\r\n Volume Serial Number is CAFE-F00D\r\n");
+}
+
+// Bytes of an image file, read and written whole.
+std::string ImageBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+void WriteImage(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// A FAT32 sub-folder entry that names the root's cluster: the root is listed once, the entry
+// is listed and never walked, and CHKDSK counts the root's files once.
+TEST_F(FatDirTest, AnEntryNamingTheRootClusterNeverListsTheRootAgain) {
+  FatImage image(32, 40000, 1);
+  image.Put("::/ROOT.TXT", "in the root");
+  image.MakeFolder("::/SUB");
+  image.Put("::/SUB/BELOW.TXT", "below");
+  image.MakeFolder("::/SUB/LOOP");
+  std::string bytes = ImageBytes(image.path());
+  const auto at = bytes.find(std::string("LOOP       \x10", 12));
+  ASSERT_NE(at, std::string::npos);
+  // The root's cluster (boot sector offset 44) into the entry's high and low cluster words.
+  bytes[at + 20] = bytes[44 + 2];
+  bytes[at + 21] = bytes[44 + 3];
+  bytes[at + 26] = bytes[44];
+  bytes[at + 27] = bytes[44 + 1];
+  WriteImage(image.path(), bytes);
+  Mount(image);
+  const CapturedOutput bare = Dir("F:\\ /S /B");
+  EXPECT_EQ(bare.out, "F:\\ROOT.TXT\r\nF:\\SUB\r\nF:\\SUB\\BELOW.TXT\r\nF:\\SUB\\LOOP\r\n");
+  EXPECT_EQ(bare.messages, "");
+  const CapturedOutput below = Dir("F:\\SUB /S /B");
+  EXPECT_EQ(below.out, "F:\\SUB\\BELOW.TXT\r\nF:\\SUB\\LOOP\r\n");
+  CapturedOutput report;
+  CommandContext context{drives_, k95, report};
+  Chkdsk(context, "F:");
+  EXPECT_NE(report.out.find(" in 2 user files"), std::string::npos) << report.out;
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // their short names, chosen, and its block written.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -31,6 +32,8 @@ struct FolderListingSettings {
   const bool dos;
   const unsigned helpers;        // threads that look at the entries of a wide folder (1: none)
   std::uint64_t free_bytes = 0;  // set before the first folder is listed
+  /// A folder of more names is not held but read as a stream, this many names at a time.
+  std::size_t stream_above = std::size_t{1} << 16;
   const std::unique_ptr<const LocalClock> clock = std::make_unique<LocalClock>();
   std::atomic<bool> interrupt = false;  // a signal arrived, as the writer saw it
 };
@@ -52,6 +55,7 @@ struct FolderLevel {
   std::vector<FolderEntry> entries;
   std::vector<std::uint32_t> below;  // the sub-folders to walk into, in order
   std::vector<std::uint8_t> marks;   // of the entries while they are looked at
+  std::uint64_t met = 0;  // names read; a folder too large to hold keeps only its sub-folders'
   DirCounts counts;
   int blind = 0;         // why entries could not be looked at; 0 when all could
   bool stopped = false;  // a signal arrived during the listing
@@ -75,6 +79,29 @@ enum class Listed { kWhole, kUnreadable, kTooLarge };
 /// lists a folder into the level's text.
 enum class ListingThread { kWriter, kWorker };
 
+/// What one thread makes of a piece of a window: the lines of its chosen entries and what
+/// they count.
+struct WindowPiece {
+  std::string text;
+  std::string long_name;             // room for a name in code page 437
+  std::vector<std::uint32_t> below;  // the sub-folders to walk, as indices into the names
+  DirCounts counts;
+  std::uint64_t shown = 0;  // lines written
+  int blind = 0;
+};
+
+/// A window of a folder too large to hold: named on the writer, then looked at and written
+/// (a piece on each of several threads) while the writer names the next.
+struct StreamWindow {
+  NameList names;
+  std::vector<ShortName> short_names;
+  std::vector<FolderEntry> entries;
+  std::vector<std::uint8_t> marks;
+  std::vector<WindowPiece> pieces;
+  bool stopped = false;
+  bool failed = false;  // out of memory
+};
+
 /// Lists folders on one thread, with what that thread needs of its own.
 class FolderLister {
  public:
@@ -90,8 +117,23 @@ class FolderLister {
   bool Interrupted() const;
 
  private:
+  Listed ListStreamed(const FolderJob& job, FolderLevel& level, DirectoryStream& stream,
+                      std::string& out);
   void Look(int fd, const char* name, FolderEntry& entry, std::uint8_t& marks) const;
+  void LookAll(int fd, const NameList& names, std::vector<FolderEntry>& entries,
+               std::vector<std::uint8_t>& marks, bool& stopped) const;
+  bool NameWindow(StreamWindow& window, std::uint32_t& position);
+  void WriteWindow(const FolderJob& job, StreamWindow& window) const;
+  void WritePiece(const FolderJob& job, StreamWindow& window, std::size_t begin, std::size_t end,
+                  WindowPiece& piece, std::atomic<bool>& stop) const;
+  /// Whether the entry is to be looked at: chosen, or a folder the walk may enter.
+  std::uint8_t MarksOf(std::string_view name, unsigned char type,
+                       const ShortName& short_name) const;
+  void BeginBlock(const FolderJob& job, bool dots, std::string& out);
+  void EndBlock(FolderLevel& level, std::uint64_t count, std::string& out);
   void EmitBlock(FolderLevel& level, const FolderJob& job, bool dots, std::string& out);
+  void AppendLine(const ShortName& short_name, std::string_view host_name, const FolderEntry& entry,
+                  std::string_view dos_path, std::string& out, std::string& long_name_room) const;
   void EmitEntry(const ShortName& short_name, std::string_view host_name, const FolderEntry& entry,
                  std::string_view dos_path, std::string& out);
   void Sort(FolderLevel& level) const;
@@ -100,6 +142,8 @@ class FolderLister {
   const ListingThread thread_;
   const std::unique_ptr<DosPattern> pattern_;  // this thread's copy
   ShortNamer namer_;
+  // A folder too large to hold, read a window at a time.
+  std::array<StreamWindow, 3> windows_;
   std::string long_name_;
   unsigned counter_ = 0;
 };

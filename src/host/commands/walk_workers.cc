@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <new>
+#include <system_error>
 
 namespace host {
 namespace {
@@ -145,7 +146,13 @@ bool WalkWorkers::Start(const WalkStart& start, std::vector<WalkFrame>& frames,
       pending_.insert(node->children[k].get());
     }
   }
-  for (unsigned n = 1; n < started; ++n) workers_.emplace_back([this] { Work(); });
+  // A thread the system cannot start (too little memory for its stack, too many threads)
+  // means fewer workers, none at the least: the writer lists whatever no worker takes.
+  try {
+    workers_.reserve(started);
+    for (unsigned n = 1; n < started; ++n) workers_.emplace_back([this] { Work(); });
+  } catch (const std::system_error&) {
+  }
   return true;
 }
 

@@ -65,7 +65,8 @@ class WalkWorkers {
   WalkWorkers& operator=(const WalkWorkers&) = delete;
 
   bool Running() const { return root_ != nullptr; }
-  /// Starts `started` - 1 workers on the sub-folders still to walk on the writer's way
+  /// Starts `started` - 1 workers (fewer, down to none, where the system cannot start a
+  /// thread) on the sub-folders still to walk on the writer's way
   /// (frames, listed in levels): the folders on the way get nodes, those sub-folders become
   /// pending. False, starting none, when the start folder cannot be opened again.
   bool Start(const WalkStart& start, std::vector<WalkFrame>& frames,

@@ -175,22 +175,42 @@ void NameList::Add(std::string_view name, unsigned char type) {
 }
 
 bool ReadDirectory(int fd, NameList& names) {
+  DirectoryStream stream(fd);
+  return stream.Next(names, static_cast<std::size_t>(-1));
+}
+
+// The system call itself, from the start as a rewind would: a stream would cost a duplicate
+// descriptor, its checks and its closing for every folder.
+DirectoryStream::DirectoryStream(int fd) : fd_(fd) {
+  Rewind();
+}
+
+void DirectoryStream::Rewind() {
+  lseek(fd_, 0, SEEK_SET);
+  at_ = got_ = 0;
+  end_ = false;
+}
+
+bool DirectoryStream::Next(NameList& names, std::size_t most) {
   names.Clear();
-  // The system call itself, from the start as a rewind would: a stream would cost a
-  // duplicate descriptor, its checks and its closing for every folder.
-  lseek(fd, 0, SEEK_SET);
-  alignas(dirent64) char buffer[32768];
-  for (;;) {
-    const ssize_t got = getdents64(fd, buffer, sizeof buffer);
-    if (got < 0) return false;
-    if (got == 0) return true;
-    for (std::size_t at = 0; at < static_cast<std::size_t>(got);) {
-      const auto* entry = reinterpret_cast<const dirent64*>(buffer + at);
-      const std::string_view name = entry->d_name;
-      if (name != "." && name != "..") names.Add(name, entry->d_type);
-      at += entry->d_reclen;
+  while (names.size() < most) {
+    if (at_ == got_) {
+      if (end_) return true;
+      const ssize_t got = getdents64(fd_, buffer_, sizeof buffer_);
+      if (got < 0) return false;
+      at_ = 0;
+      got_ = static_cast<std::size_t>(got);
+      if (got == 0) {
+        end_ = true;
+        return true;
+      }
     }
+    const auto* entry = reinterpret_cast<const dirent64*>(buffer_ + at_);
+    const std::string_view name = entry->d_name;
+    if (name != "." && name != "..") names.Add(name, entry->d_type);
+    at_ += entry->d_reclen;
   }
+  return true;
 }
 
 std::string TypedShortForm(std::string_view component) {
@@ -265,12 +285,160 @@ void ShortNamer::Reserve(std::size_t entries) {
 }
 
 ShortNamer::Slot& ShortNamer::Find(const std::array<char, 12>& key) {
-  const std::size_t size = slots_.size();
+  return FindIn(slots_, key, Hash(key));
+}
+
+ShortNamer::Slot& ShortNamer::FindIn(std::vector<Slot>& slots, const std::array<char, 12>& key,
+                                     std::uint64_t hash) {
+  const std::size_t size = slots.size();
   // The table's size need not be a power of two.
-  for (std::size_t i = Hash(key) % size;; i = i + 1 == size ? 0 : i + 1) {
-    Slot& slot = slots_[i];
+  for (std::size_t i = hash % size;; i = i + 1 == size ? 0 : i + 1) {
+    Slot& slot = slots[i];
     if (!Used(slot) || slot.key == key) return slot;
   }
+}
+
+namespace {
+
+// In the streamed naming a name's slot holds the position of the entry that owns the name,
+// with this bit for one written exactly as its short name; a generated name holds kGenerated.
+constexpr std::uint32_t kExactOwner = 0x80000000u;
+constexpr std::uint32_t kClaimedTwice = 0x40000000u;
+constexpr std::uint32_t kPosition = 0x3FFFFFFFu;
+constexpr std::uint32_t kGenerated = 0xFFFFFFFFu;
+
+}  // namespace
+
+void ShortNamer::StartClaims() {
+  parts_.assign(std::size_t{1} << kPartBits, std::vector<Slot>(16, Slot{}));
+  part_used_.assign(parts_.size(), 0);
+  to_generate_ = 0;
+}
+
+// Once every name is claimed, only the claims a generated name could meet stay: those with a
+// "~" (generated names all have one) and those of names claimed more than once (the others
+// lose them). Room is made for the names still to generate and their stems.
+void ShortNamer::ReserveNames() {
+  std::size_t kept = 0;
+  for (const std::vector<Slot>& slots : parts_) {
+    for (const Slot& slot : slots) {
+      if (Used(slot) && Matters(slot)) ++kept;
+    }
+  }
+  const std::size_t entries = kept + to_generate_ + to_generate_ / 4;
+  // The parts share them about evenly.
+  const std::size_t capacity = CapacityFor(entries / parts_.size() + entries / 2048 + 16);
+  for (std::size_t part = 0; part < parts_.size(); ++part) {
+    std::vector<Slot> kept_slots(capacity, Slot{});
+    std::size_t used = 0;
+    for (const Slot& slot : parts_[part]) {
+      if (!Used(slot) || !Matters(slot)) continue;
+      FindIn(kept_slots, slot.key, Hash(slot.key)) = slot;
+      ++used;
+    }
+    parts_[part].swap(kept_slots);
+    part_used_[part] = used;
+  }
+}
+
+bool ShortNamer::Matters(const Slot& slot) {
+  return (slot.value & kClaimedTwice) != 0 ||
+         std::find(slot.key.begin(), slot.key.end(), '~') != slot.key.end();
+}
+
+void ShortNamer::EndClaims() {
+  parts_.clear();
+  parts_.shrink_to_fit();
+  part_used_.clear();
+}
+
+ShortNamer::Slot& ShortNamer::FindStreamed(const std::array<char, 12>& key) {
+  const std::uint64_t hash = Hash(key);
+  return FindIn(parts_[hash >> (64 - kPartBits)], key, hash);
+}
+
+ShortNamer::Slot& ShortNamer::FindToAdd(const std::array<char, 12>& key) {
+  const std::uint64_t hash = Hash(key);
+  const std::size_t part = hash >> (64 - kPartBits);
+  std::vector<Slot>& slots = parts_[part];
+  if (3 * (part_used_[part] + 1) > 2 * slots.size()) {
+    std::vector<Slot> grown(slots.size() + slots.size() / 2, Slot{});
+    for (const Slot& slot : slots) {
+      if (Used(slot)) FindIn(grown, slot.key, Hash(slot.key)) = slot;
+    }
+    slots.swap(grown);
+  }
+  Slot& slot = FindIn(slots, key, hash);
+  if (!Used(slot)) ++part_used_[part];
+  return slot;
+}
+
+// Valid 8.3 names claim their names: of several that differ only in case, the one written
+// as its short name, else the first in directory order, as Assign settles them.
+void ShortNamer::Claim(std::string_view name, std::uint32_t position) {
+  // An ASCII name longer than "NAME1234.EXT" loses something on its way to a basis.
+  if (name.size() > 12 && IsAscii(name)) {
+    ++to_generate_;
+    return;
+  }
+  const std::optional<ShortName> valid = ValidAsciiShortName(name);
+  ShortName short_name;
+  if (valid) {
+    short_name = *valid;
+  } else {
+    bool lossy = false;
+    short_name = BasisName(name, lossy);
+    if (lossy) {
+      ++to_generate_;
+      return;
+    }
+  }
+  const bool exact = short_name.view() == name;
+  const std::array<char, 12> key = NameKey(short_name);
+  Slot& slot = FindToAdd(key);
+  if (!Used(slot)) {
+    slot = {key, position | (exact ? kExactOwner : 0)};
+    return;
+  }
+  ++to_generate_;  // one of the two gets a tail
+  if (exact && (slot.value & kExactOwner) == 0)
+    slot.value = position | kExactOwner | kClaimedTwice;
+  else
+    slot.value |= kClaimedTwice;
+}
+
+ShortName ShortNamer::Name(std::string_view name, std::uint32_t position) {
+  const std::optional<ShortName> valid = ValidAsciiShortName(name);
+  bool lossy = false;
+  const ShortName basis = valid ? *valid : BasisName(name, lossy);
+  if (!lossy) {
+    const std::array<char, 12> key = NameKey(basis);
+    Slot& slot = FindStreamed(key);
+    // A name claimed once and without "~" is no longer held: it is its owner's. (So is a name
+    // added since the first reading.)
+    if (!Used(slot)) return basis;
+    if (slot.value != kGenerated && (slot.value & kPosition) == position) return basis;
+  }
+  return WithFreeTail(basis);
+}
+
+// The first free "~N" of the basis from where its stem's counter stands, as Assign gives it.
+ShortName ShortNamer::WithFreeTail(const ShortName& basis) {
+  const std::array<char, 12> stem_key = StemKey(basis);
+  std::uint32_t number = 1;
+  if (Slot& stem = FindStreamed(stem_key); Used(stem)) number = stem.value;
+  ShortName name = WithTail(basis, number);
+  for (;;) {
+    Slot& slot = FindToAdd(NameKey(name));
+    if (!Used(slot)) {
+      slot = {NameKey(name), kGenerated};
+      break;
+    }
+    if (number == kLastTail) break;
+    name = WithTail(basis, ++number);
+  }
+  FindToAdd(stem_key) = {stem_key, number + 1};
+  return name;
 }
 
 void ShortNamer::Assign(const NameList& names, std::vector<ShortName>& out) {

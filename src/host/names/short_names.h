@@ -54,6 +54,27 @@ class NameList {
 /// permission only. Returns false, with errno set, when the directory cannot be read.
 bool ReadDirectory(int fd, NameList& names);
 
+/// A directory read from its start a window of names at a time, so that a folder of any
+/// size is read without holding all its names.
+class DirectoryStream {
+ public:
+  /// Starts at the beginning of the directory open at fd (fd stays open and is not owned).
+  explicit DirectoryStream(int fd);
+  /// The next names, at most `most` of them (none at the end); false, with errno set, when
+  /// the directory cannot be read.
+  bool Next(NameList& names, std::size_t most);
+  bool AtEnd() const { return end_ && at_ == got_; }
+  /// Back to the beginning of the directory.
+  void Rewind();
+
+ private:
+  int fd_;
+  std::size_t at_ = 0;   // in buffer_
+  std::size_t got_ = 0;  // bytes in buffer_
+  bool end_ = false;
+  alignas(8) char buffer_[32768];
+};
+
 /// Gives the entries of a directory their short names, unique within the directory: a name that
 /// already is a valid 8.3 name keeps itself upper-cased (the first of several that differ only
 /// in case); every other one gets a base cut short and a "~N" tail, in directory order.
@@ -62,6 +83,17 @@ class ShortNamer {
  public:
   /// out[i] becomes the short name of names.Name(i).
   void Assign(const NameList& names, std::vector<ShortName>& out);
+
+  /// The same names for a directory read twice, in directory order, rather than held: first
+  /// every name is claimed with its position, then every name is named, getting what Assign
+  /// gives. Holds one slot per name and per stem, in a table that grows a part at a time.
+  void StartClaims();
+  /// Between the claims and the names: keeps what the names need, and makes room for them.
+  void ReserveNames();
+  /// Gives the streamed naming's table back.
+  void EndClaims();
+  void Claim(std::string_view name, std::uint32_t position);
+  ShortName Name(std::string_view name, std::uint32_t position);
 
  private:
   // A key is a name or a stem (never empty, so its first byte is never 0): an unused slot
@@ -76,7 +108,21 @@ class ShortNamer {
   /// Grows the table, keeping its entries, to hold `entries` at that load.
   void Reserve(std::size_t entries);
   Slot& Find(const std::array<char, 12>& key);
+  static Slot& FindIn(std::vector<Slot>& slots, const std::array<char, 12>& key,
+                      std::uint64_t hash);
+  /// The streamed naming's slot of a key, and one for a key that may be new (its part of
+  /// the table grown first where it is full).
+  Slot& FindStreamed(const std::array<char, 12>& key);
+  Slot& FindToAdd(const std::array<char, 12>& key);
+  ShortName WithFreeTail(const ShortName& basis);
+  static bool Matters(const Slot& slot);
   std::vector<Slot> slots_;
+  // The streamed naming's table, in parts chosen by the top bits of the hash, so that growing
+  // one part costs a copy of that part alone.
+  static constexpr unsigned kPartBits = 6;
+  std::vector<std::vector<Slot>> parts_;
+  std::vector<std::size_t> part_used_;
+  std::size_t to_generate_ = 0;  // names that will get a tail
   std::vector<unsigned char> pending_;
 };
 

@@ -26,11 +26,26 @@ NameList ListOf(std::initializer_list<std::string_view> names) {
   return list;
 }
 
+// The names of a directory read twice instead of held, as a folder too large to hold is.
+std::vector<std::string> Streamed(ShortNamer& namer, const NameList& names) {
+  namer.StartClaims();
+  for (std::size_t i = 0; i < names.size(); ++i)
+    namer.Claim(names.Name(i), static_cast<std::uint32_t>(i));
+  namer.ReserveNames();
+  std::vector<std::string> text;
+  for (std::size_t i = 0; i < names.size(); ++i)
+    text.emplace_back(namer.Name(names.Name(i), static_cast<std::uint32_t>(i)).view());
+  return text;
+}
+
+// The names Assign gives, checked against the streamed naming, which must give the same.
 std::vector<std::string> Assigned(const NameList& names) {
   std::vector<ShortName> out;
-  ShortNamer().Assign(names, out);
+  ShortNamer namer;
+  namer.Assign(names, out);
   std::vector<std::string> text;
   for (const ShortName& name : out) text.emplace_back(name.view());
+  EXPECT_EQ(Streamed(namer, names), text);
   return text;
 }
 
@@ -205,6 +220,8 @@ TEST(ShortNamer, NamesAsThePlainRulesDoInGeneratedDirectories) {
     std::vector<std::string> got;
     for (const ShortName& name : out) got.emplace_back(name.view());
     ASSERT_EQ(got, PlainlyNamed(names)) << "directory " << directory;
+    ShortNamer streaming;
+    ASSERT_EQ(Streamed(streaming, list), got) << "directory " << directory;
   }
 }
 

@@ -12,4 +12,10 @@ namespace host {
 void InParallel(std::size_t count, unsigned threads, std::size_t least,
                 const std::function<void(std::size_t, std::size_t)>& work);
 
+/// How many of `wanted` threads (the calling one among them) fit in the address space the
+/// process may still take (ulimit -v): each new thread's stack, and a little of the heap it
+/// uses, out of half the room left, so that the other half stays for the memory the threads
+/// fill. At least 1; `wanted` where the address space has no limit.
+unsigned ThreadsWithinAddressSpace(unsigned wanted);
+
 }  // namespace host
