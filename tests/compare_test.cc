@@ -332,7 +332,8 @@ TEST_F(CompareBinary, AnExfatVolumeIsRefusedAndCanBeMeasuredAsAFile) {
   EXPECT_EQ(NumberAfter(as_file.out, "file_bytes", 0), 8u << 20);
 }
 
-// A folder that cannot be read is named, left out and counted; the status is 1.
+// A folder that cannot be read is named by its Linux path, as du names it, left out and
+// counted; the status is 1.
 TEST_F(CompareBinary, AFolderLeftOutGivesStatusOne) {
   File("tree/a", 10);
   File("tree/secret/b", 20);
@@ -345,7 +346,8 @@ TEST_F(CompareBinary, AFolderLeftOutGivesStatusOne) {
       Run({"--compare", "--format=json", (base_ / "tree").string()}, copy, geteuid() == 0);
   chmod((base_ / "tree" / "secret").c_str(), 0755);
   EXPECT_EQ(run.status, 1) << run.err;
-  EXPECT_NE(run.err.find("SECRET"), std::string::npos) << run.err;
+  EXPECT_EQ(run.err, "tallygap: cannot read directory '" + (base_ / "tree" / "secret").string() +
+                         "': Permission denied\n");
   EXPECT_EQ(NumberAfter(run.out, "folders_left_out", 0), 1u) << run.out;
   EXPECT_EQ(NumberAfter(run.out, "files", 0), 1u) << run.out;
 }

@@ -153,6 +153,7 @@ class CompareRun {
 
   std::optional<int> MapAsDrive(char letter) {
     if (letter == 0) return Failure("no drive letter is left to map '" + options_.target + "'");
+    system_.ShowLetterAs(letter, options_.target);
     walk_.dos_target = std::string(1, letter) + ":\\";
     return std::nullopt;
   }

@@ -37,6 +37,7 @@ class StandInSystem : public host::TargetSystem {
     mapped = folder;
     return 'Z';
   }
+  void ShowLetterAs(char, const std::string&) override {}
   std::optional<host::VolumeFacts> MapVolume(const std::string&, int, char&,
                                              std::string& why) override {
     why = "no FAT boot sector";

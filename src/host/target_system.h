@@ -65,6 +65,10 @@ class TargetSystem {
 
   /// Maps a Linux folder at a free letter and returns the letter, 0 when none is free.
   virtual char MapFolder(const std::string& folder) = 0;
+  /// Messages of the commands about a letter mapped above name what they cannot read from
+  /// `shown`, the Linux path the user gave ("cannot read directory 'photos/private'"), not by
+  /// the letter.
+  virtual void ShowLetterAs(char letter, const std::string& shown) = 0;
   /// Opens the FAT volume in a file or device and maps it at a free letter; nothing, with the
   /// reason in `why`, when it holds none (or no letter is free: `why` says so).
   virtual std::optional<VolumeFacts> MapVolume(const std::string& path, int partition, char& letter,

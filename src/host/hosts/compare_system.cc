@@ -1,9 +1,13 @@
 // The real system of a comparison.
 #include "host/hosts/compare_system.h"
 
+#include <utility>
+
+#include "host/cp437.h"
 #include "host/fat/fat_volume.h"
 #include "host/files/path_facts.h"
 #include "host/hosts/real_host.h"
+#include "host/text.h"
 
 namespace host {
 namespace {
@@ -23,7 +27,9 @@ VolumeFacts FactsOf(const FatVolume& volume) {
 // fault of a comparison, so its "File not found" is left out.
 class RealTargetSystem::WalkConsole : public Console {
  public:
-  WalkConsole(Console& console, Progress& progress) : console_(console), progress_(progress) {}
+  WalkConsole(Console& console, Progress& progress,
+              std::function<std::optional<std::string>(std::string_view)> in_terms_shown)
+      : console_(console), progress_(progress), in_terms_shown_(std::move(in_terms_shown)) {}
   void Take(const std::function<void(std::string_view)>* line) { line_ = line; }
   void TextMode() override { console_.TextMode(); }
   void SetColors(int foreground, int background) override {
@@ -42,7 +48,11 @@ class RealTargetSystem::WalkConsole : public Console {
   void Message(std::string_view text) override {
     if (text == "File not found") return;
     progress_.Clear();
-    console_.Message(text);
+    if (const std::optional<std::string> line = in_terms_shown_(text)) {
+      host::WriteErrorLine(*line);
+    } else {
+      console_.Message(text);
+    }
   }
   void HoldMessages() override { console_.HoldMessages(); }
   void EndHolding(bool show) override { console_.EndHolding(show); }
@@ -56,11 +66,13 @@ class RealTargetSystem::WalkConsole : public Console {
  private:
   Console& console_;
   Progress& progress_;
+  std::function<std::optional<std::string>(std::string_view)> in_terms_shown_;
   const std::function<void(std::string_view)>* line_ = nullptr;
 };
 
 RealTargetSystem::RealTargetSystem(Console& console)
-    : console_(std::make_unique<WalkConsole>(console, status_)) {}
+    : console_(std::make_unique<WalkConsole>(
+          console, status_, [this](std::string_view message) { return InTermsShown(message); })) {}
 
 DriveTable& RealTargetSystem::Drives() {
   if (!drives_) drives_ = DriveTable::FromEnvironment();
@@ -104,6 +116,45 @@ char RealTargetSystem::MapFolder(const std::string& folder) {
   const char letter = FreeLetter();
   if (letter != 0) Drives().Map(letter, folder);
   return letter;
+}
+
+void RealTargetSystem::ShowLetterAs(char letter, const std::string& shown) {
+  shown_letter_ = letter;
+  shown_ = shown;
+}
+
+// DIR's messages about the letter a Linux path was mapped at, as a Linux tool words them:
+// "Access denied - Z:\PRIVATE" on a folder mapped from "photos" is "cannot read directory
+// 'photos/private': Permission denied"; a damaged folder of a volume names the image or device.
+// Other messages (a DOS target's) stay as DIR words them.
+std::optional<std::string> RealTargetSystem::InTermsShown(std::string_view message) {
+  if (shown_letter_ == 0) return std::nullopt;
+  if (message == std::string("Sector not found reading drive ") + shown_letter_) {
+    return "tallygap: cannot read a folder of '" + PrintableValue(shown_, 400) +
+           "': its clusters are damaged";
+  }
+  static constexpr struct {
+    std::string_view dos;
+    std::string_view linux;
+  } kReasons[] = {{"Access denied - ", "Permission denied"},
+                  {"Too many open files - ", "Too many open files"},
+                  {"Error reading folder - ", "Input/output error"}};
+  for (const auto& reason : kReasons) {
+    if (!message.starts_with(reason.dos)) continue;
+    const std::string_view dos_path = message.substr(reason.dos.size());
+    if (dos_path.size() < 2 || UpperAscii(dos_path[0]) != shown_letter_ || dos_path[1] != ':')
+      break;
+    const std::string root = Drives().Root(shown_letter_);
+    const HostPath place = Resolve(Drives(), dos_path);
+    if (!place.path.starts_with(root)) break;
+    std::string shown = shown_;
+    const std::string below = place.path.substr(root.size());
+    if (!below.empty() && !shown.ends_with('/') && below[0] != '/') shown += '/';
+    if (shown.ends_with('/') && below.starts_with('/')) shown.pop_back();
+    return "tallygap: cannot read directory '" + PrintableValue(shown + below, 400) +
+           "': " + std::string(reason.linux);
+  }
+  return std::nullopt;
 }
 
 std::optional<VolumeFacts> RealTargetSystem::MapVolume(const std::string& path, int partition,

@@ -29,6 +29,7 @@ class RealTargetSystem : public TargetSystem {
   std::string DriveFolder(char letter) override { return Drives().Root(letter); }
   PathKind DosPathKind(std::string_view dos_path) override;
   char MapFolder(const std::string& folder) override;
+  void ShowLetterAs(char letter, const std::string& shown) override;
   std::optional<VolumeFacts> MapVolume(const std::string& path, int partition, char& letter,
                                        std::string& why) override;
   void RunForLines(std::string_view command_line,
@@ -43,11 +44,14 @@ class RealTargetSystem : public TargetSystem {
   class WalkConsole;
   DriveTable& Drives();
   char FreeLetter();
+  std::optional<std::string> InTermsShown(std::string_view message);
 
   std::optional<DriveTable> drives_;
   StatusLine status_;
   std::unique_ptr<WalkConsole> console_;
   std::unique_ptr<Host> host_;
+  char shown_letter_ = 0;
+  std::string shown_;
 };
 
 }  // namespace host
