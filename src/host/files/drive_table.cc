@@ -16,6 +16,7 @@
 #include "host/fat/fat_paths.h"
 #include "host/host.h"
 #include "host/names/short_names.h"
+#include "host/posix/absolute_path.h"
 #include "host/posix/file_kind.h"
 #include "host/posix/unique_fd.h"
 #include "host/text.h"
@@ -61,15 +62,6 @@ std::shared_ptr<const FatVolume> MappedVolume(char letter, const std::string& va
   }
 }
 
-// An absolute form of a folder that exists, so that nothing depends on the working directory.
-std::string Absolute(const std::string& path) {
-  char* real = realpath(path.c_str(), nullptr);
-  if (real == nullptr) return path;
-  std::string result = real;
-  std::free(real);
-  return result;
-}
-
 // Why `value` cannot be a drive's folder: it is missing, a plain file, or something other than
 // a folder, a disk image or a block device stands there.
 std::string NotAFolder(const std::string& variable, const std::string& value) {
@@ -83,7 +75,7 @@ std::string NotAFolder(const std::string& variable, const std::string& value) {
 }
 
 std::string MappedFolder(const std::string& variable, const std::string& value) {
-  if (IsFolder(value)) return Absolute(value);
+  if (IsFolder(value)) return AbsolutePath(value);
   if (IsVolumeFile(value))
     throw HostFailure{variable + " must name a folder, not a disk image: " + value +
                       " (drive C: holds the scratch files and the log)"};
@@ -100,7 +92,7 @@ std::string HomeFolder() {
   if (home.empty())
     throw HostFailure{"Drive C: has no folder: HOME is not set (set TALLYGAP_DRIVE_C)"};
   if (!IsFolder(home)) throw HostFailure{NotAFolder("HOME", home) + " (drive C: is mapped there)"};
-  return Absolute(home);
+  return AbsolutePath(home);
 }
 
 void AppendComponent(std::string& path, std::string_view name) {
@@ -233,7 +225,7 @@ DriveTable DriveTable::FromEnvironment() {
     const std::string variable = DriveVariable(letter);
     const char* value = DriveSetting(letter);
     if (value != nullptr && NamesVolume(letter, value))
-      table.MapVolume(letter, Absolute(value), MappedVolume(letter, variable, value));
+      table.MapVolume(letter, AbsolutePath(value), MappedVolume(letter, variable, value));
     else if (value != nullptr)
       table.Map(letter, MappedFolder(variable, value));
     else if (letter == 'C')

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <fstream>
 
+#include "host/posix/absolute_path.h"
 #include "host/posix/unique_fd.h"
 
 namespace host {
@@ -22,14 +23,6 @@ namespace {
 
 constexpr long kMsdosMagic = 0x4d44;
 constexpr long kExfatMagic = 0x2011BAB0;
-
-std::string Absolute(const std::string& path) {
-  char* real = realpath(path.c_str(), nullptr);
-  if (real == nullptr) return path;
-  std::string result = real;
-  std::free(real);
-  return result;
-}
 
 // The first line of a file in /sys, empty when there is none.
 std::string SysLine(const std::string& path) {
@@ -74,7 +67,7 @@ PathFacts LookAt(const std::string& path) {
     facts.why = std::strerror(errno);
     return facts;
   }
-  facts.absolute = Absolute(path);
+  facts.absolute = AbsolutePath(path);
   if (S_ISDIR(info.st_mode)) {
     facts.kind = PathKind::kFolder;
   } else if (S_ISREG(info.st_mode)) {
