@@ -334,7 +334,10 @@ TEST(ThreadLimit, TooFewThreadsMeanAWalkOnFewerNeverAFailedRun) {
     const char* limits;
     bool as_nobody;
   };
-  std::vector<Limit> limits = {{"ulimit -u 1", true}};
+  // LeakSanitizer's check at the end needs a thread of its own, which the process limit
+  // refuses as it refuses the walk's.
+  std::vector<Limit> limits = {
+      {kSanitized ? "ulimit -u 1 && export ASAN_OPTIONS=detect_leaks=0" : "ulimit -u 1", true}};
   if (!kSanitized) limits.push_back({"ulimit -v 100000", false});
   for (const Limit& limit : limits) {
     if (limit.as_nobody && geteuid() != 0) continue;  // a process limit binds root only so
