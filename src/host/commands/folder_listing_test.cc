@@ -40,6 +40,7 @@ Listing ListOnce(const std::string& path, const std::string& arguments, Personal
   selection.TakePattern(SplitTarget(parsed.target));
   FolderListingSettings settings(context, parsed.switches, selection, 1);
   settings.stream_above = stream_above;
+  settings.stream_window = stream_above;
   FolderLister lister(settings, ListingThread::kWriter);
   const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   FolderLevel level;
