@@ -136,6 +136,28 @@ TEST_F(CommandModeBinary, FileOfThreeGibibytes) {
                 kRule + " All files        3,221,225,472                0       0.0        1 \n");
 }
 
+// The two limits the README and the manual show: a size beyond single precision is read as
+// the nearest single, and a figure of 10^10 or more is printed whole after its "%" mark.
+TEST_F(CommandModeBinary, FiguresBeyondSinglePrecisionAndTheirPicture) {
+  fs::resize_file(base_ / "e" / "sub" / "c.dat", 16777217);
+  const Outcome big = Run({"E:\\SUB\\C.DAT", "/4096"});
+  EXPECT_EQ(big.status, 0);
+  EXPECT_NE(big.out.find(" All files           16,777,216                0       0.0        1 \n"),
+            std::string::npos)
+      << big.out;
+  fs::create_directories(base_ / "e" / "videos");
+  for (const char* name : {"1.mp4", "2.mp4", "3.mp4"}) {
+    File("e/videos/" + std::string(name), 0);
+    fs::resize_file(base_ / "e" / "videos" / name, 4000000000);
+  }
+  const Outcome videos = Run({"E:\\VIDEOS", "/32768"});
+  EXPECT_EQ(videos.status, 0);
+  EXPECT_NE(
+      videos.out.find(" Long files       %12,000,067,584           67,584       0.0        3 \n"),
+      std::string::npos)
+      << videos.out;
+}
+
 TEST_F(CommandModeBinary, EndsWithAMessage) {
   struct Case {
     std::vector<std::string> args;

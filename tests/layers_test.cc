@@ -1,8 +1,8 @@
 // The folders of the program depend one way only: host/ at the bottom, then run/, then the
-// parts (analysis/, probes/, report/, menu/), then driver/. A file includes only from its own
-// folder and the folders below it. Inside host/ the rooms keep the same rule, and the rest of
-// the program sees only the top of host/ (the seam and its shared words); main.cc, which puts
-// the real host together, and the tests may reach into the rooms.
+// parts (analysis/, probes/, report/, menu/, compare/), then driver/. A file includes only from
+// its own folder and the folders below it. Inside host/ the rooms keep the same rule, and the
+// rest of the program sees only the top of host/ (the seam and its shared words); main.cc,
+// which puts the real host together, and the tests may reach into the rooms.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -25,7 +25,8 @@ const Rule& Layers() {
       {"probes", {"host", "run", "analysis"}},
       {"report", {"host", "run", "analysis"}},
       {"menu", {"host", "run", "analysis", "probes", "report"}},
-      {"driver", {"host", "run", "analysis", "probes", "report", "menu"}},
+      {"compare", {"host", "run", "analysis", "report"}},
+      {"driver", {"host", "run", "analysis", "probes", "report", "menu", "compare"}},
   };
   return below;
 }

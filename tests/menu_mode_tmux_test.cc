@@ -6,6 +6,7 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -290,6 +291,44 @@ TEST_F(MenuModeTmuxTest, AnOpenResultsScreenLetsAnotherRunGoAndKeepsItsOwnListin
 
 namespace {
 
+// The listing removed from the shell of the results screen is gone for the run too: Esc then
+// fails to delete it and C to read it again, each with its error 53 end.
+TEST_F(MenuModeTmuxTest, AListingRemovedFromTheShellIsGoneForTheRun) {
+  struct Case {
+    const char* name;
+    std::vector<const char*> keys;  // after the shell
+    const char* end;
+    const char* status;
+  };
+  const Case cases[] = {
+      {"Esc", {"Escape"}, "TallyGap closed...", "status=0"},
+      {"C", {"c", "Enter"}, "File not found... TallyGap closed.", "status=1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    tmux_.Type("clear; " + binary_);
+    ASSERT_TRUE(tmux_.WaitForText("Select drive:\\directory...  C:")) << PaneText();
+    tmux_.Keys("Enter");
+    ASSERT_TRUE(tmux_.WaitForText("Select cluster size ......")) << PaneText();
+    tmux_.Keys("Enter");
+    ASSERT_TRUE(tmux_.WaitForText("<C> - change cluster")) << PaneText();
+    tmux_.Keys("F2");
+    ASSERT_TRUE(tmux_.WaitForText("Type EXIT to return to TALLYGAP")) << PaneText();
+    ASSERT_TRUE(AtPrompt()) << PaneText();
+    tmux_.Type("rm " + (root_ / "c" / "tempdir.tm~").string() + "; exit");
+    ASSERT_TRUE(tmux_.WaitForText("<C> - change cluster")) << PaneText();
+    for (const char* key : c.keys) tmux_.Keys(key);
+    ASSERT_TRUE(AtPrompt()) << PaneText();
+    EXPECT_TRUE(tmux_.WaitForText(c.end)) << PaneText();
+    tmux_.Type("echo status=$?");
+    EXPECT_TRUE(tmux_.WaitForText(c.status)) << PaneText();
+  }
+}
+
+}  // namespace
+
+namespace {
+
 // A run that must wait for C: says so on the bottom row and puts the row back afterwards.
 TEST_F(MenuModeTmuxTest, WaitingForTheDriveIsShownWithoutBreakingTheScreen) {
   tmux_.Type(binary_);
@@ -366,7 +405,11 @@ TEST_F(MenuModeTmuxTest, AFileSizeLimitIsAFullDisk) {
   tmux_.Keys("Enter");
   ASSERT_TRUE(tmux_.WaitForText("Select cluster size ......")) << PaneText();
   tmux_.Keys("Enter");
-  ASSERT_TRUE(tmux_.WaitForText("status=")) << PaneText();
+  // The row the shell prints once the run is over (the typed command holds "status=" too).
+  ASSERT_TRUE(tmux_.WaitForRows([](const std::vector<std::string>& rows) {
+    return std::any_of(rows.begin(), rows.end(),
+                       [](const std::string& row) { return row.starts_with("status="); });
+  })) << PaneText();
   const std::string pane = PaneText();
   EXPECT_NE(pane.find("\nDisk full (error 61): drive C: has no room left\nstatus=2\n"),
             std::string::npos)
@@ -374,6 +417,40 @@ TEST_F(MenuModeTmuxTest, AFileSizeLimitIsAFullDisk) {
   EXPECT_EQ(tmux_.Format("#{alternate_on}#{cursor_flag}"), "01");
   for (const char* name : {"~tmp.tmp", "tmp.tm~", "tempdir.tm~", "tempchk.tm~"})
     EXPECT_FALSE(fs::exists(root_ / "c" / name)) << name;
+  ExpectTerminalRestored();
+}
+
+}  // namespace
+
+namespace {
+
+// C:'s folder moved away while the results screen waits: C and Enter end the run with one line
+// that names the folder, and the listing does not stay behind in the folder's new place.
+TEST_F(MenuModeTmuxTest, DriveCMovedAwayAtTheResultsScreenIsNamed) {
+  tmux_.Type(binary_ + "; echo status=$?");
+  ASSERT_TRUE(tmux_.WaitForText("Select drive:\\directory...  C:")) << PaneText();
+  tmux_.Keys("Enter");
+  ASSERT_TRUE(tmux_.WaitForText("Select cluster size ......")) << PaneText();
+  tmux_.Keys("Enter");
+  ASSERT_TRUE(tmux_.WaitForText("<C> - change cluster")) << PaneText();
+  fs::rename(root_ / "c", root_ / "moved");
+  tmux_.Keys("c");
+  ASSERT_TRUE(tmux_.WaitForText("<arrow keys> - select")) << PaneText();
+  tmux_.Keys("Enter");
+  // The row the shell prints once the run is over (the typed command holds "status=" too).
+  ASSERT_TRUE(tmux_.WaitForRows([](const std::vector<std::string>& rows) {
+    return std::any_of(rows.begin(), rows.end(),
+                       [](const std::string& row) { return row.starts_with("status="); });
+  })) << PaneText();
+  // Lines the terminal wrapped, joined.
+  const std::string pane = tmux_.Command({"capture-pane", "-p", "-J"});
+  EXPECT_NE(pane.find("\nDrive C: has no folder any more: " + (root_ / "c").string() +
+                      " was moved or removed while TALLYGAP ran (c:\\tallygap.log cannot be "
+                      "written)\nstatus=1\n"),
+            std::string::npos)
+      << pane;
+  for (const char* name : {"~tmp.tmp", "tmp.tm~", "tempdir.tm~", "tempchk.tm~"})
+    EXPECT_FALSE(fs::exists(root_ / "moved" / name)) << name;
   ExpectTerminalRestored();
 }
 

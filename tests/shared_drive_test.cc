@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "host/posix/unique_fd.h"
 #include "support/child_process.h"
 #include "support/temp_tree.h"
 
@@ -66,9 +67,9 @@ class SharedDriveTest : public ::testing::Test {
   }
 
   /// Holds C:'s lock as another run would.
-  int LockC() {
-    const int fd = open(tree_.Path("c").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    EXPECT_EQ(flock(fd, LOCK_EX), 0);
+  host::UniqueFd LockC() {
+    host::UniqueFd fd(open(tree_.Path("c").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    EXPECT_EQ(flock(fd.get(), LOCK_EX), 0);
     return fd;
   }
 
@@ -106,12 +107,12 @@ TEST_F(SharedDriveTest, RunsAtOnceEachGiveTheirOwnTotals) {
 }
 
 TEST_F(SharedDriveTest, ARunWaitsForTheDriveSaysSoOnceThenMeasures) {
-  const int lock = LockC();
+  host::UniqueFd lock = LockC();
   const Started run = Start("ra", "a");
   ASSERT_TRUE(Shows(run->err_file(), kWaitLine));
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   EXPECT_EQ(FileText(run->out_file()), "");
-  close(lock);
+  lock.reset();
   const int status = Wait(run);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
@@ -121,12 +122,12 @@ TEST_F(SharedDriveTest, ARunWaitsForTheDriveSaysSoOnceThenMeasures) {
 }
 
 TEST_F(SharedDriveTest, CtrlCWhileWaitingEndsTheRunCleanly) {
-  const int lock = LockC();
+  host::UniqueFd lock = LockC();
   const Started run = Start("ra", "a");
   ASSERT_TRUE(Shows(run->err_file(), kWaitLine));
   ASSERT_EQ(kill(run->pid(), SIGINT), 0);
   const int status = Wait(run);
-  close(lock);
+  lock.reset();
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
   EXPECT_EQ(FileText(run->out_file()), "");
   EXPECT_TRUE(fs::is_empty(tree_.Path("c")));

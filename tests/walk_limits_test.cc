@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "host/posix/unique_fd.h"
 #include "support/child_process.h"
 #include "support/fat_image.h"
 #include "support/temp_tree.h"
@@ -33,20 +34,19 @@ class Tree {
     mkdir((base_ + "/c").c_str(), 0777);
     chmod((base_ + "/c").c_str(), 0777);  // written by a run that gave up root
     mkdir((base_ + "/e").c_str(), 0755);
-    fd_ = open((base_ + "/e").c_str(), O_RDONLY | O_DIRECTORY);
+    fd_.reset(open((base_ + "/e").c_str(), O_RDONLY | O_DIRECTORY));
   }
-  ~Tree() { close(fd_); }
   Tree(const Tree&) = delete;
   Tree& operator=(const Tree&) = delete;
 
   const std::string& base() const { return base_; }
-  int root() const { return fd_; }
+  int root() const { return fd_.get(); }
 
   // A folder in the folder open at `at`, opened.
-  static int Folder(int at, const char* name, mode_t mode = 0755) {
+  static host::UniqueFd Folder(int at, const char* name, mode_t mode = 0755) {
     mkdirat(at, name, 0755);
-    const int fd = openat(at, name, O_RDONLY | O_DIRECTORY);
-    if (mode != 0755) fchmod(fd, mode);
+    host::UniqueFd fd(openat(at, name, O_RDONLY | O_DIRECTORY));
+    if (mode != 0755) fchmod(fd.get(), mode);
     return fd;
   }
   // A file of `size` bytes, counted into the expected totals when `counted`.
@@ -68,7 +68,7 @@ class Tree {
  private:
   test_support::TempTree tree_{"limits"};
   const std::string base_ = tree_.root();
-  int fd_ = -1;
+  host::UniqueFd fd_;
 };
 
 using Outcome = test_support::ChildResult;
@@ -129,15 +129,12 @@ std::string AllFilesFigures(const std::string& out) {
 // A chain of folders "d", `depth` deep; `every` levels (from the first) a file of the level's
 // number plus one bytes. Files from level `counted_from` on count.
 void Chain(Tree& tree, int depth, int every, int counted_from = 0) {
-  int fd = dup(tree.root());
+  host::UniqueFd fd(dup(tree.root()));
   for (int level = 0; level < depth; ++level) {
-    const int next = Tree::Folder(fd, "d");
-    close(fd);
-    fd = next;
+    fd = Tree::Folder(fd.get(), "d");
     if (level % every == 0)
-      tree.File(fd, "f", static_cast<std::uint64_t>(level + 1), level >= counted_from);
+      tree.File(fd.get(), "f", static_cast<std::uint64_t>(level + 1), level >= counted_from);
   }
-  close(fd);
 }
 
 std::string DeepTarget(int levels) {
@@ -273,16 +270,14 @@ constexpr bool kSanitized = false;
 // A tree large enough for the workers of the walk to start: 20,000 files in 400 folders.
 void Bushy(Tree& tree) {
   for (int a = 0; a < 40; ++a) {
-    const int one = Tree::Folder(tree.root(), ("a" + std::to_string(a)).c_str());
+    const host::UniqueFd one = Tree::Folder(tree.root(), ("a" + std::to_string(a)).c_str());
     for (int b = 0; b < 10; ++b) {
-      const int two = Tree::Folder(one, ("b" + std::to_string(b)).c_str());
+      const host::UniqueFd two = Tree::Folder(one.get(), ("b" + std::to_string(b)).c_str());
       // Each wastes 2,048 bytes, so that the sums of single precision stay exact.
       for (int f = 0; f < 50; ++f)
-        tree.File(two, ("f" + std::to_string(f)).c_str(),
+        tree.File(two.get(), ("f" + std::to_string(f)).c_str(),
                   static_cast<std::uint64_t>(2048 + 4096 * ((a + b + f) % 3)));
-      close(two);
     }
-    close(one);
   }
 }
 
@@ -376,16 +371,16 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"BushyTreeOnThreadsWith64Descriptors",  // large enough for the workers to start
              [](Tree& tree) {
                for (int a = 0; a < 40; ++a) {
-                 const int one = Tree::Folder(tree.root(), ("a" + std::to_string(a)).c_str());
+                 const host::UniqueFd one =
+                     Tree::Folder(tree.root(), ("a" + std::to_string(a)).c_str());
                  for (int b = 0; b < 10; ++b) {
-                   const int two = Tree::Folder(one, ("b" + std::to_string(b)).c_str());
+                   const host::UniqueFd two =
+                       Tree::Folder(one.get(), ("b" + std::to_string(b)).c_str());
                    // Each wastes 2,048 bytes, so that the sums of single precision stay exact.
                    for (int f = 0; f < 50; ++f)
-                     tree.File(two, ("f" + std::to_string(f)).c_str(),
+                     tree.File(two.get(), ("f" + std::to_string(f)).c_str(),
                                static_cast<std::uint64_t>(2048 + 4096 * ((a + b + f) % 3)));
-                   close(two);
                  }
-                 close(one);
                }
              },
              "E:\\",
@@ -398,15 +393,14 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"TreeThreeLevelsDeepWith10Descriptors",
              [](Tree& tree) {
                for (int a = 0; a < 4; ++a) {
-                 const int one = Tree::Folder(tree.root(), ("a" + std::to_string(a)).c_str());
+                 const host::UniqueFd one =
+                     Tree::Folder(tree.root(), ("a" + std::to_string(a)).c_str());
                  for (int b = 0; b < 3; ++b) {
-                   const int two = Tree::Folder(one, ("b" + std::to_string(b)).c_str());
-                   const int three = Tree::Folder(two, "c");
-                   tree.File(three, "f", static_cast<std::uint64_t>(100 * (a + 1) + b));
-                   close(three);
-                   close(two);
+                   const host::UniqueFd two =
+                       Tree::Folder(one.get(), ("b" + std::to_string(b)).c_str());
+                   const host::UniqueFd three = Tree::Folder(two.get(), "c");
+                   tree.File(three.get(), "f", static_cast<std::uint64_t>(100 * (a + 1) + b));
                  }
-                 close(one);
                }
              },
              "E:\\",
@@ -424,14 +418,12 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"UnreadableFoldersAreSaidAndLeftOut",
              [](Tree& tree) {
                tree.File(tree.root(), "top.txt", 5000);
-               const int secret = Tree::Folder(tree.root(), "secret");
-               tree.File(secret, "hidden.txt", 70, false);
-               fchmod(secret, 0700);
-               close(secret);
-               const int blind = Tree::Folder(tree.root(), "blind");
-               tree.File(blind, "unseen.txt", 80, false);
-               fchmod(blind, 0744);
-               close(blind);
+               const host::UniqueFd secret = Tree::Folder(tree.root(), "secret");
+               tree.File(secret.get(), "hidden.txt", 70, false);
+               fchmod(secret.get(), 0700);
+               const host::UniqueFd blind = Tree::Folder(tree.root(), "blind");
+               tree.File(blind.get(), "unseen.txt", 80, false);
+               fchmod(blind.get(), 0744);
              },
              "E:\\",
              0,
@@ -440,12 +432,10 @@ INSTANTIATE_TEST_SUITE_P(
              {"Access denied - E:\\BLIND", "Access denied - E:\\SECRET"}},
         Case{"ReadableTargetBelowAFolderThatCanOnlyBePassed",
              [](Tree& tree) {
-               const int locked = Tree::Folder(tree.root(), "Locked");
-               const int data = Tree::Folder(locked, "Data");
-               tree.File(data, "a.txt", 9000);
-               fchmod(locked, 0711);
-               close(data);
-               close(locked);
+               const host::UniqueFd locked = Tree::Folder(tree.root(), "Locked");
+               const host::UniqueFd data = Tree::Folder(locked.get(), "Data");
+               tree.File(data.get(), "a.txt", 9000);
+               fchmod(locked.get(), 0711);
              },
              "E:\\LOCKED\\DATA",
              0,

@@ -3,11 +3,14 @@
 #include <cstdio>
 #include <utility>
 
+#include "driver/compare_command.h"
+#include "driver/compare_options.h"
 #include "driver/program.h"
 #include "host/console/curses_terminal.h"
 #include "host/console/dos_console.h"
 #include "host/cp437.h"
 #include "host/files/drive_table.h"
+#include "host/hosts/compare_system.h"
 #include "host/hosts/real_host.h"
 #include "host/posix/open_file_limit.h"
 #include "host/posix/signals.h"
@@ -17,7 +20,20 @@ namespace {
 
 int RunOnTheRealHost(int argc, char** argv) {
   host::IgnoreFileSizeSignal();
-  host::EnsureOpenFileLimit(host::DriveTable::VolumeDrivesInEnvironment());
+  const bool comparison = driver::AsksForComparison(argc, argv);
+  // A comparison may map one volume more: its target.
+  host::EnsureOpenFileLimit(host::DriveTable::VolumeDrivesInEnvironment() + (comparison ? 1 : 0));
+  if (comparison) {
+    host::InstallSignalHandlers();
+    const auto console = host::MakeRealConsole(host::MakeCursesRenderer());
+    int status = 0;
+    {
+      host::RealTargetSystem system(*console);
+      status = driver::RunCompare(argc, argv, system);
+    }
+    if (const int signal = host::PendingSignal(); signal != 0) throw host::Interrupted{signal};
+    return status;
+  }
   host::DriveTable drives = host::DriveTable::FromEnvironment();
   host::InstallSignalHandlers();
   const auto console = host::MakeRealConsole(host::MakeCursesRenderer());

@@ -387,8 +387,10 @@ TEST_F(CommandModeRun, LinuxOptionsAnswerWithoutAKeyWait) {
   host_.out.clear();
   RunTail("--help");
   EXPECT_NE(host_.out.find("\nCommand Mode Syntax:\n"), std::string::npos);
-  EXPECT_NE(host_.out.find("  Alt+C - change screen colors\n\n     Partition (Mbytes)"),
+  EXPECT_NE(host_.out.find("  Alt+C - change screen colors\n\nWhich cluster size?"),
             std::string::npos);
+  EXPECT_NE(host_.out.find(" tallygap --compare [OPTION]... TARGET"), std::string::npos);
+  EXPECT_NE(host_.out.find("--help: the options)\n\n     Partition (Mbytes)"), std::string::npos);
   EXPECT_NE(host_.out.find("    32768 to < 65536 "), std::string::npos);
   // Upper case or with more words it is a Command Mode target, and refused as one.
   for (const char* tail : {"--HELP", "--version x", "-H"}) {

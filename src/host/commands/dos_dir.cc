@@ -21,6 +21,7 @@
 #include "host/commands/walk_workers.h"
 #include "host/files/drive_table.h"
 #include "host/posix/in_parallel.h"
+#include "host/posix/mount_identity.h"
 #include "host/posix/unique_fd.h"
 #include "host/posix/volume_serial.h"
 
@@ -142,7 +143,7 @@ class Lister {
   std::string start_path_;  // the host path of the folder the walk starts in
   std::string start_dos_;   // and its DOS path
   std::string path_;        // the DOS path of the folder being listed
-  dev_t device_ = 0;
+  FolderIdentity start_;    // the walk stays on its mount
   std::vector<std::unique_ptr<FolderLevel>> levels_;
   std::unique_ptr<FolderLister> lister_;  // the writer's
   std::string out_;
@@ -240,16 +241,17 @@ void Lister::DescendHere(std::size_t depth, std::size_t k, WalkNode* node) {
     path_.resize(length);
     return workers_.Free(node);
   }
-  struct stat info {};
-  if (fstat(child.get(), &info) != 0 || info.st_dev != device_ || frames_.IsAncestor(info.st_ino)) {
+  FolderIdentity info;
+  if (!IdentifyFolder(child.get(), info) || !OnSameMount(info, start_) ||
+      frames_.IsAncestor(info.inode)) {
     child.reset();
     path_.resize(length);
     return workers_.Free(node);
   }
-  frames_.Push(WalkFrame{std::move(child), length, i, info.st_ino, info.st_mtim.tv_sec, 0, node});
+  frames_.Push(WalkFrame{std::move(child), length, i, info.inode, info.mtime, 0, node});
   if (node != nullptr) {
-    node->inode = info.st_ino;
-    node->mtime = info.st_mtim.tv_sec;
+    node->inode = info.inode;
+    node->mtime = info.mtime;
   }
   if (!ListHere(depth + 1, false)) {
     LeftOut(path_, errno);
@@ -292,7 +294,7 @@ void Lister::TakeListing(std::size_t depth, std::size_t k, WalkNode* node) {
 
 // Leaves the deepest folder.
 void Lister::Pop() {
-  const WalkFrame done = frames_.Pop(device_);
+  const WalkFrame done = frames_.Pop(start_.device);
   path_.resize(done.path_length);
   if (done.node != nullptr && !frames_.empty()) workers_.Free(done.node);
 }
@@ -300,7 +302,7 @@ void Lister::Pop() {
 // Gives frames_[depth] its descriptor again. A folder moved meanwhile is said, and the walk
 // goes on without what is left below it.
 bool Lister::EnsureOpen(std::size_t depth) {
-  const int error = frames_.EnsureOpen(depth, start_path_, device_, [&](std::size_t j) {
+  const int error = frames_.EnsureOpen(depth, start_path_, start_.device, [&](std::size_t j) {
     return levels_[j - 1]->names.Name(frames_[j].name_index).data();
   });
   if (error == 0) return true;
@@ -344,7 +346,7 @@ void Lister::MaybeStartWorkers() {
   if (waiting < 2) return;
   const bool cold = entries_met_ < kColdEntries && !chosen_threads_;
   const unsigned threads = cold ? ColdThreads(threads_) : threads_;
-  workers_.Start(WalkStart{start_path_, start_dos_, device_}, frames_.all(), levels_, threads);
+  workers_.Start(WalkStart{start_path_, start_dos_, start_}, frames_.all(), levels_, threads);
 }
 
 void Lister::StopWorkers() {
@@ -401,7 +403,8 @@ void Lister::Run(std::string_view target) {
   settings_.free_bytes = known ? static_cast<std::uint64_t>(volume.f_bavail) * volume.f_frsize : 0;
   UniqueFd fd(OpenPath(where.path, kReadFolder));
   if (!fd) return Fail(errno == EACCES || errno == EPERM ? "Access denied" : "Path not found");
-  device_ = folder.st_dev;
+  if (!IdentifyFolder(fd.get(), start_))
+    start_ = {folder.st_dev, 0, folder.st_ino, folder.st_mtim.tv_sec};
   start_path_ = where.path;
   path_ = where.display;
   Walk(std::move(fd), folder, where.path.size() <= root.size());

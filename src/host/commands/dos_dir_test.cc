@@ -302,6 +302,48 @@ TEST_F(DirTest, StaysOnTheFileSystemItStartedOn) {
   EXPECT_EQ(out.find("INSIDE"), std::string::npos) << out;
 }
 
+// A folder of the same file system bound inside the tree is another mount: listed as a folder
+// but not walked into, by the writer and by the workers alike. The tree is made in the child,
+// on a file system in memory of its own; the names in its root make the workers start.
+TEST_F(DirTest, ABindMountOfTheSameFileSystemIsNotEntered) {
+  const std::string root = root_;
+  const auto make_tree = [&root] {
+    if (unshare(CLONE_NEWNS) != 0 ||
+        mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        mount("tallygap-test", root.c_str(), "tmpfs", 0, "size=16m") != 0)
+      return false;
+    for (const char* folder : {"/Bound", "/Plain", "/Other", "/Outside"})
+      if (mkdir((root + folder).c_str(), 0755) != 0) return false;
+    for (const char* file : {"/Plain/here.txt", "/Other/there.txt", "/Outside/away.txt", "/r"}) {
+      const int fd = open((root + file).c_str(), O_CREAT | O_WRONLY, 0644);
+      if (fd < 0 || close(fd) != 0) return false;
+    }
+    for (int i = 1; i < 16384; ++i)
+      if (link((root + "/r").c_str(), (root + "/r" + std::to_string(i)).c_str()) != 0) return false;
+    // Outside is bound at Bound, then hidden (/S without /A passes it by) as if it lay elsewhere.
+    return mount((root + "/Outside").c_str(), (root + "/Bound").c_str(), nullptr, MS_BIND,
+                 nullptr) == 0 &&
+           rename((root + "/Outside").c_str(), (root + "/.outside").c_str()) == 0;
+  };
+  for (const char* threads : {"1", "8"}) {
+    SCOPED_TRACE(std::string(threads) + " threads");
+    env_.Set("TALLYGAP_THREADS", threads);
+    const auto [status, out] = RunInChild("C:\\/s", make_tree);
+    if (status == 3) GTEST_SKIP() << "no tmpfs and bind mount in a private namespace here";
+    ASSERT_EQ(status, 0);
+    const std::vector<std::string> lines = Lines(out);
+    EXPECT_NE(EntryFor({out, lines, {}}, "BOUND "), "(no entry BOUND )");
+    std::vector<std::string> blocks;
+    for (const std::string& line : lines) {
+      if (line.rfind(" Directory of ", 0) == 0) blocks.push_back(line);
+    }
+    std::sort(blocks.begin(), blocks.end());  // the sub-folders come in directory order
+    EXPECT_EQ(blocks, (std::vector<std::string>{" Directory of C:\\", " Directory of C:\\OTHER",
+                                                " Directory of C:\\PLAIN"}));
+    EXPECT_EQ(out.find("AWAY"), std::string::npos);
+  }
+}
+
 TEST_F(DirTest, LinksAndSpecialFilesNeverLeadTheWalkAstray) {
   File("file", 10);
   Link("tofile", "file");

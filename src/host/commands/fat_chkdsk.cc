@@ -30,13 +30,14 @@ DiskFigures FatDiskFigures(const FatVolume& volume) {
   const std::uint64_t unit = volume.cluster_bytes();
   figures.unit_bytes = unit;
   figures.total_units = volume.total_clusters();
-  figures.available_units = volume.free_clusters();
+  const FatCounts counts = volume.CountClusters();
+  figures.available_units = counts.free;
   figures.total_bytes = figures.total_units * unit;
   figures.available_bytes = figures.available_units * unit;
   figures.serial = volume.serial();
   figures.volume_line = VolumeLine(volume);
   VolumeContents contents;
-  contents.bad_bytes = std::uint64_t{volume.bad_clusters()} * unit;
+  contents.bad_bytes = std::uint64_t{counts.bad} * unit;
   // The bytes an entry's chain holds; a broken chain counts the units its size needs.
   const auto allocated = [&](const FatEntry& entry) -> std::uint64_t {
     std::uint32_t length = 0;

@@ -5,6 +5,7 @@
 
 #include "host/commands/dos_chkdsk.h"
 #include "host/commands/dos_commands.h"
+#include "host/fat/chain_walk.h"
 #include "host/fat/fat_volume.h"
 #include "host/files/drive_table.h"
 #include "support/captured_output.h"
@@ -106,41 +107,63 @@ TEST(FatDamageTest, RandomDamageNeverCrashesOrHangs) {
   EXPECT_GT(opened, 100);
 }
 
-// Looping chains cost steps in proportion to their own length, not to the size of the volume:
-// 100 files on loops of two clusters and one on a loop of 1,000, on a FAT16 volume of 16,000
-// clusters (walking each chain up to the count of clusters would take 1.6 million steps).
-TEST(FatChkdskTest, LoopsAreFoundInStepsProportionalToTheirChains) {
-  if (!test_support::FatToolsAvailable()) GTEST_SKIP() << "dosfstools and mtools are needed";
-  FatImage made(16, 8192, 1);
-  std::string bytes = test_support::Shell("cat '" + made.path() + "'");
-  const auto le16 = [&](std::size_t at) {
-    return static_cast<unsigned char>(bytes[at]) | static_cast<unsigned char>(bytes[at + 1]) << 8;
-  };
-  const auto put16 = [&](std::size_t at, std::uint32_t value) {
-    bytes[at] = static_cast<char>(value & 0xFF);
-    bytes[at + 1] = static_cast<char>(value >> 8 & 0xFF);
-  };
-  const std::size_t fat = le16(14) * 512u;
-  const std::size_t root =
-      fat + std::size_t{static_cast<unsigned char>(bytes[16])} * le16(22) * 512;
-  const auto file = [&](int index, std::uint32_t first, std::uint32_t loop) {
-    const std::size_t at = root + 32 * static_cast<std::size_t>(index);
+// A FAT16 volume of 16,000 clusters of 512 bytes made by mkfs.fat, its root entries and FAT
+// then written by hand.
+class PatchedFat16 {
+ public:
+  PatchedFat16() : made_(16, 8192, 1), bytes_(test_support::Shell("cat '" + made_.path() + "'")) {
+    fat_ = Le16(14) * 512;
+    root_ = fat_ + std::size_t{static_cast<unsigned char>(bytes_[16])} * Le16(22) * 512;
+  }
+  void SetFat(std::uint32_t cluster, std::uint32_t value) { Put16(fat_ + 2 * cluster, value); }
+  /// Root entry `index`: LOOPnnnn.TXT of `size` bytes from cluster `first`.
+  void File(int index, std::uint32_t first, std::uint32_t size) {
+    const std::size_t at = root_ + 32 * static_cast<std::size_t>(index);
     char name[16];
     std::snprintf(name, sizeof name, "LOOP%04d TXT", index);
-    bytes.replace(at, 11, name, 11);
-    bytes[at + 11] = static_cast<char>(kFatArchive);
-    put16(at + 26, first);
-    put16(at + 28, 1536);  // three clusters' worth
-    for (std::uint32_t c = first; c + 1 < first + loop; ++c) put16(fat + 2 * c, c + 1);
-    put16(fat + 2 * (first + loop - 1), first);
+    bytes_.replace(at, 11, name, 11);
+    bytes_[at + 11] = static_cast<char>(kFatArchive);
+    Put16(at + 26, first);
+    Put16(at + 28, size);
+  }
+  std::shared_ptr<FatVolume> Open() {
+    tree_.Put("patched.img", bytes_);
+    return FatVolume::Open(tree_.Path("patched.img"));
+  }
+
+ private:
+  std::size_t Le16(std::size_t at) const {
+    return std::size_t{static_cast<unsigned char>(bytes_[at])} |
+           std::size_t{static_cast<unsigned char>(bytes_[at + 1])} << 8;
+  }
+  void Put16(std::size_t at, std::uint32_t value) {
+    bytes_[at] = static_cast<char>(value & 0xFF);
+    bytes_[at + 1] = static_cast<char>(value >> 8 & 0xFF);
+  }
+
+  FatImage made_;
+  std::string bytes_;
+  test_support::TempTree tree_{"fatpatched"};
+  std::size_t fat_ = 0;
+  std::size_t root_ = 0;
+};
+
+// Looping chains cost steps in proportion to their own length, not to the size of the volume:
+// 100 files on loops of two clusters and one on a loop of 1,000 (walking each chain up to the
+// count of clusters would take 1.6 million steps).
+TEST(FatChkdskTest, LoopsAreFoundInStepsProportionalToTheirChains) {
+  if (!test_support::FatToolsAvailable()) GTEST_SKIP() << "dosfstools and mtools are needed";
+  PatchedFat16 image;
+  const auto loop = [&](int index, std::uint32_t first, std::uint32_t length) {
+    image.File(index, first, 1536);  // three clusters' worth
+    for (std::uint32_t c = first; c + 1 < first + length; ++c) image.SetFat(c, c + 1);
+    image.SetFat(first + length - 1, first);
   };
   std::uint64_t chained = 0;
-  for (int i = 0; i < 100; ++i, chained += 2) file(i, 2 + 2 * static_cast<std::uint32_t>(i), 2);
-  file(100, 1000, 1000);
+  for (int i = 0; i < 100; ++i, chained += 2) loop(i, 2 + 2 * static_cast<std::uint32_t>(i), 2);
+  loop(100, 1000, 1000);
   chained += 1000;
-  test_support::TempTree tree("fatloops");
-  tree.Put("loops.img", bytes);
-  const auto volume = FatVolume::Open(tree.Path("loops.img"));
+  const auto volume = image.Open();
   ASSERT_GT(volume->total_clusters(), 16000u);
   const DiskFigures figures = FatDiskFigures(*volume);
   ASSERT_TRUE(figures.contents.has_value());
@@ -151,6 +174,41 @@ TEST(FatChkdskTest, LoopsAreFoundInStepsProportionalToTheirChains) {
   std::string read;
   for (const FatEntry& entry : entries) EXPECT_FALSE(volume->ReadFile(entry, read));
   EXPECT_LE(volume->chain_steps(), 2 * 4 * chained);  // CHKDSK's walks, then the reads'
+}
+
+// Entries that share one chain (cross-linked files, or entries crafted to point into one long
+// chain) follow each cluster once: 300 entries into a chain of 7,000 clusters, each starting 20
+// clusters further on, and 100 into one broken half way, cost the chains and a stretch per
+// entry, not the 1.2 million steps of walking each to its end.
+TEST(FatChkdskTest, EntriesSharingAChainFollowItOnce) {
+  if (!test_support::FatToolsAvailable()) GTEST_SKIP() << "dosfstools and mtools are needed";
+  PatchedFat16 image;
+  constexpr std::uint32_t kLength = 7000;
+  const auto chain = [&](std::uint32_t first) {
+    for (std::uint32_t c = first; c + 1 < first + kLength; ++c) image.SetFat(c, c + 1);
+    image.SetFat(first + kLength - 1, 0xFFFF);
+  };
+  chain(100);
+  chain(8000);
+  image.SetFat(100 + kLength / 2, 0);  // a free cluster half way
+  for (int i = 0; i < 300; ++i) image.File(i, 8000 + 20 * static_cast<std::uint32_t>(i), 512);
+  for (int i = 300; i < 400; ++i)
+    image.File(i, 100 + 30 * static_cast<std::uint32_t>(i - 300), 512);
+  const auto volume = image.Open();
+  const DiskFigures figures = FatDiskFigures(*volume);
+  ASSERT_TRUE(figures.contents.has_value());
+  EXPECT_EQ(figures.contents->user_files, 400u);
+  std::uint64_t bytes = 100 * 512;  // the broken ones by their size
+  for (std::uint64_t i = 0; i < 300; ++i) bytes += (kLength - 20 * i) * 512;
+  EXPECT_EQ(figures.contents->user_bytes, bytes);
+  EXPECT_LE(volume->chain_steps(), 2 * kLength + 400 * FollowedChains::kMarkStride);
+  for (std::uint32_t i : {0u, 1u, 150u, 299u}) {
+    std::uint32_t length = 0;
+    ASSERT_TRUE(volume->ChainLength(8000 + 20 * i, length));
+    EXPECT_EQ(length, kLength - 20 * i);
+  }
+  std::uint32_t length = 0;
+  EXPECT_FALSE(volume->ChainLength(110, length));
 }
 
 TEST(FatChkdskTest, FiguresAgreeWithMtools) {

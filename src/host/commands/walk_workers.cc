@@ -253,17 +253,17 @@ void WalkWorkers::ListOnWorker(FolderLister& lister, WalkNode& node, int base_fd
       node.open_error = errno;
     return;
   }
-  struct stat info {};
-  if (fstat(fd.get(), &info) != 0) {
+  FolderIdentity info;
+  if (!IdentifyFolder(fd.get(), info)) {
     node.open_error = ENOENT;
     return;
   }
-  node.inode = info.st_ino;
-  node.mtime = info.st_mtim.tv_sec;
+  node.inode = info.inode;
+  node.mtime = info.mtime;
   bool above = false;
   for (const WalkNode* up = node.parent; up != nullptr && !above; up = up->parent)
-    above = up->inode == info.st_ino;
-  if (info.st_dev != start_.device || above) {
+    above = up->inode == info.inode;
+  if (!OnSameMount(info, start_.folder) || above) {
     node.skip = true;
     return;
   }

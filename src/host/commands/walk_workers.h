@@ -19,6 +19,7 @@
 #include "host/commands/folder_listing.h"
 #include "host/commands/walk_frames.h"
 #include "host/names/short_names.h"
+#include "host/posix/mount_identity.h"
 #include "host/posix/unique_fd.h"
 
 namespace host {
@@ -51,7 +52,7 @@ struct WalkNode {
 struct WalkStart {
   std::string host_path;  // of the start folder
   std::string dos_path;   // and its DOS path
-  dev_t device = 0;       // the file system the walk stays on
+  FolderIdentity folder;  // the start folder: the walk stays on its mount
 };
 
 class WalkWorkers {

@@ -28,6 +28,19 @@ using dir_testing::Listing;
 using dir_testing::OpenDescriptors;
 using dir_testing::WithoutFreeSpace;
 
+// A build with ThreadSanitizer: gcc says so by __SANITIZE_THREAD__, clang by __has_feature.
+#if defined(__SANITIZE_THREAD__)
+constexpr bool kThreadSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+constexpr bool kThreadSanitizer = true;
+#else
+constexpr bool kThreadSanitizer = false;
+#endif
+#else
+constexpr bool kThreadSanitizer = false;
+#endif
+
 // A deep tree with a sub-folder beside the way down at every level, so the walk comes back
 // up through folders whose descriptors it gave back: with only 64 descriptors allowed the
 // listing is the one an ordinary limit gives, every folder listed. The files in the root make
@@ -125,6 +138,20 @@ TEST_F(DirTest, AFailedWriteOrASignalDuringTheParallelWalkEndsTheWorkers) {
 // large enough for workers to start.
 class DirThreadsTest : public DirTest {
  protected:
+  // The trees' sizes. ThreadSanitizer makes the walk many times slower, so its build lists
+  // smaller trees, on which a race shows as well. They keep a folder beyond what a worker takes
+  // (big0), folders whose chosen entries are looked at on several threads (4,114 in big1 for
+  // "*.TXT" and in big2 for "/b"), more folders waiting than there are workers, and listings of
+  // over 10,000 bytes.
+  struct Sizes {
+    int big[3];     // files in wide/big0, big1 and big2
+    int sub_files;  // in each of the 60 small folders beside them
+    int levels;     // of the deep chain
+    int leaves;     // files in each twig of the bushy tree
+  };
+  static constexpr Sizes kSizes = kThreadSanitizer ? Sizes{{8500, 7200, 4800}, 40, 200, 20}
+                                                   : Sizes{{8500, 8500, 8500}, 150, 1800, 180};
+
   // Short names, long names that need a "~N" tail, hidden names and several sizes.
   void Files(const std::string& folder, int count, const std::string& stem) {
     for (int i = 0; i < count; ++i) {
@@ -139,18 +166,18 @@ class DirThreadsTest : public DirTest {
     Folder("wide");
     for (int i = 0; i < 3; ++i) {
       Folder("wide/big" + std::to_string(i));
-      Files("wide/big" + std::to_string(i), 8500, "wide");
+      Files("wide/big" + std::to_string(i), kSizes.big[i], "wide");
     }
     for (int i = 0; i < 60; ++i) {
       Folder("wide/sub" + std::to_string(i));
-      Files("wide/sub" + std::to_string(i), 150, "sub");
+      Files("wide/sub" + std::to_string(i), kSizes.sub_files, "sub");
     }
   }
   // A chain with a side folder at every level.
   void Deep() {
     std::string way = "deep";
     Folder(way);
-    for (int level = 0; level < 1800; ++level) {
+    for (int level = 0; level < kSizes.levels; ++level) {
       way += "/l";  // short, so that every path stays within what the system takes
       Folder(way);
       Folder(way + "/side");
@@ -168,7 +195,7 @@ class DirThreadsTest : public DirTest {
       for (int b = 0; b < 10; ++b) {
         const std::string two = one + "/Twig Of Many Letters " + std::to_string(b);
         Folder(two);
-        Files(two, 180, "leaf");
+        Files(two, kSizes.leaves, "leaf");
       }
     }
     for (int a = 0; a < 10; a += 3) chmod(Host("bushy/branch" + std::to_string(a)).c_str(), 0700);

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "host/cp437.h"
+#include "host/fat/chain_walk.h"
 #include "host/text.h"
 
 namespace host {
@@ -153,6 +154,8 @@ ShortName DecodeShortName(const unsigned char* entry) {
   return name;
 }
 
+FatVolume::~FatVolume() = default;
+
 std::shared_ptr<FatVolume> FatVolume::Open(const std::string& path, int partition) {
   std::shared_ptr<FatVolume> volume(new FatVolume());
   volume->fd_.reset(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
@@ -214,7 +217,7 @@ bool FatVolume::LoadBootSector(std::uint64_t offset, std::string& why) {
   }
   const BootFields boot = DecodeBootSector(sector);
   if (!TakeGeometry(boot, offset, why) ||
-      !LoadFat(offset + std::uint64_t{boot.reserved} * boot.sector_bytes, why))
+      !OpenFat(offset + std::uint64_t{boot.reserved} * boot.sector_bytes, boot.fsinfo_sector, why))
     return false;
   ReadLabel();
   return true;
@@ -234,6 +237,7 @@ FatVolume::BootFields FatVolume::DecodeBootSector(const unsigned char* boot) {
   fields.total = total16 != 0 ? total16 : Le32(boot + 32);
   fields.fat_sectors = fields.fat16_size != 0 ? fields.fat16_size : Le32(boot + 36);
   fields.root_cluster = Le32(boot + 44);
+  fields.fsinfo_sector = Le16(boot + 48);
   // The extended fields follow the FAT32 fields on FAT32, the common ones elsewhere.
   for (const int at : {36, 64}) {
     const unsigned char* extended = boot + at;
@@ -291,6 +295,7 @@ bool FatVolume::TakeGeometry(const BootFields& boot, std::uint64_t offset, std::
   sector_bytes_ = sector_bytes;
   cluster_bytes_ = boot.per_cluster * sector_bytes;
   cluster_count_ = static_cast<std::uint32_t>(clusters);
+  volume_bytes_ = std::uint64_t{boot.total} * sector_bytes;
   root_offset_ = offset + fats_end * sector_bytes;
   root_entries_ = boot.root_entries;
   root_cluster_ = root_cluster;
@@ -303,72 +308,89 @@ bool FatVolume::TakeGeometry(const BootFields& boot, std::uint64_t offset, std::
   return true;
 }
 
-bool FatVolume::LoadFat(std::uint64_t fat_offset, std::string& why) {
-  const unsigned bits = type_ == FatType::kFat12 ? 12 : type_ == FatType::kFat16 ? 16 : 32;
-  // Up to the byte holding the last entry's last bits, and a zero after it for FAT12's reads
-  // of two bytes.
-  const std::uint64_t fat_bytes = ((std::uint64_t{cluster_count_} + 2) * bits + 7) / 8;
-  fat_.resize(static_cast<std::size_t>(fat_bytes + 1));
-  if (!ReadAt(fat_offset, fat_.data(), fat_bytes)) {
+bool FatVolume::OpenFat(std::uint64_t fat_offset, std::uint32_t fsinfo_sector, std::string& why) {
+  fat_ = FatTable(fd_.get(), fat_offset, type_, cluster_count_);
+  counted_ = false;
+  if (!fat_.Readable()) {
     why = "truncated: the FAT cannot be read";
     return false;
   }
-  free_clusters_ = bad_clusters_ = 0;
-  const std::uint32_t bad_mark = type_ == FatType::kFat12   ? 0xFF7
-                                 : type_ == FatType::kFat16 ? 0xFFF7
-                                                            : 0x0FFFFFF7;
-  for (std::uint32_t c = 2; c < cluster_count_ + 2; ++c) {
-    const std::uint32_t next = Next(c);
-    if (next == 0) ++free_clusters_;
-    if (next == bad_mark) ++bad_clusters_;
-  }
+  // FSInfo: a sector among the reserved ones, signed at its start, middle and end.
+  fsinfo_free_ = 0xFFFFFFFF;
+  unsigned char info[512];
+  const std::uint64_t reserved_bytes = fat_offset - volume_offset_;
+  if (type_ == FatType::kFat32 && fsinfo_sector != 0 &&
+      std::uint64_t{fsinfo_sector} * sector_bytes_ + sizeof info <= reserved_bytes &&
+      ReadAt(volume_offset_ + std::uint64_t{fsinfo_sector} * sector_bytes_, info, sizeof info) &&
+      Le32(info) == 0x41615252 && Le32(info + 484) == 0x61417272 &&
+      Le32(info + 508) == 0xAA550000 && Le32(info + 488) <= cluster_count_)
+    fsinfo_free_ = Le32(info + 488);
   return true;
 }
 
-std::uint32_t FatVolume::Next(std::uint32_t cluster) const {
-  switch (type_) {
-    case FatType::kFat12: {
-      const std::size_t at = cluster + cluster / 2;
-      const std::uint32_t pair = Le16(&fat_[at]);
-      return (cluster & 1u) != 0 ? pair >> 4 : pair & 0xFFFu;
-    }
-    case FatType::kFat16: return Le16(&fat_[std::size_t{cluster} * 2]);
-    case FatType::kFat32: return Le32(&fat_[std::size_t{cluster} * 4]) & 0x0FFFFFFFu;
-  }
-  return 0;
+std::uint32_t FatVolume::free_clusters() const {
+  if (fsinfo_free_ != 0xFFFFFFFF) return fsinfo_free_;
+  const std::lock_guard<std::mutex> lock(mutex_);
+  return CountLocked().free;
 }
 
-// Brent's method finds a loop: the walk keeps one cluster it passed, moved up to where it is
-// after 1, 2, 4, 8 ... steps; once that cluster lies on the loop and the stride is as long as the
-// loop, the walk comes back to it. So a loop is found within a few times the chain's length, with
-// no memory per cluster.
+FatCounts FatVolume::CountClusters() const {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  return CountLocked();
+}
+
+FatCounts FatVolume::CountLocked() const {
+  if (!counted_) {
+    counts_ = fat_.Count();
+    counted_ = true;
+  }
+  return counts_;
+}
+
+std::uint64_t FatVolume::chain_steps() const {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  return chain_steps_;
+}
+
+std::size_t FatVolume::fat_cache_bytes() const {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  return fat_.cache_bytes();
+}
+
+std::uint64_t FatVolume::fat_bytes_read() const {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  return fat_.bytes_read();
+}
+
+std::uint32_t FatVolume::Next(std::uint32_t cluster) const {
+  return fat_.Next(cluster);
+}
+
 bool FatVolume::Chain(std::uint32_t first, std::size_t keep, std::vector<std::uint32_t>& clusters,
                       std::uint64_t& length) const {
   clusters.clear();
   length = 0;
-  const std::uint32_t end_mark = type_ == FatType::kFat12   ? 0xFF8
-                                 : type_ == FatType::kFat16 ? 0xFFF8
-                                                            : 0x0FFFFFF8;
-  std::uint32_t kept = 0;  // no cluster yet: 0 is never one of a chain
-  std::uint64_t stride = 1;
-  std::uint64_t since_kept = 0;
-  std::uint32_t cluster = first;
-  while (cluster < end_mark) {
-    if (cluster < 2 || cluster >= cluster_count_ + 2 || cluster == kept) return false;
+  LoopWatch watch;
+  for (std::uint32_t cluster = first; cluster < EndMark(); cluster = Next(cluster)) {
+    if (cluster < 2 || cluster >= cluster_count_ + 2 || !watch.Passes(cluster)) return false;
     if (clusters.size() < keep) clusters.push_back(cluster);
     ++length;
-    if (++since_kept == stride) {
-      kept = cluster;
-      stride *= 2;
-      since_kept = 0;
-    }
     ++chain_steps_;
-    cluster = Next(cluster);
   }
   return true;
 }
 
+std::uint32_t FatVolume::EndMark() const {
+  return type_ == FatType::kFat12 ? 0xFF8 : type_ == FatType::kFat16 ? 0xFFF8 : 0x0FFFFFF8;
+}
+
 bool FatVolume::ChainLength(std::uint32_t first, std::uint32_t& length) const {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  if (!followed_) followed_ = std::make_unique<FollowedChains>(cluster_count_, EndMark());
+  if (followed_->Ready()) {
+    return followed_->Length(
+        first, [this](std::uint32_t cluster) { return Next(cluster); }, length, chain_steps_);
+  }
   std::vector<std::uint32_t> none;
   std::uint64_t clusters = 0;
   if (!Chain(first, 0, none, clusters)) return false;
@@ -406,6 +428,7 @@ FatEntry FatVolume::Root() const {
 }
 
 bool FatVolume::ReadDirectory(const FatEntry& directory, std::vector<FatEntry>& entries) const {
+  const std::lock_guard<std::mutex> lock(mutex_);
   entries.clear();
   std::string bytes;
   const bool fixed_root = directory.cluster == 0 && type_ != FatType::kFat32;
@@ -447,6 +470,7 @@ bool FatVolume::ReadDirectory(const FatEntry& directory, std::vector<FatEntry>& 
 }
 
 bool FatVolume::ReadFile(const FatEntry& file, std::string& bytes) const {
+  const std::lock_guard<std::mutex> lock(mutex_);
   bytes.clear();
   if (file.size == 0) return true;
   // The clusters past those the size needs are followed, not read.

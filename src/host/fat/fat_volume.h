@@ -1,18 +1,23 @@
 // A FAT12, FAT16 or FAT32 volume read from a disk image or a block device, read-only: the boot
-// sector, the first FAT (kept in memory), cluster chains and directory entries.
+// sector, the first FAT (read in windows as chains need it), cluster chains and directory
+// entries.
 #pragma once
 
 #include <cstdint>
 #include <exception>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "host/fat/fat_table.h"
 #include "host/names/short_names.h"
 #include "host/posix/unique_fd.h"
 
 namespace host {
+
+class FollowedChains;
 
 /// The attribute byte of a directory entry.
 enum FatAttribute : unsigned char {
@@ -24,8 +29,6 @@ enum FatAttribute : unsigned char {
   kFatArchive = 0x20,
   kFatLongName = 0x0F,
 };
-
-enum class FatType { kFat12, kFat16, kFat32 };
 
 /// One directory entry as it is stored, with the long name of the long-name entries before it.
 struct FatEntry {
@@ -55,15 +58,21 @@ class FatVolume {
   /// MBR partition table, `partition` 1-4 choosing the slot, 0 the first FAT partition. Throws
   /// FatVolumeError.
   static std::shared_ptr<FatVolume> Open(const std::string& path, int partition = 0);
+  ~FatVolume();
   FatVolume(const FatVolume&) = delete;
   FatVolume& operator=(const FatVolume&) = delete;
 
   FatType type() const { return type_; }
   std::uint32_t cluster_bytes() const { return cluster_bytes_; }
   std::uint32_t total_clusters() const { return cluster_count_; }
-  std::uint32_t free_clusters() const { return free_clusters_; }
+  /// The volume's size as its boot sector gives it, in bytes.
+  std::uint64_t volume_bytes() const { return volume_bytes_; }
+  /// The free clusters DIR reports: FAT32's FSInfo count where it is plausible, as DOS takes
+  /// it, else those the FAT holds.
+  std::uint32_t free_clusters() const;
+  /// The free and bad clusters the FAT holds, counted in one pass over it (once).
+  FatCounts CountClusters() const;
   std::uint32_t serial() const { return serial_; }
-  std::uint32_t bad_clusters() const { return bad_clusters_; }
   /// The label of the root's volume label entry, else the boot sector's; empty for none.
   const std::string& label() const { return label_; }
   /// The root's volume label entry (its date and time), when there is one.
@@ -83,7 +92,10 @@ class FatVolume {
   /// or bad cluster.
   bool ChainLength(std::uint32_t first, std::uint32_t& length) const;
   /// The FAT entries followed along chains since the volume was opened: the cost of the walks.
-  std::uint64_t chain_steps() const { return chain_steps_; }
+  std::uint64_t chain_steps() const;
+  /// The bytes of the FAT held in memory, and those read from it so far.
+  std::size_t fat_cache_bytes() const;
+  std::uint64_t fat_bytes_read() const;
 
  private:
   FatVolume() = default;
@@ -106,6 +118,7 @@ class FatVolume {
     std::uint32_t total = 0;        // sectors
     std::uint32_t fat_sectors = 0;  // of one FAT
     std::uint32_t root_cluster = 0;
+    std::uint32_t fsinfo_sector = 0;
     Extended small;  // FAT12 and FAT16
     Extended large;  // FAT32
   };
@@ -114,14 +127,16 @@ class FatVolume {
   static BootFields DecodeBootSector(const unsigned char* boot);
   /// Checks that the fields describe a volume that fits the file, and takes its layout.
   bool TakeGeometry(const BootFields& boot, std::uint64_t offset, std::string& why);
-  /// Reads the first FAT and counts its free and bad clusters.
-  bool LoadFat(std::uint64_t fat_offset, std::string& why);
+  /// Opens the first FAT and takes FAT32's FSInfo count of free clusters.
+  bool OpenFat(std::uint64_t fat_offset, std::uint32_t fsinfo_sector, std::string& why);
+  FatCounts CountLocked() const;
   std::uint32_t Next(std::uint32_t cluster) const;
   /// Follows a chain to its end mark, keeping its first `keep` clusters and counting them all
   /// in `length`; false when it loops, leaves the volume or meets a free or bad cluster.
   bool Chain(std::uint32_t first, std::size_t keep, std::vector<std::uint32_t>& clusters,
              std::uint64_t& length) const;
   bool ReadDirectoryClusters(std::uint32_t first, std::string& bytes) const;
+  std::uint32_t EndMark() const;
   bool ReadAt(std::uint64_t offset, void* into, std::size_t size) const;
   bool ReadClusters(const std::vector<std::uint32_t>& clusters, std::string& bytes) const;
   void ReadLabel();
@@ -131,11 +146,11 @@ class FatVolume {
   FatType type_ = FatType::kFat12;
   std::uint64_t volume_offset_ = 0;
   std::uint32_t sector_bytes_ = 0;
+  std::uint64_t volume_bytes_ = 0;
   std::uint32_t cluster_bytes_ = 0;
   std::uint32_t cluster_count_ = 0;
-  std::uint32_t free_clusters_ = 0;
-  std::uint32_t bad_clusters_ = 0;
-  std::uint64_t root_offset_ = 0;  // FAT12 and FAT16: the fixed root directory
+  std::uint32_t fsinfo_free_ = 0xFFFFFFFF;  // none known
+  std::uint64_t root_offset_ = 0;           // FAT12 and FAT16: the fixed root directory
   std::uint32_t root_entries_ = 0;
   std::uint32_t root_cluster_ = 0;  // FAT32
   std::uint64_t data_offset_ = 0;
@@ -143,8 +158,14 @@ class FatVolume {
   std::string label_;
   FatEntry label_entry_;
   bool has_label_entry_ = false;
-  std::vector<unsigned char> fat_;
+  // The FAT's windows, the counts and the step count change as the volume is read: one reader at
+  // a time.
+  mutable std::mutex mutex_;
+  mutable FatTable fat_;
+  mutable bool counted_ = false;
+  mutable FatCounts counts_;
   mutable std::uint64_t chain_steps_ = 0;
+  mutable std::unique_ptr<FollowedChains> followed_;  // what ChainLength learnt
 };
 
 /// The checksum of an 11-byte short name that its long-name entries carry.

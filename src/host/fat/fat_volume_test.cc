@@ -1,11 +1,14 @@
 // The FAT volume reader against crafted images and images that mkfs.fat and mtools make.
 #include "host/fat/fat_volume.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <regex>
 
+#include "host/posix/unique_fd.h"
 #include "support/fat_image.h"
 #include "support/temp_tree.h"
 
@@ -180,6 +183,121 @@ TEST(FatVolumeCraftedTest, LongNamesNeedTheirOrderAndChecksum) {
   EXPECT_EQ(entries[2].long_name, "");
 }
 
+// A FAT32 volume written into a sparse file: the boot sector, FSInfo (its free count
+// `fsinfo_free`), two FATs and the root (cluster 2) holding HOPS.BIN, whose chain is `chain`.
+struct SparseFat32 {
+  std::uint32_t clusters = 0;
+  std::uint32_t per_cluster = 1;  // sectors of 512 bytes
+  std::uint32_t fsinfo_free = 0xFFFFFFFF;
+  std::vector<std::uint32_t> chain;
+
+  std::uint64_t FatBytes() const { return (std::uint64_t{clusters} + 2) * 4; }
+  std::string Write(const TempTree& tree) const {
+    constexpr std::uint32_t kReserved = 32;
+    const auto fat_sectors = static_cast<std::uint32_t>((FatBytes() + 511) / 512);
+    const std::uint64_t data = (kReserved + 2 * std::uint64_t{fat_sectors}) * 512;
+    const std::uint64_t total = data / 512 + std::uint64_t{clusters} * per_cluster;
+    const std::string path = tree.Path("sparse.img");
+    const host::UniqueFd fd(::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+    EXPECT_TRUE(fd) << path;
+    EXPECT_EQ(ftruncate(fd.get(), static_cast<off_t>(total * 512)), 0);
+    const auto put = [&](std::uint64_t at, std::uint64_t value, int bytes) {
+      unsigned char le[4];
+      for (int i = 0; i < 4; ++i) le[i] = static_cast<unsigned char>(value >> (8 * i));
+      EXPECT_EQ(pwrite(fd.get(), le, static_cast<std::size_t>(bytes), static_cast<off_t>(at)),
+                bytes);
+    };
+    put(0, 0x9058EB, 3);  // the jump
+    put(11, 512, 2);
+    put(13, per_cluster, 1);
+    put(14, kReserved, 2);
+    put(16, 2, 1);  // FATs
+    put(21, 0xF8, 1);
+    put(32, total, 4);
+    put(36, fat_sectors, 4);
+    put(44, 2, 4);  // the root's cluster
+    put(48, 1, 2);  // FSInfo's sector
+    put(510, 0xAA55, 2);
+    put(512, 0x41615252, 4);
+    put(512 + 484, 0x61417272, 4);
+    put(512 + 488, fsinfo_free, 4);
+    put(512 + 508, 0xAA550000, 4);
+    const std::uint64_t fat = kReserved * 512;
+    put(fat + 2 * 4, 0x0FFFFFFF, 4);  // the root: one cluster
+    for (std::size_t i = 0; i < chain.size(); ++i)
+      put(fat + 4 * std::uint64_t{chain[i]}, i + 1 < chain.size() ? chain[i + 1] : 0x0FFFFFFF, 4);
+    const char name[] = "HOPS    BIN";
+    EXPECT_EQ(pwrite(fd.get(), name, 11, static_cast<off_t>(data)), 11);
+    put(data + 11, kFatArchive, 1);
+    put(data + 20, chain.at(0) >> 16, 2);
+    put(data + 26, chain.at(0) & 0xFFFF, 2);
+    put(data + 28, chain.size() * 512 * per_cluster, 4);
+    return path;
+  }
+};
+
+// The windows of FAT entries that share one place in the cache, `count` of them.
+std::vector<std::uint32_t> WindowsSharingAPlace(int count) {
+  std::vector<std::uint32_t> windows;
+  for (int i = 0; i < count; ++i)
+    windows.push_back(static_cast<std::uint32_t>(i) * FatTable::kWindows);
+  return windows;
+}
+
+// A 2 TiB volume (32 KiB clusters, a 256 MiB FAT): its FAT is read as chains need it, never more
+// than the windows hold, and DIR's free space comes from FSInfo without a pass over the FAT.
+TEST(FatVolumeCraftedTest, ATwoTebibyteVolumeIsReadWithABoundedCache) {
+  TempTree tree("fatvol");
+  SparseFat32 image;
+  image.clusters = 67092479;
+  image.per_cluster = 64;
+  image.fsinfo_free = 12345;
+  constexpr std::uint32_t kPerWindow = FatTable::kWindowBytes / 4;
+  for (std::uint32_t window : WindowsSharingAPlace(60))
+    image.chain.push_back(3 + window * kPerWindow);
+  const auto volume = FatVolume::Open(image.Write(tree));
+  EXPECT_EQ(volume->type(), FatType::kFat32);
+  EXPECT_EQ(volume->cluster_bytes(), 32768u);
+  EXPECT_EQ(volume->total_clusters(), image.clusters);
+  EXPECT_EQ(volume->free_clusters(), 12345u);
+  std::vector<FatEntry> root;
+  ASSERT_TRUE(volume->ReadDirectory(volume->Root(), root));
+  ASSERT_EQ(root.size(), 1u);
+  for (int round = 0; round < 2; ++round) {  // each window in the place of the one before
+    std::uint32_t length = 0;
+    ASSERT_TRUE(volume->ChainLength(root[0].cluster, length));
+    EXPECT_EQ(length, 60u);
+  }
+  EXPECT_LE(volume->fat_cache_bytes(), FatTable::kWindows * FatTable::kWindowBytes + 64);
+  EXPECT_LE(volume->fat_bytes_read(), 200 * FatTable::kWindowBytes);
+}
+
+// A chain that leaps between windows sharing one place misses at every step: once the misses
+// have read twice the FAT (of 8 MiB here; up to 16 MiB), the whole FAT is read, and the walks
+// go on in memory.
+TEST(FatVolumeCraftedTest, WalksThatKeepMissingTheWindowsReadTheFatOnce) {
+  TempTree tree("fatvol");
+  SparseFat32 image;
+  image.clusters = 2 * FatTable::kWindows * FatTable::kWindowBytes / 4 + 4096;  // an 8 MiB FAT
+  constexpr std::uint32_t kPerWindow = FatTable::kWindowBytes / 4;
+  for (std::uint32_t entry = 0; entry < kPerWindow; ++entry) {
+    for (std::uint32_t window : WindowsSharingAPlace(3))
+      if (window * kPerWindow + entry >= 3) image.chain.push_back(window * kPerWindow + entry);
+  }
+  const auto volume = FatVolume::Open(image.Write(tree));
+  std::vector<FatEntry> root;
+  ASSERT_TRUE(volume->ReadDirectory(volume->Root(), root));
+  ASSERT_EQ(root.size(), 1u);
+  for (int walk = 0; walk < 5; ++walk) {
+    std::uint32_t length = 0;
+    ASSERT_TRUE(volume->ChainLength(root[0].cluster, length));
+    EXPECT_EQ(length, image.chain.size());
+  }
+  // Twice the FAT and the windows' worth into the windows, one window more, then the FAT.
+  EXPECT_LE(volume->fat_bytes_read(),
+            3 * image.FatBytes() + (FatTable::kWindows + 1) * FatTable::kWindowBytes);
+}
+
 // ---- Images made by mkfs.fat and filled by mtools, compared with what mtools reports.
 
 class FatVolumeToolsTest : public testing::Test {
@@ -234,6 +352,56 @@ TEST_F(FatVolumeToolsTest, FiguresMatchMtoolsForEachFatType) {
     EXPECT_EQ(sub[0].short_name.view(), ".");
     EXPECT_EQ(sub[1].short_name.view(), "..");
     EXPECT_EQ(sub[2].short_name.view(), "B.TXT");
+  }
+}
+
+// DIR's free space is FSInfo's count where it is plausible: on a volume mkfs.fat made and
+// mtools filled it equals the FAT's; a wrong but plausible one is taken as it is (so DOS shows
+// it); one that cannot be right, or no FSInfo, falls back on the FAT's count.
+TEST_F(FatVolumeToolsTest, FreeSpaceFromFsinfoWhereItIsPlausible) {
+  FatImage image(32, 34000, 1);
+  image.MakeFolder("::/SUB");
+  image.Put("::/SUB/F.TXT", std::string(3000, 'f'));
+  // Writes `bytes` at `at` and gives back those they replaced.
+  const auto patch = [&](std::size_t at, const std::string& bytes) {
+    const UniqueFd fd(::open(image.path().c_str(), O_RDWR | O_CLOEXEC));
+    std::string old(bytes.size(), '\0');
+    EXPECT_EQ(pread(fd.get(), old.data(), old.size(), static_cast<off_t>(at)),
+              static_cast<ssize_t>(old.size()));
+    EXPECT_EQ(pwrite(fd.get(), bytes.data(), bytes.size(), static_cast<off_t>(at)),
+              static_cast<ssize_t>(bytes.size()));
+    return old;
+  };
+  const auto le32 = [](std::uint32_t value) {
+    std::string bytes(4, '\0');
+    for (std::size_t i = 0; i < 4; ++i) bytes[i] = static_cast<char>(value >> (8 * i));
+    return bytes;
+  };
+  const std::size_t fsinfo = 512;  // mkfs.fat's sector 1
+  ASSERT_EQ(patch(fsinfo, "RRaA"), "RRaA");
+  const auto made = FatVolume::Open(image.path());
+  const std::uint32_t counted = made->CountClusters().free;
+  EXPECT_EQ(made->free_clusters(), counted);
+  const std::uint32_t clusters = made->total_clusters();
+  struct Case {
+    const char* name;
+    std::size_t at;
+    std::string bytes;
+    std::uint32_t expected;  // 0: the FAT's count
+  };
+  for (const Case& c :
+       {Case{"plausible", fsinfo + 488, le32(1000), 1000},
+        Case{"all of them", fsinfo + 488, le32(clusters), clusters},
+        Case{"unknown", fsinfo + 488, le32(0xFFFFFFFF), 0},
+        Case{"more than there are", fsinfo + 488, le32(clusters + 1), 0},
+        Case{"unsigned", fsinfo, "RRaX", 0}, Case{"no sector", 48, std::string(2, '\0'), 0},
+        Case{"outside the reserved sectors", 48, "\xFF\xFF", 0}}) {
+    SCOPED_TRACE(c.name);
+    const std::string old = patch(c.at, c.bytes);
+    const auto volume = FatVolume::Open(image.path());
+    EXPECT_EQ(volume->CountClusters().free, counted);
+    EXPECT_EQ(volume->free_clusters(), c.expected == 0 ? counted : c.expected);
+    patch(c.at, old);
   }
 }
 

@@ -63,7 +63,10 @@ UniqueFd OpenExisting(const HostPath& where, std::string_view dos_path) {
 struct Record {
   std::array<char, PATH_MAX> path{};
   int fd = -1;
+  dev_t folder_device = 0;  // the folder the file was made in, when it could be looked at
+  ino_t folder_inode = 0;
   unsigned long added = 0;  // the order of the records, so that a full table drops its oldest
+  bool noted = false;       // its name reached it at NoteNames
 };
 
 std::array<Record, 8> records;
@@ -84,22 +87,71 @@ bool StillNamed(const Record& record) {
          named.st_dev == held.st_dev && named.st_ino == held.st_ino;
 }
 
+// The folder that holds `path` (everything before its last '/'). Async-signal-safe.
+bool FolderOf(const char* path, struct stat& folder) {
+  const char* slash = std::strrchr(path, '/');
+  if (slash == nullptr) return false;
+  char parent[PATH_MAX] = "/";
+  const auto length = static_cast<std::size_t>(slash - path);
+  if (length >= sizeof parent) return false;
+  if (length > 0) {
+    std::memcpy(parent, path, length);
+    parent[length] = '\0';
+  }
+  return ::stat(parent, &folder) == 0;
+}
+
+// Where the held file is named now when its folder was moved or renamed with it inside (C:'s
+// folder moved while a screen waited): the same name in the same folder, by another path.
+// A file renamed, or moved on its own, is left where it is. Async-signal-safe.
+bool MovedWithItsFolder(const Record& record, char (&now)[PATH_MAX]) {
+  if (record.folder_inode == 0) return false;
+  char self[32] = "/proc/self/fd/";
+  char digits[16];
+  int count = 0;
+  for (int fd = record.fd; count < 16 && (fd > 0 || count == 0); fd /= 10)
+    digits[count++] = static_cast<char>('0' + fd % 10);
+  std::size_t at = std::strlen(self);
+  while (count > 0) self[at++] = digits[--count];
+  self[at] = '\0';
+  const ssize_t length = ::readlink(self, now, sizeof now - 1);
+  if (length <= 0 || now[0] != '/') return false;
+  now[length] = '\0';
+  const char* name = std::strrchr(now, '/');
+  const char* recorded = std::strrchr(record.path.data(), '/');
+  if (recorded == nullptr || std::strcmp(name, recorded) != 0) return false;
+  struct stat named {};
+  struct stat held {};
+  struct stat folder {};
+  return ::lstat(now, &named) == 0 && fstat(record.fd, &held) == 0 && named.st_dev == held.st_dev &&
+         named.st_ino == held.st_ino && FolderOf(now, folder) &&
+         folder.st_dev == record.folder_device && folder.st_ino == record.folder_inode;
+}
+
 void Drop(Record& record, bool remove_name) {
-  if (remove_name && StillNamed(record)) ::unlink(record.path.data());
+  char moved[PATH_MAX];
+  if (remove_name && StillNamed(record))
+    ::unlink(record.path.data());
+  else if (remove_name && MovedWithItsFolder(record, moved))
+    ::unlink(moved);
   ::close(record.fd);
   record.fd = -1;
   record.path[0] = '\0';
+  record.noted = false;
 }
 
 }  // namespace
 
-std::string NotAPlainFile(std::string_view dos_path, const HostPath& where, mode_t type) {
-  // A path without its drive ("\tallygap.log") is named with the drive it was found on.
+std::string NamedWithDrive(std::string_view dos_path, const HostPath& where) {
   std::string named = Cp437ToUtf8(dos_path);
   if (named.size() < 2 || named[1] != ':')
     named = std::string{LowerAscii(where.drive), ':'} + named;
-  return "TALLYGAP will not use " + PrintableValue(named) + ": " + PrintableValue(where.path) +
-         " is " + FileKind(type) + ", not a plain file";
+  return named;
+}
+
+std::string NotAPlainFile(std::string_view dos_path, const HostPath& where, mode_t type) {
+  return "TALLYGAP will not use " + PrintableValue(NamedWithDrive(dos_path, where)) + ": " +
+         PrintableValue(where.path) + " is " + FileKind(type) + ", not a plain file";
 }
 
 void RequirePlainFile(int fd, const HostPath& where, std::string_view dos_path) {
@@ -163,6 +215,10 @@ void Add(const std::string& host_path, int fd) {
   if (copy < 0) return;
   std::memcpy(slot->path.data(), host_path.c_str(), host_path.size() + 1);
   slot->fd = copy;
+  struct stat folder {};
+  const bool known = FolderOf(host_path.c_str(), folder);
+  slot->folder_device = known ? folder.st_dev : 0;
+  slot->folder_inode = known ? folder.st_ino : 0;
   slot->added = ++records_added;
 }
 
@@ -195,6 +251,19 @@ bool Remove(const std::string& host_path) {
 void RemoveAll() {
   for (Record& record : records) {
     if (record.fd >= 0) Drop(record, true);
+  }
+}
+
+void NoteNames() {
+  for (Record& record : records) record.noted = record.fd >= 0 && StillNamed(record);
+}
+
+void ForgetRemoved() {
+  for (Record& record : records) {
+    if (!record.noted) continue;
+    record.noted = false;
+    struct stat named {};
+    if (::lstat(record.path.data(), &named) != 0 && errno == ENOENT) Drop(record, false);
   }
 }
 

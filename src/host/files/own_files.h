@@ -29,6 +29,10 @@ UniqueFd OpenForWriting(const HostPath& where, std::string_view dos_path, WriteO
 /// Throws HostFailure naming `dos_path` when the descriptor is not a plain file of one link.
 void RequirePlainFile(int fd, const HostPath& where, std::string_view dos_path);
 
+/// A DOS path as a message names it, with the drive it was found on when it has none
+/// ("\tallygap.log" on C: is "c:\tallygap.log"), in UTF-8.
+std::string NamedWithDrive(std::string_view dos_path, const HostPath& where);
+
 /// The one-line refusal of a name that is not a plain file, with the drive it was found on:
 /// "TALLYGAP will not use c:\x: /c/x is a folder, not a plain file".
 std::string NotAPlainFile(std::string_view dos_path, const HostPath& where, mode_t type);
@@ -51,6 +55,13 @@ bool Remove(const std::string& host_path);
 /// Removes every recorded file whose name still is the recorded file (the ends of a run that
 /// never reach the program's own deletions). Async-signal-safe.
 void RemoveAll();
+/// Notes which recorded files their names still reach, before a command the user may remove
+/// them with (the shell of the results screen).
+void NoteNames();
+/// Forgets the files noted whose names now reach nothing: removed by the command, as the user
+/// meant, they are missing to the run from now on. A name another file took meanwhile (another
+/// run's) keeps its record.
+void ForgetRemoved();
 
 }  // namespace own_files
 

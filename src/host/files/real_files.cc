@@ -321,16 +321,27 @@ UniqueFd RealFiles::OpenWritable(const HostPath& where, std::string_view path, W
   try {
     return OpenForWriting(where, path, how, mode);
   } catch (const DosError& error) {
-    if (error.number != kPermissionDenied || where.drive != drives_.current()) throw;
+    if (where.drive != drives_.current()) throw;
     const std::string& root = drives_.Root(where.drive);
     if (where.path.rfind(root + "/", 0) != 0 ||
-        where.path.find('/', root.size() + 1) != std::string::npos ||
+        where.path.find('/', root.size() + 1) != std::string::npos) {
+      throw;
+    }
+    const std::string drive = std::string("Drive ") + where.drive + ": ";
+    const std::string written =
+        " (" + PrintableValue(NamedWithDrive(path, where)) + " cannot be written)";
+    struct stat folder {};
+    if (error.number == kPathNotFound &&
+        (::stat(root.c_str(), &folder) != 0 || !S_ISDIR(folder.st_mode))) {
+      throw HostFailure{drive + "has no folder any more: " + PrintableValue(root) +
+                        " was moved or removed while TALLYGAP ran" + written};
+    }
+    if (error.number != kPermissionDenied ||
         faccessat(AT_FDCWD, root.c_str(), W_OK | X_OK, AT_EACCESS) == 0) {
       throw;
     }
-    throw HostFailure{std::string("Drive ") + where.drive + ": must be writable: " +
-                      PrintableValue(root) + " holds TALLYGAP's scratch files and log (" +
-                      PrintableValue(Cp437ToUtf8(path)) + " cannot be written)"};
+    throw HostFailure{drive + "must be writable: " + PrintableValue(root) +
+                      " holds TALLYGAP's scratch files and log" + written};
   }
 }
 

@@ -13,6 +13,7 @@
 #include <functional>
 
 #include "host/dos_error.h"
+#include "host/files/own_files.h"
 #include "host/posix/signals.h"
 #include "support/temp_tree.h"
 
@@ -375,6 +376,86 @@ TEST_F(RealFilesTest, ReadOnlyDriveCIsNamedWithItsFolder) {
   waitpid(pid, &status, 0);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 7);
+}
+
+// A redirect file whose name is removed while a command runs (the user's shell) is gone for
+// the run too; one whose name another file took meanwhile stays the run's own, and a name
+// removed between commands (by another run that ended) is no removal the run sees.
+TEST_F(RealFilesTest, RedirectFilesRemovedDuringACommandAreMissingAfterIt) {
+  const std::string name = root_ + "/tempdir.tm~";
+  const auto listing = [&] {
+    auto writer = files_.Redirect("c:\\tempdir.tm~", false);
+    writer->Write("ours\r\n");
+    writer->Close();
+  };
+  listing();
+  own_files::NoteNames();
+  ASSERT_EQ(unlink(name.c_str()), 0);
+  own_files::ForgetRemoved();
+  EXPECT_FALSE(files_.Exists("c:\\tempdir.tm~"));
+  EXPECT_EQ(ErrorOf([&] { files_.OpenLines("c:\\tempdir.tm~"); }), 53);
+  EXPECT_EQ(ErrorOf([&] { files_.Delete("c:\\tempdir.tm~"); }), 53);
+
+  listing();
+  own_files::NoteNames();
+  ASSERT_EQ(unlink(name.c_str()), 0);
+  Put("tempdir.tm~", "another run's listing");
+  own_files::ForgetRemoved();
+  EXPECT_EQ(files_.OpenLines("c:\\tempdir.tm~")->ReadLine(), "ours");
+  files_.Delete("c:\\tempdir.tm~");
+  EXPECT_EQ(tree_.Get("tempdir.tm~"), "another run's listing");
+
+  listing();
+  ASSERT_EQ(unlink(name.c_str()), 0);
+  own_files::NoteNames();
+  own_files::ForgetRemoved();
+  EXPECT_EQ(files_.OpenLines("c:\\tempdir.tm~")->ReadLine(), "ours");
+  files_.Delete("c:\\tempdir.tm~");
+}
+
+}  // namespace
+}  // namespace host
+
+namespace host {
+namespace {
+
+// C:'s folder moved away while the run waited for a key: writing there names the folder, what
+// the run holds reads on, and deleting its own files removes them from the folder where they
+// now are (a file the user renamed meanwhile stays).
+TEST_F(RealFilesTest, DriveCMovedAwayIsNamedAndLeavesNothingBehind) {
+  const std::string c = root_ + "/c";
+  const std::string moved = root_ + "/moved";
+  std::filesystem::create_directory(c);
+  DriveTable drives;
+  drives.Map('C', c);
+  const RealFiles files(drives);
+  auto listing = files.Redirect("c:\\tempdir.tm~", false);
+  listing->Write("listing\r\n");
+  listing->Close();
+  files.Redirect("c:\\~tmp.tmp", false)->Close();
+  ASSERT_EQ(rename(c.c_str(), moved.c_str()), 0);
+  ASSERT_EQ(rename((moved + "/~tmp.tmp").c_str(), (moved + "/kept.tmp").c_str()), 0);
+
+  static const struct {
+    const char* path;
+    const char* named;
+  } kWrites[] = {{"\\tallygap.log", "c:\\tallygap.log"}, {"c:\\tempchk.tm~", "c:\\tempchk.tm~"}};
+  for (const auto& write : kWrites) {
+    SCOPED_TRACE(write.path);
+    try {
+      files.Append(write.path);
+      ADD_FAILURE() << "no HostFailure";
+    } catch (const HostFailure& failure) {
+      EXPECT_EQ(failure.message, "Drive C: has no folder any more: " + c +
+                                     " was moved or removed while TALLYGAP ran (" + write.named +
+                                     " cannot be written)");
+    }
+  }
+  EXPECT_EQ(files.OpenLines("c:\\tempdir.tm~")->ReadLine(), "listing");
+  files.Delete("c:\\tempdir.tm~");
+  files.Delete("c:\\~tmp.tmp");
+  EXPECT_FALSE(std::filesystem::exists(moved + "/tempdir.tm~"));
+  EXPECT_TRUE(std::filesystem::exists(moved + "/kept.tmp"));
 }
 
 }  // namespace

@@ -165,12 +165,16 @@ void RealHost::Run(std::string_view command_line) {
   // command that may take long.
   if (auto* screen = dynamic_cast<DosConsole*>(&console_)) screen->Flush();
   HoldDrive();
+  // A scratch file the command removed (from the shell of the results screen) is gone.
+  own_files::NoteNames();
   try {
     interpreter_.Run(command_line);
   } catch (...) {
+    own_files::ForgetRemoved();
     output_.Finish();
     throw;
   }
+  own_files::ForgetRemoved();
   output_.Finish();
   // A command cut short by a signal left a partial listing: the run must not read it as whole.
   if (const int signal = PendingSignal()) throw Interrupted{signal};

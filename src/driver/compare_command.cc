@@ -1,0 +1,210 @@
+// The comparison run: options, the target's reading, the drive it is mapped as, the walk,
+// the comparison and its form on standard output.
+#include "driver/compare_command.h"
+
+#include <optional>
+#include <string>
+
+#include "compare/forms.h"
+#include "compare/listing_walk.h"
+#include "driver/compare_options.h"
+#include "host/cp437.h"
+#include "host/dos_error.h"
+
+namespace driver {
+namespace {
+
+constexpr int kFine = 0;
+constexpr int kUnread = 1;
+constexpr int kUsage = 2;
+
+bool IsDosTarget(const std::string& target) {
+  return target.size() >= 2 && target[1] == ':' &&
+         ((target[0] >= 'A' && target[0] <= 'Z') || (target[0] >= 'a' && target[0] <= 'z'));
+}
+
+// The mount's figures for a folder or file on a FAT or exFAT file system.
+void TakeMount(const host::PathFacts& facts, compare::Request& request) {
+  if (facts.mount_fs.empty()) return;
+  request.actual_cluster = facts.mount_cluster;
+  if (facts.mount_fs == "exfat") {
+    request.actual_fs = "exfat";
+  } else {
+    const std::uint64_t n = facts.mount_clusters;
+    request.actual_fs = n < 4085 ? "fat12" : n < 65525 ? "fat16" : "fat32";
+  }
+  if (facts.mount_bytes) {
+    request.volume_bytes = facts.mount_bytes;
+    request.volume_from = facts.mount_device.empty() ? "its device" : facts.mount_device;
+  }
+}
+
+void TakeVolume(const host::VolumeFacts& volume, bool device, compare::Request& request) {
+  request.actual_cluster = volume.cluster_bytes;
+  request.actual_fs = volume.fs;
+  request.volume_bytes = volume.volume_bytes;
+  request.volume_from = device ? "the device's own" : "the image's own";
+}
+
+class CompareRun {
+ public:
+  CompareRun(host::TargetSystem& system, const CompareOptions& options)
+      : system_(system), options_(options) {}
+
+  int Run() {
+    request_.target = options_.target;
+    request_.formats = options_.formats;
+    request_.top = options_.top;
+    request_.top_cluster = options_.cluster;
+    walk_.subdirs = !options_.no_subdirs;
+    walk_.folder_sums = options_.top > 0;
+    if (const auto refused = ReadTarget()) return *refused;
+    if (const auto refused = ReadVolumeOption()) return *refused;
+    if (!walked_) {
+      try {
+        walked_ = compare::WalkListing(system_, walk_);
+      } catch (const host::DosError& failure) {
+        system_.progress().Clear();
+        return Failure("the target cannot be read: " + host::ErrorReport(failure.number));
+      }
+    }
+    const compare::Comparison comparison = compare::Compare(request_, *walked_);
+    if (!system_.WriteOut(Rendered(comparison))) {
+      system_.WriteErrorLine("tallygap: standard output could not be written");
+      return kUnread;
+    }
+    return walked_->folders_left_out > 0 ? kUnread : kFine;
+  }
+
+ private:
+  int Failure(const std::string& line) {
+    system_.WriteErrorLine("tallygap: " + host::PrintableValue(line, 400));
+    return kUnread;
+  }
+
+  std::optional<int> ReadTarget() {
+    const std::string& target = options_.target;
+    if (IsDosTarget(target)) return ReadDosTarget();
+    const host::PathFacts facts = system_.LookAt(target);
+    switch (facts.kind) {
+      case host::PathKind::kMissing: return Failure("cannot access '" + target + "': " + facts.why);
+      case host::PathKind::kOther:
+        return Failure("'" + target + "' is neither a folder, a file nor a block device");
+      case host::PathKind::kFolder:
+        request_.read_as = compare::ReadAs::kFolder;
+        TakeMount(facts, request_);
+        return MapAsDrive(system_.MapFolder(facts.absolute));
+      case host::PathKind::kFile:
+      case host::PathKind::kBlockDevice: break;
+    }
+    if (!options_.as_file) {
+      if (system_.HoldsExfat(facts.absolute, options_.partition)) {
+        return Failure("'" + target +
+                       "' holds an exFAT volume, which cannot be read yet (--as-file measures "
+                       "it as one file)");
+      }
+      char letter = 0;
+      std::string why;
+      if (const auto volume = system_.MapVolume(facts.absolute, options_.partition, letter, why)) {
+        request_.read_as = compare::ReadAs::kVolume;
+        TakeVolume(*volume, facts.kind == host::PathKind::kBlockDevice, request_);
+        return MapAsDrive(letter);
+      }
+      if (letter == 0 && !why.empty() && why.starts_with("no drive letter")) return Failure(why);
+      if (facts.kind == host::PathKind::kBlockDevice || options_.partition != 0) {
+        return Failure("'" + target + "' holds no readable FAT volume (" + why + ")");
+      }
+    }
+    request_.read_as = compare::ReadAs::kFile;
+    if (facts.kind == host::PathKind::kFile) TakeMount(facts, request_);
+    compare::Walked walked;
+    walked.sums.Add(facts.bytes);
+    walked_ = walked;
+    return std::nullopt;
+  }
+
+  std::optional<int> ReadDosTarget() {
+    const std::string& target = options_.target;
+    request_.read_as = compare::ReadAs::kDos;
+    const char letter = target[0];
+    if (!system_.HasDrive(letter)) {
+      const char upper = static_cast<char>(letter & ~0x20);
+      return Failure("no drive " + std::string(1, upper) + ": (TALLYGAP_DRIVE_" +
+                     std::string(1, upper) + " maps one)");
+    }
+    walk_.dos_target = host::Utf8ToCp437(target);
+    if (const auto volume = system_.DriveVolume(letter)) {
+      TakeVolume(*volume,
+                 system_.LookAt(system_.DriveFolder(letter)).kind == host::PathKind::kBlockDevice,
+                 request_);
+    } else {
+      TakeMount(system_.LookAt(system_.DriveFolder(letter)), request_);
+    }
+    // One file is listed alone; a folder or a pattern through its sub-folders.
+    const bool pattern = walk_.dos_target.find_first_of("*?") != std::string::npos;
+    if (pattern) return std::nullopt;
+    switch (system_.DosPathKind(walk_.dos_target)) {
+      case host::PathKind::kMissing: return Failure("no file or folder " + target);
+      case host::PathKind::kFolder: break;
+      default: walk_.subdirs = false; break;
+    }
+    return std::nullopt;
+  }
+
+  std::optional<int> MapAsDrive(char letter) {
+    if (letter == 0) return Failure("no drive letter is left to map '" + options_.target + "'");
+    system_.ShowLetterAs(letter, options_.target);
+    walk_.dos_target = std::string(1, letter) + ":\\";
+    return std::nullopt;
+  }
+
+  std::optional<int> ReadVolumeOption() {
+    if (options_.volume_bytes) {
+      request_.volume_bytes = options_.volume_bytes;
+      request_.volume_from = "as given";
+    } else if (!options_.volume_path.empty()) {
+      const host::PathFacts facts = system_.LookAt(options_.volume_path);
+      if (facts.kind == host::PathKind::kMissing) {
+        return Failure("cannot access '" + options_.volume_path + "': " + facts.why);
+      }
+      if (facts.kind != host::PathKind::kFile && facts.kind != host::PathKind::kBlockDevice) {
+        return Failure("'" + options_.volume_path + "' is no device or image to take a size from");
+      }
+      request_.volume_bytes = facts.bytes;
+      request_.volume_from = "the size of " + options_.volume_path;
+    }
+    return std::nullopt;
+  }
+
+  std::string Rendered(const compare::Comparison& comparison) {
+    switch (options_.format) {
+      case CompareFormat::kCsv: return compare::CsvForm(comparison);
+      case CompareFormat::kJson: return compare::JsonForm(comparison);
+      case CompareFormat::kText: break;
+    }
+    return compare::TextForm(comparison,
+                             {.exact_bytes = options_.bytes, .unicode = system_.LocaleIsUtf8()});
+  }
+
+  host::TargetSystem& system_;
+  const CompareOptions& options_;
+  compare::Request request_;
+  compare::WalkRequest walk_;
+  std::optional<compare::Walked> walked_;  // a single file is summed at once
+};
+
+}  // namespace
+
+int RunCompare(int argc, char** argv, host::TargetSystem& system) {
+  std::string error;
+  const std::optional<CompareOptions> options = ReadCompareOptions(argc, argv, error);
+  if (!options) {
+    system.WriteErrorLine("tallygap: " + host::PrintableValue(error, 400));
+    system.WriteErrorLine("Try 'tallygap --help' for more information.");
+    return kUsage;
+  }
+  if (options->help) return system.WriteOut(CompareHelp()) ? kFine : kUnread;
+  return CompareRun(system, *options).Run();
+}
+
+}  // namespace driver

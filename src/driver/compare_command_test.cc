@@ -1,0 +1,164 @@
+// The comparison run against a stand-in system: how the target's form, its mount and the
+// options decide what is read and planned for, with DIR's lines given by the test.
+#include "driver/compare_command.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace driver {
+namespace {
+
+class QuietProgress : public host::Progress {
+ public:
+  bool active() const override { return false; }
+  bool Due() const override { return false; }
+  void Show(std::string_view) override {}
+  void Clear() override {}
+};
+
+class StandInSystem : public host::TargetSystem {
+ public:
+  host::PathFacts LookAt(const std::string& path) override {
+    const auto found = paths.find(path);
+    if (found != paths.end()) return found->second;
+    host::PathFacts missing;
+    missing.why = "No such file or directory";
+    return missing;
+  }
+  bool HoldsExfat(const std::string&, int) override { return false; }
+  bool HasDrive(char letter) override { return letter == 'C' || letter == 'c'; }
+  std::optional<host::VolumeFacts> DriveVolume(char) override { return std::nullopt; }
+  std::string DriveFolder(char) override { return "/home/u"; }
+  host::PathKind DosPathKind(std::string_view) override { return host::PathKind::kFolder; }
+  char MapFolder(const std::string& folder) override {
+    mapped = folder;
+    return 'Z';
+  }
+  void ShowLetterAs(char, const std::string&) override {}
+  std::optional<host::VolumeFacts> MapVolume(const std::string&, int, char&,
+                                             std::string& why) override {
+    why = "no FAT boot sector";
+    return std::nullopt;
+  }
+  void RunForLines(std::string_view command_line,
+                   const std::function<void(std::string_view)>& line) override {
+    commands.emplace_back(command_line);
+    for (const std::string& text : listing) line(text);
+  }
+  std::uint64_t FoldersLeftOut() override { return 0; }
+  bool WriteOut(std::string_view bytes) override {
+    out += bytes;
+    return true;
+  }
+  void WriteErrorLine(std::string_view text) override { (err += text) += "\n"; }
+  bool LocaleIsUtf8() override { return true; }
+  host::Progress& progress() override { return progress_; }
+
+  std::map<std::string, host::PathFacts> paths;
+  std::vector<std::string> listing;
+  std::vector<std::string> commands;
+  std::string mapped, out, err;
+
+ private:
+  QuietProgress progress_;
+};
+
+int Compare(StandInSystem& system, std::vector<std::string> args) {
+  args.insert(args.begin(), "tallygap");
+  std::vector<char*> argv;
+  for (std::string& arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  return RunCompare(static_cast<int>(args.size()), argv.data(), system);
+}
+
+const std::vector<std::string> kListing = {
+    "",
+    " Volume in drive Z has no label",
+    " Volume Serial Number is C7EB-9EB3",
+    "",
+    " Directory of Z:\\",
+    "",
+    "X        BIN         5,000  12-31-26  6:11p x.bin",
+    "A              <DIR>        12-31-26  6:11p a",
+    "         1 file(s)          5,000 bytes",
+    "",
+    " Directory of Z:\\A",
+    "",
+    ".              <DIR>        12-31-26  6:11p .",
+    "..             <DIR>        12-31-26  6:11p ..",
+    "Y                   70,000  12-31-26  6:11p y",
+    "         1 file(s)         70,000 bytes",
+};
+
+// A folder on a FAT mount: the mount's cluster size is the actual one, its device's size the
+// volume, the FAT type told by the mount's count of clusters.
+TEST(CompareCommand, AFolderOnAFatMountPlansForItsDevice) {
+  StandInSystem system;
+  host::PathFacts& card = system.paths["/media/u/CARD"];
+  card.kind = host::PathKind::kFolder;
+  card.absolute = "/media/u/CARD";
+  card.mount_fs = "fat";
+  card.mount_cluster = 32768;
+  card.mount_clusters = 120000;
+  card.mount_device = "/dev/sdz1";
+  card.mount_bytes = 4000000000;
+  system.listing = kListing;
+  EXPECT_EQ(Compare(system, {"--compare", "/media/u/CARD", "--format", "json"}), 0) << system.err;
+  EXPECT_EQ(system.mapped, "/media/u/CARD");
+  ASSERT_EQ(system.commands.size(), 1u);
+  EXPECT_EQ(system.commands[0], "dir Z:\\ /a /-w /-p /-o /-b /-v /s");
+  for (const char* part : {"\"read_as\": \"folder\"", "\"volume_bytes\": 4000000000",
+                           "\"files\": 2", "\"file_bytes\": 75000", "\"folders\": 1",
+                           "\"actual_cluster\": 32768", "\"actual_fs\": \"fat32\""}) {
+    EXPECT_NE(system.out.find(part), std::string::npos) << part << "\n" << system.out;
+  }
+  // The text names the device and the actual size; --volume overrides the device's size.
+  StandInSystem text;
+  text.paths = system.paths;
+  text.listing = kListing;
+  EXPECT_EQ(Compare(text, {"--compare", "/media/u/CARD"}), 0);
+  EXPECT_NE(text.out.find("Volume: 3.73 GiB (/dev/sdz1). Formatted with 32 KiB clusters (FAT32)."),
+            std::string::npos)
+      << text.out;
+  StandInSystem given;
+  given.paths = system.paths;
+  given.listing = kListing;
+  EXPECT_EQ(Compare(given, {"--compare", "--volume=1G", "--format=json", "/media/u/CARD"}), 0);
+  EXPECT_NE(given.out.find("\"volume_bytes\": 1073741824"), std::string::npos) << given.out;
+}
+
+// A file that holds no FAT volume is one file, on an exFAT mount here; a DOS target goes to
+// DIR as typed, one that names no drive is refused.
+TEST(CompareCommand, OneFileAndDosTargets) {
+  StandInSystem system;
+  host::PathFacts& movie = system.paths["/media/u/X/movie.mkv"];
+  movie.kind = host::PathKind::kFile;
+  movie.absolute = "/media/u/X/movie.mkv";
+  movie.bytes = 5000000001;
+  movie.mount_fs = "exfat";
+  movie.mount_cluster = 131072;
+  EXPECT_EQ(Compare(system, {"--compare", "--fs=exfat", "--format=json", "/media/u/X/movie.mkv"}),
+            0);
+  EXPECT_TRUE(system.commands.empty());
+  for (const char* part : {"\"read_as\": \"file\"", "\"files\": 1", "\"file_bytes\": 5000000001",
+                           "\"actual_cluster\": 131072", "\"actual_fs\": \"exfat\"",
+                           "\"default_cluster\": {\"exfat\": null}"}) {
+    EXPECT_NE(system.out.find(part), std::string::npos) << part << "\n" << system.out;
+  }
+  StandInSystem dos;
+  dos.listing = kListing;
+  EXPECT_EQ(Compare(dos, {"--compare", "--no-subdirs", "C:\\My Data"}), 0);
+  ASSERT_EQ(dos.commands.size(), 1u);
+  EXPECT_EQ(dos.commands[0], "dir \"C:\\My Data\" /a /-w /-p /-o /-b /-v /-s");
+  EXPECT_EQ(dos.out.substr(0, dos.out.find('\n')), "Read as a DOS target: C:\\My Data");
+  StandInSystem absent;
+  EXPECT_EQ(Compare(absent, {"--compare", "e:\\"}), 1);
+  EXPECT_EQ(absent.err, "tallygap: no drive E: (TALLYGAP_DRIVE_E maps one)\n");
+  EXPECT_EQ(absent.out, "");
+}
+
+}  // namespace
+}  // namespace driver

@@ -1,0 +1,18 @@
+// What a Linux path is, for a comparison of cluster sizes: its kind and size, the file
+// system that holds it and, when that is a FAT or exFAT mount, its device and cluster size;
+// whether a file or device holds exFAT.
+#pragma once
+
+#include <string>
+
+#include "host/target_system.h"
+
+namespace host {
+
+PathFacts LookAt(const std::string& path);
+
+/// Whether the file or device holds an exFAT volume: its boot sector, or that of a partition
+/// of its MBR partition table (`partition` 1-4, 0 any).
+bool HoldsExfat(const std::string& path, int partition);
+
+}  // namespace host

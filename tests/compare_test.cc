@@ -1,0 +1,355 @@
+// Runs of the built program's --compare on real folders, FAT images and DOS targets: the sums
+// for every cluster size against those computed from the files' sizes, the refusals with their
+// statuses, and the text a person reads.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/child_process.h"
+#include "support/fat_image.h"
+#include "support/temp_tree.h"
+#include "support/tmux.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Outcome = test_support::ChildResult;
+
+// One size's figures as the JSON form gives them.
+struct Figures {
+  std::uint64_t allocated = 0, wasted = 0, short_files = 0, long_files = 0;
+  bool operator==(const Figures&) const = default;
+};
+
+std::uint64_t NumberAfter(const std::string& text, const std::string& name, std::size_t from) {
+  const std::size_t at = text.find("\"" + name + "\": ", from);
+  if (at == std::string::npos) return ~std::uint64_t{0};
+  return std::stoull(text.substr(at + name.size() + 4));
+}
+
+std::map<std::uint64_t, Figures> SizesOf(const std::string& json) {
+  std::map<std::uint64_t, Figures> sizes;
+  for (std::size_t at = json.find("{\"cluster\": "); at != std::string::npos;
+       at = json.find("{\"cluster\": ", at + 1)) {
+    sizes[NumberAfter(json, "cluster", at)] = {
+        NumberAfter(json, "allocated", at), NumberAfter(json, "wasted", at),
+        NumberAfter(json, "short_files", at), NumberAfter(json, "long_files", at)};
+  }
+  return sizes;
+}
+
+std::map<std::uint64_t, Figures> Expected(const std::vector<std::uint64_t>& files,
+                                          std::uint64_t largest) {
+  std::map<std::uint64_t, Figures> sizes;
+  for (std::uint64_t c = 512; c <= largest; c *= 2) {
+    Figures& f = sizes[c];
+    for (const std::uint64_t size : files) {
+      if (size == 0) continue;
+      const std::uint64_t clusters = (size + c - 1) / c;
+      f.allocated += clusters * c;
+      f.wasted += clusters * c - size;
+      (clusters == 1 ? f.short_files : f.long_files) += 1;
+    }
+  }
+  return sizes;
+}
+
+class CompareBinary : public ::testing::Test {
+ protected:
+  void SetUp() override { fs::create_directories(base_ / "c"); }
+
+  void File(const std::string& name, std::uint64_t size) {
+    fs::create_directories((base_ / name).parent_path());
+    std::ofstream(base_ / name, std::ios::binary) << std::string(size, 'x');
+  }
+
+  Outcome Run(const std::vector<std::string>& args, const std::string& program = "",
+              bool as_nobody = false) {
+    std::vector<std::string> env = {"PATH=/usr/bin:/bin:/usr/sbin:/sbin", "TZ=UTC",
+                                    "LC_ALL=" + locale_,
+                                    "TALLYGAP_DRIVE_C=" + (base_ / "c").string()};
+    env.insert(env.end(), extra_env_.begin(), extra_env_.end());
+    std::vector<std::string> argv = {program.empty() ? TALLYGAP_BINARY_DIR "/tallygap" : program};
+    argv.insert(argv.end(), args.begin(), args.end());
+    const Outcome outcome =
+        test_support::RunChild({.argv = argv, .environment = &env, .as_nobody = as_nobody});
+    EXPECT_FALSE(outcome.timed_out);
+    return outcome;
+  }
+
+  test_support::TempTree tree_{"compare"};
+  const fs::path base_ = tree_.root();
+  std::vector<std::string> extra_env_;
+  std::string locale_ = "C.UTF-8";
+};
+
+// Folders, a FAT image, a DOS target and one file, each against the sums of its files.
+TEST_F(CompareBinary, EverySizeEqualsTheSumsOfTheFiles) {
+  const std::vector<std::uint64_t> sizes = {1, 511, 512, 513, 4096, 70000, 0, 1 << 20, 33333};
+  for (std::size_t i = 0; i < sizes.size(); ++i) {
+    File("tree/" +
+             std::string(i % 3 == 0   ? ""
+                         : i % 3 == 1 ? "a/"
+                                      : "a/Long Name b/") +
+             "f" + std::to_string(i),
+         sizes[i]);
+  }
+  // Past 4 GiB and past single precision: a sparse file of 5 GiB and a byte.
+  File("tree/big", 0);
+  fs::resize_file(base_ / "tree" / "big", (5ull << 30) + 1);
+  fs::create_directories(base_ / "tree" / "empty folder");
+  fs::create_symlink(base_ / "tree" / "f3", base_ / "tree" / "link to f3");
+  fs::create_symlink(base_ / "tree" / "a", base_ / "tree" / "link to a");  // not followed
+  std::vector<std::uint64_t> with_link = sizes;
+  with_link.push_back(sizes[3]);
+  with_link.push_back((5ull << 30) + 1);
+  std::vector<std::uint64_t> own = {sizes[0], sizes[3], sizes[6], sizes[3], (5ull << 30) + 1};
+
+  extra_env_ = {"TALLYGAP_DRIVE_E=" + (base_ / "tree").string()};
+  struct Case {
+    std::vector<std::string> args;
+    std::vector<std::uint64_t> files;
+    std::uint64_t folders;
+    std::string read_as;
+  };
+  std::vector<Case> cases = {
+      {{(base_ / "tree").string()}, with_link, 4, "folder"},
+      {{(base_ / "tree").string(), "--no-subdirs"}, own, 3, "folder"},
+      {{"E:\\A"}, {sizes[1], sizes[4], sizes[7], sizes[2], sizes[5], sizes[8]}, 1, "dos"},
+      {{(base_ / "tree" / "a" / "f7").string()}, {sizes[7]}, 0, "file"},
+  };
+  std::optional<test_support::FatImage> image;
+  if (test_support::FatToolsAvailable()) {
+    image.emplace(16, 16384, 4);
+    image->MakeFolder("::/SUB");
+    image->Put("::/ONE.TXT", std::string(3000, 'a'));
+    image->Put("::/SUB/TWO.TXT", std::string(70001, 'b'));
+    image->Put("::/SUB/EMPTY.TXT", "");
+    cases.push_back({{image->path()}, {3000, 70001}, 1, "volume"});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0]);
+    std::vector<std::string> args = {"--compare", "--format=json", "--fs", "fat,exfat"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const Outcome run = Run(args);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(SizesOf(run.out), Expected(c.files, 32u << 20)) << run.out;
+    EXPECT_NE(run.out.find("\"read_as\": \"" + c.read_as + "\""), std::string::npos) << run.out;
+    EXPECT_EQ(NumberAfter(run.out, "folders", 0), c.folders) << run.out;
+  }
+  EXPECT_TRUE(fs::is_empty(base_ / "c"));
+}
+
+// At every size Command Mode takes, its All files row, where its sums are exact.
+TEST_F(CompareBinary, EqualsCommandModeAtEverySize) {
+  for (const std::uint64_t size : {1u, 700u, 4096u, 9000u, 70000u, 0u}) {
+    File("tree/s" + std::to_string(size), size);
+  }
+  File("tree/sub/x", 33000);
+  extra_env_ = {"TALLYGAP_DRIVE_E=" + (base_ / "tree").string()};
+  const Outcome json = Run({"--compare", "--format=json", "E:\\"});
+  ASSERT_EQ(json.status, 0) << json.err;
+  const auto sizes = SizesOf(json.out);
+  const auto grouped = [](std::uint64_t value) {
+    std::string digits = std::to_string(value);
+    for (auto at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3) {
+      digits.insert(static_cast<std::size_t>(at), 1, ',');
+    }
+    return digits;
+  };
+  for (std::uint64_t c = 512; c <= 32768; c *= 2) {
+    SCOPED_TRACE(c);
+    const Outcome table = Run({"E:\\", "/" + std::to_string(c)});
+    const std::string row = table.out.substr(table.out.rfind(" All files"));
+    const Figures& f = sizes.at(c);
+    std::istringstream words(row.substr(10));
+    std::string allocated, wasted, percent, files;
+    words >> allocated >> wasted >> percent >> files;
+    EXPECT_EQ(allocated, grouped(f.allocated)) << row;
+    EXPECT_EQ(wasted, grouped(f.wasted)) << row;
+    EXPECT_EQ(files, std::to_string(f.short_files + f.long_files)) << row;
+  }
+}
+
+// The FAT image's own volume: its size, its cluster size, and Command Mode's row at that size.
+TEST_F(CompareBinary, AVolumeIsPlannedForItsOwnSize) {
+  if (!test_support::FatToolsAvailable()) GTEST_SKIP() << "mkfs.fat or mtools missing";
+  const test_support::FatImage image(16, 16384, 4);
+  image.Put("::/A.TXT", std::string(5000, 'a'));
+  const Outcome json = Run({"--compare", image.path(), "--format", "json"});
+  ASSERT_EQ(json.status, 0) << json.err;
+  EXPECT_EQ(NumberAfter(json.out, "volume_bytes", 0), 16384u * 1024);
+  EXPECT_EQ(NumberAfter(json.out, "actual_cluster", 0), 2048u);
+  EXPECT_NE(json.out.find("\"actual_fs\": \"fat16\""), std::string::npos);
+  const Outcome csv = Run({"--compare", "--format=csv", image.path()});
+  EXPECT_NE(csv.out.find("\n2048,6144,1144,18.6,0,1,"), std::string::npos) << csv.out;
+  // A --volume that names an image plans for the image's size.
+  const Outcome planned =
+      Run({"--compare", "--format=json", "--volume", image.path(), (base_ / "c").string()});
+  EXPECT_EQ(NumberAfter(planned.out, "volume_bytes", 0), 16384u * 1024) << planned.err;
+  extra_env_ = {"TALLYGAP_DRIVE_F=" + image.path()};
+  const Outcome command_mode = Run({"F:\\", "/2048"});
+  EXPECT_NE(command_mode.out.find(" All files                6,144            1,144      18.6"),
+            std::string::npos)
+      << command_mode.out;
+}
+
+TEST_F(CompareBinary, TheTextFitsEightyColumnsAndEndsWithTheChoice) {
+  File("tree/a", 100000);
+  File("tree/b/c", 3);
+  const Outcome run =
+      Run({"--compare", (base_ / "tree").string(), "--volume", "16G", "--top", "2"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.out.substr(0, run.out.find('\n')),
+            "Read as a folder: " + (base_ / "tree").string());
+  EXPECT_NE(run.out.find("█"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("\nMost free: "), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("Folders whose own files waste most at "), std::string::npos) << run.out;
+  for (const std::string& line : {std::string("Cluster"), std::string("  512 B")}) {
+    EXPECT_NE(run.out.find("\n" + line), std::string::npos) << run.out;
+  }
+  std::size_t longest = 0;
+  std::size_t columns = 0;
+  for (const char ch : run.out) {
+    if (ch == '\n') {
+      longest = std::max(longest, columns);
+      columns = 0;
+    } else {
+      columns += (static_cast<unsigned char>(ch) & 0xC0) != 0x80 ? 1 : 0;
+    }
+  }
+  EXPECT_LE(longest, 80u) << run.out;
+  // Without a UTF-8 locale the bars are "#".
+  locale_ = "C";
+  const Outcome ascii = Run({"--compare", (base_ / "tree").string(), "--volume", "16G"});
+  EXPECT_EQ(ascii.out.find("█"), std::string::npos) << ascii.out;
+  EXPECT_NE(ascii.out.find("#"), std::string::npos) << ascii.out;
+}
+
+// The ranking names folders by their own (long) names, relative to the target, most waste
+// first, ties by name.
+TEST_F(CompareBinary, TopNamesTheFoldersAsTheyAre) {
+  File("tree/One Folder/Sub folder/a", 1);
+  File("tree/One Folder/b", 1);
+  File("tree/c", 4095);
+  const Outcome run = Run(
+      {"--compare", (base_ / "tree").string(), "--format=json", "--top", "3", "--cluster", "4K"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("\"top_cluster\": 4096,\n \"top\": [{\"folder\": \"One Folder\", "
+                         "\"files\": 1, \"wasted\": 4095}, {\"folder\": \"One Folder/Sub folder\", "
+                         "\"files\": 1, \"wasted\": 4095}, {\"folder\": \".\", \"files\": 1, "
+                         "\"wasted\": 1}]}"),
+            std::string::npos)
+      << run.out;
+}
+
+// Every refusal: one line naming the fault, the hint for usage errors, nothing on stdout.
+TEST_F(CompareBinary, RefusalsSayOneLineWithTheirStatus) {
+  File("tree/a", 10);
+  const std::string tree = (base_ / "tree").string();
+  const std::string hint = "Try 'tallygap --help' for more information.\n";
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string err;
+  };
+  const Case cases[] = {
+      {{"--compare", tree, "x"}, 2, "tallygap: extra operand 'x'\n" + hint},
+      {{"--compare"}, 2, "tallygap: missing TARGET\n" + hint},
+      {{"--compare", "--frob", tree}, 2, "tallygap: unrecognized option '--frob'\n" + hint},
+      {{"--compare", tree, "--volume"},
+       2,
+       "tallygap: option '--volume' requires an argument\n" + hint},
+      {{"--compare", tree, "--volume=4X"}, 2, "tallygap: invalid volume size '4X'\n" + hint},
+      {{"--compare", tree, "--cluster", "4K"},
+       2,
+       "tallygap: '--cluster' goes with '--top'\n" + hint},
+      {{"--compare", tree, "--top", "2", "--cluster", "3000"},
+       2,
+       "tallygap: invalid cluster size '3000' (512 bytes to 32M, a power of two)\n" + hint},
+      {{"--compare", tree, "--fs", "ntfs"},
+       2,
+       "tallygap: invalid argument 'ntfs' for '--fs' (fat, exfat or fat,exfat)\n" + hint},
+      {{"--volume", "4G", tree}, 2, "tallygap: this option needs --compare: '--volume'\n" + hint},
+      {{"--compare", tree + "/missing"},
+       1,
+       "tallygap: cannot access '" + tree + "/missing': No such file or directory\n"},
+      {{"--compare", "Q:\\"}, 1, "tallygap: no drive Q: (TALLYGAP_DRIVE_Q maps one)\n"},
+      {{"--compare", "C:\\NOPE"}, 1, "tallygap: no file or folder C:\\NOPE\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.back());
+    const Outcome run = Run(c.args);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(run.err, c.err);
+    EXPECT_EQ(run.out, "");
+  }
+  const Outcome help = Run({"--compare", "--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.out.substr(0, help.out.find('\n')),
+            "Usage: tallygap --compare [OPTION]... TARGET");
+}
+
+// On a terminal the count while the walk runs goes to standard error and is erased at the
+// end: the result starts at the start of its row.
+TEST_F(CompareBinary, TheProgressLineIsErasedOnATerminal) {
+  if (!test_support::Tmux::Available()) GTEST_SKIP() << "tmux is not installed";
+  for (int i = 0; i < 3000; ++i) File("tree/f" + std::to_string(i), 1);
+  test_support::Tmux tmux((base_ / "tmux").string());
+  tmux.Command({"new-session", "-d", "-x", "80", "-y", "25", "-s", "compare",
+                "env TERM=xterm-256color LC_ALL=C.UTF-8 TALLYGAP_DRIVE_C=" +
+                    (base_ / "c").string() + " " TALLYGAP_BINARY_DIR "/tallygap --compare " +
+                    (base_ / "tree").string() + "; echo status=$?; sleep 30"});
+  ASSERT_TRUE(tmux.WaitForText("status=0")) << tmux.Screen();
+  const std::vector<std::string> rows = tmux.Rows();
+  EXPECT_EQ(rows[0], "Read as a folder: " + (base_ / "tree").string()) << tmux.Screen();
+  EXPECT_EQ(tmux.Screen().find("Reading:"), std::string::npos) << tmux.Screen();
+}
+
+TEST_F(CompareBinary, AnExfatVolumeIsRefusedAndCanBeMeasuredAsAFile) {
+  int status = 0;
+  const std::string image = (base_ / "x.img").string();
+  test_support::Shell("truncate -s 8M " + image + " && PATH=$PATH:/usr/sbin:/sbin mkfs.exfat " +
+                          image + " >/dev/null 2>&1",
+                      &status);
+  if (status != 0) GTEST_SKIP() << "exfatprogs is not installed";
+  const Outcome refused = Run({"--compare", image});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.err, "tallygap: '" + image +
+                             "' holds an exFAT volume, which cannot be read yet (--as-file "
+                             "measures it as one file)\n");
+  const Outcome as_file = Run({"--compare", "--as-file", "--format=json", image});
+  EXPECT_EQ(as_file.status, 0);
+  EXPECT_EQ(NumberAfter(as_file.out, "file_bytes", 0), 8u << 20);
+}
+
+// A folder that cannot be read is named by its Linux path, as du names it, left out and
+// counted; the status is 1.
+TEST_F(CompareBinary, AFolderLeftOutGivesStatusOne) {
+  File("tree/a", 10);
+  File("tree/secret/b", 20);
+  chmod((base_ / "tree" / "secret").c_str(), 0);
+  chmod((base_ / "c").c_str(), 0777);
+  const std::string copy = (base_ / "tallygap").string();
+  fs::copy_file(TALLYGAP_BINARY_DIR "/tallygap", copy);
+  chmod(copy.c_str(), 0755);
+  const Outcome run =
+      Run({"--compare", "--format=json", (base_ / "tree").string()}, copy, geteuid() == 0);
+  chmod((base_ / "tree" / "secret").c_str(), 0755);
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_EQ(run.err, "tallygap: cannot read directory '" + (base_ / "tree" / "secret").string() +
+                         "': Permission denied\n");
+  EXPECT_EQ(NumberAfter(run.out, "folders_left_out", 0), 1u) << run.out;
+  EXPECT_EQ(NumberAfter(run.out, "files", 0), 1u) << run.out;
+}
+
+}  // namespace
