@@ -253,7 +253,7 @@ TEST(OpenFileLimit, VolumeDrivesCountTowardsIt) {
   }
 }
 
-// Whether the tests run under a sanitizer, whose shadow memory no address-space limit takes.
+// Whether the tests run under a sanitizer.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 constexpr bool kSanitized = true;
 #elif defined(__has_feature)
@@ -323,6 +323,8 @@ std::string WithoutFreeSpace(std::string out) {
 // (ulimit -u, as a user other than root): the walk goes on with fewer, down to one, and both
 // the table and DIR's listing are those of the walk on one thread.
 TEST(ThreadLimit, TooFewThreadsMeanAWalkOnFewerNeverAFailedRun) {
+  // A sanitizer's runtime needs the address space and the threads these limits take away.
+  if (kSanitized) GTEST_SKIP() << "not under a sanitizer";
   Tree tree;
   Bushy(tree);
   const std::string figures =
@@ -334,10 +336,10 @@ TEST(ThreadLimit, TooFewThreadsMeanAWalkOnFewerNeverAFailedRun) {
     const char* limits;
     bool as_nobody;
   };
-  std::vector<Limit> limits = {{"ulimit -u 1", true}};
-  if (!kSanitized) limits.push_back({"ulimit -v 100000", false});
+  const Limit limits[] = {{"ulimit -u 1", true}, {"ulimit -v 100000", false}};
   for (const Limit& limit : limits) {
-    if (limit.as_nobody && geteuid() != 0) continue;  // a process limit binds root only so
+    // Root is held to no process limit: that case runs as nobody, which only root can become.
+    if (limit.as_nobody && geteuid() != 0) continue;
     SCOPED_TRACE(limit.limits);
     const Outcome table =
         RunLimited(tree, "tallygap", {"E:\\", "/4096"}, limit.limits, limit.as_nobody);
