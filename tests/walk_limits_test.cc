@@ -253,7 +253,7 @@ TEST(OpenFileLimit, VolumeDrivesCountTowardsIt) {
   }
 }
 
-// Whether the tests run under a sanitizer, whose shadow memory no address-space limit takes.
+// Whether the tests run under a sanitizer.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 constexpr bool kSanitized = true;
 #elif defined(__has_feature)
@@ -340,7 +340,8 @@ TEST(ThreadLimit, TooFewThreadsMeanAWalkOnFewerNeverAFailedRun) {
       {kSanitized ? "ulimit -u 1 && export ASAN_OPTIONS=detect_leaks=0" : "ulimit -u 1", true}};
   if (!kSanitized) limits.push_back({"ulimit -v 100000", false});
   for (const Limit& limit : limits) {
-    if (limit.as_nobody && geteuid() != 0) continue;  // a process limit binds root only so
+    // Root is held to no process limit: that case runs as nobody, which only root can become.
+    if (limit.as_nobody && geteuid() != 0) continue;
     SCOPED_TRACE(limit.limits);
     const Outcome table =
         RunLimited(tree, "tallygap", {"E:\\", "/4096"}, limit.limits, limit.as_nobody);

@@ -233,7 +233,7 @@ Listed FolderLister::ListStreamed(const FolderJob& job, FolderLevel& level, Dire
                                   std::string& out) {
   const DirSwitches& switches = settings_.switches;
   const DirSelection& selection = settings_.selection;
-  const std::size_t window = std::max<std::size_t>(settings_.stream_above / 2, 1);
+  const std::size_t window = std::max<std::size_t>(settings_.stream_window, 1);
   const auto interrupted = [&] {
     if (++counter_ % kInterruptStride == 0 && Interrupted()) level.stopped = true;
     return level.stopped;

@@ -32,8 +32,9 @@ struct FolderListingSettings {
   const bool dos;
   const unsigned helpers;        // threads that look at the entries of a wide folder (1: none)
   std::uint64_t free_bytes = 0;  // set before the first folder is listed
-  /// A folder of more names is not held but read as a stream, this many names at a time.
-  std::size_t stream_above = std::size_t{1} << 16;
+  /// A folder of more names is not held but read as a stream, a window of names at a time.
+  std::size_t stream_above = std::size_t{1} << 18;
+  std::size_t stream_window = std::size_t{1} << 14;
   const std::unique_ptr<const LocalClock> clock = std::make_unique<LocalClock>();
   std::atomic<bool> interrupt = false;  // a signal arrived, as the writer saw it
 };

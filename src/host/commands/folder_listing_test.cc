@@ -31,15 +31,16 @@ struct Listing {
 // Lists the folder at `path` with `arguments` (switches, and a pattern as the target), a
 // folder of more than `stream_above` names read as a stream.
 Listing ListOnce(const std::string& path, const std::string& arguments, Personality personality,
-                 std::size_t stream_above) {
+                 std::size_t stream_above, unsigned helpers = 1) {
   const DirArguments parsed = ParseDirArguments("", arguments);
   DriveTable drives;
   test_support::CapturedOutput output;
   CommandContext context{drives, personality, output};
   DirSelection selection(parsed.switches, personality);
   selection.TakePattern(SplitTarget(parsed.target));
-  FolderListingSettings settings(context, parsed.switches, selection, 1);
+  FolderListingSettings settings(context, parsed.switches, selection, helpers);
   settings.stream_above = stream_above;
+  settings.stream_window = stream_above;
   FolderLister lister(settings, ListingThread::kWriter);
   const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   FolderLevel level;
@@ -98,6 +99,35 @@ TEST(FolderListing, AFolderReadAsAStreamIsListedAsTheFolderHeldWhole) {
         EXPECT_EQ(streamed.met, whole.met);
       }
     }
+  }
+}
+
+// Windows wide enough to be looked at and written in pieces on several threads: the pieces
+// are put out in order.
+TEST(FolderListing, AStreamedFolderWrittenOnSeveralThreadsKeepsItsOrder) {
+  test_support::TempTree tree("streamwide");
+  test_support::ScopedEnvironment env;
+  env.Set("TZ", "UTC");
+  tzset();
+  const std::string top = tree.Path("top");
+  ASSERT_EQ(mkdir(top.c_str(), 0755), 0);
+  for (int i = 0; i < 9000; ++i) {
+    const std::string name = i % 4 == 0 ? "Report number " + std::to_string(i) + ".docx"
+                                        : "r" + std::to_string(i) + ".txt";
+    const int fd = open((top + "/" + name).c_str(), O_CREAT | O_WRONLY, 0644);
+    ASSERT_GE(fd, 0) << name;
+    ASSERT_EQ(ftruncate(fd, i % 1000), 0);
+    close(fd);
+  }
+  ASSERT_EQ(mkdir((top + "/below").c_str(), 0755), 0);
+  for (const char* arguments : {"/s /a", "/b"}) {
+    SCOPED_TRACE(arguments);
+    const Listing whole = ListOnce(top, arguments, Personality::kWindows95, 1 << 16);
+    const Listing streamed = ListOnce(top, arguments, Personality::kWindows95, 4096, 4);
+    EXPECT_TRUE(streamed.out == whole.out);
+    EXPECT_EQ(streamed.below, whole.below);
+    EXPECT_EQ(streamed.counts.bytes, whole.counts.bytes);
+    EXPECT_EQ(streamed.met, whole.met);
   }
 }
 
