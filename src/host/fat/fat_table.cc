@@ -2,10 +2,9 @@
 // count); it is there, or is read into it with pread.
 #include "host/fat/fat_table.h"
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
+
+#include "host/posix/read_exactly.h"
 
 namespace host {
 namespace {
@@ -57,16 +56,7 @@ std::uint32_t FatTable::Decode(const unsigned char* at, std::uint32_t cluster) c
 }
 
 bool FatTable::ReadPiece(std::uint64_t start, std::size_t size, unsigned char* into) const {
-  std::uint64_t at = offset_ + start;
-  while (size > 0) {
-    const ssize_t got = ::pread(fd_, into, size, static_cast<off_t>(at));
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return false;
-    into += got;
-    size -= static_cast<std::size_t>(got);
-    at += static_cast<std::uint64_t>(got);
-  }
-  return true;
+  return ReadExactly(fd_, offset_ + start, into, size);
 }
 
 void FatTable::Fill(std::uint64_t index, std::size_t place) {

@@ -12,6 +12,7 @@
 
 #include "host/cp437.h"
 #include "host/fat/chain_walk.h"
+#include "host/posix/read_exactly.h"
 #include "host/text.h"
 
 namespace host {
@@ -173,16 +174,7 @@ std::shared_ptr<FatVolume> FatVolume::Open(const std::string& path, int partitio
 
 bool FatVolume::ReadAt(std::uint64_t offset, void* into, std::size_t size) const {
   if (offset > file_size_ || size > file_size_ - offset) return false;
-  auto* bytes = static_cast<unsigned char*>(into);
-  while (size > 0) {
-    const ssize_t got = ::pread(fd_.get(), bytes, size, static_cast<off_t>(offset));
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return false;
-    bytes += got;
-    size -= static_cast<std::size_t>(got);
-    offset += static_cast<std::uint64_t>(got);
-  }
-  return true;
+  return ReadExactly(fd_.get(), offset, into, size);
 }
 
 void FatVolume::Load(int partition) {

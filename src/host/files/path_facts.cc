@@ -16,6 +16,7 @@
 #include <fstream>
 
 #include "host/posix/absolute_path.h"
+#include "host/posix/read_exactly.h"
 #include "host/posix/unique_fd.h"
 
 namespace host {
@@ -48,10 +49,6 @@ void AddMount(PathFacts& facts, const std::string& path, dev_t device) {
   for (std::string line; std::getline(uevent, line);) {
     if (line.starts_with("DEVNAME=")) facts.mount_device = "/dev/" + line.substr(8);
   }
-}
-
-bool ReadAt(int fd, std::uint64_t offset, unsigned char* into, std::size_t size) {
-  return pread(fd, into, size, static_cast<off_t>(offset)) == static_cast<ssize_t>(size);
 }
 
 bool IsExfatBoot(const unsigned char* sector) {
@@ -97,7 +94,7 @@ bool HoldsExfat(const std::string& path, int partition) {
   const UniqueFd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (fd.get() < 0) return false;
   std::array<unsigned char, 512> sector{};
-  if (!ReadAt(fd.get(), 0, sector.data(), sector.size())) return false;
+  if (!ReadExactly(fd.get(), 0, sector.data(), sector.size())) return false;
   if (partition == 0 && IsExfatBoot(sector.data())) return true;
   if (sector[510] != 0x55 || sector[511] != 0xAA) return false;
   for (int slot = 1; slot <= 4; ++slot) {
@@ -107,7 +104,7 @@ bool HoldsExfat(const std::string& path, int partition) {
     for (int i = 11; i >= 8; --i) first = first << 8 | entry[i];
     if (entry[4] == 0 || first == 0) continue;
     std::array<unsigned char, 512> boot{};
-    if (ReadAt(fd.get(), first * 512, boot.data(), boot.size()) && IsExfatBoot(boot.data()))
+    if (ReadExactly(fd.get(), first * 512, boot.data(), boot.size()) && IsExfatBoot(boot.data()))
       return true;
   }
   return false;
