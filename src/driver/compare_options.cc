@@ -200,8 +200,8 @@ std::optional<CompareOptions> ReadCompareOptions(int argc, char** argv, std::str
 
 std::string CompareHelp() {
   return "Usage: tallygap --compare [OPTION]... TARGET\n"
-         "Compare every cluster size for the files of TARGET: the space each wastes, which\n"
-         "formats a volume can be made with at that size, and what each leaves free.\n"
+         "Compare every cluster size for the files of TARGET: the space each wastes,\n"
+         "the formats a volume can be made with at that size, and what each leaves free.\n"
          "\n"
          "TARGET is a DOS target (E:\\DATA, as Command Mode takes it), a FAT disk image or\n"
          "block device (read-only), or any other Linux folder or file.\n"
