@@ -79,15 +79,21 @@ std::string Marks(const Comparison& c, const SizeRow& row) {
   std::vector<std::string> marks;
   if (c.request.actual_cluster == row.cluster) marks.emplace_back("actual");
   const auto fits = FitsOf(row);
-  // The default of the format the row shows is plain "default"; another's names its format.
+  // The default of the format the row shows is plain "default"; another's names its format. A
+  // format that cannot be made with the row's size has no mark there, though its tool picks it.
   for (const auto& [fs, size] : c.default_cluster) {
     if (size != row.cluster) continue;
-    const bool shown = fits.empty() ? c.default_cluster.size() == 1 : fits.front().first == fs;
-    marks.push_back(shown ? "default" : std::string(NameOf(fs)) + " default");
+    const FileSystem format = fs;
+    const auto fit = std::find_if(fits.begin(), fits.end(),
+                                  [format](const auto& f) { return f.first == format; });
+    if (fit == fits.end()) continue;
+    marks.push_back(fit == fits.begin() ? "default" : std::string(NameOf(format)) + " default");
   }
   if (c.most_free && c.most_free->cluster == row.cluster) marks.emplace_back("most free");
   if (!fits.empty() && fits.front().second.edge) marks.emplace_back("edge");
-  if (row.nt_only) marks.emplace_back("NT only");
+  // Only Windows NT reads FAT16 with such clusters: said where the volume can be so made, or
+  // where no volume is planned for.
+  if (row.nt_only && (!c.request.volume_bytes || !fits.empty())) marks.emplace_back("NT only");
   std::string text;
   for (const std::string& mark : marks) text += (text.empty() ? "" : ", ") + mark;
   return text;
