@@ -9,14 +9,10 @@ namespace {
 
 constexpr std::uint64_t kLargestFatChoice = 32768;  // larger clusters are read by NT alone
 
-bool IsFat(FileSystem fs) {
-  return fs != FileSystem::kExfat;
-}
-
 std::uint64_t LargestCluster(const std::vector<FileSystem>& formats) {
   std::uint64_t largest = 0;
   for (const FileSystem fs : formats) {
-    largest = std::max<std::uint64_t>(largest, IsFat(fs) ? 65536 : 32u << 20);
+    largest = std::max<std::uint64_t>(largest, host::IsFat(fs) ? 65536 : 32u << 20);
   }
   return largest;
 }
@@ -42,7 +38,7 @@ std::optional<Choice> MostFree(const Comparison& c) {
   std::int64_t best_free = 0;
   for (const SizeRow& row : c.sizes) {
     for (const auto& [fs, fit] : row.fits) {
-      if (!fit || (IsFat(fs) && row.cluster > kLargestFatChoice)) continue;
+      if (!fit || (host::IsFat(fs) && row.cluster > kLargestFatChoice)) continue;
       // Rows go up in size, so a tie goes to the larger one.
       if (!best || fit->free_bytes >= best_free) {
         best = Choice{row.cluster, fs};
@@ -104,7 +100,7 @@ Comparison Compare(const Request& request, const Walked& walked) {
   c.file_bytes = walked.sums.bytes;
   c.folders = walked.folders;
   c.folders_left_out = walked.folders_left_out;
-  const bool fat_listed = std::any_of(request.formats.begin(), request.formats.end(), IsFat);
+  const bool fat_listed = std::any_of(request.formats.begin(), request.formats.end(), host::IsFat);
   const std::uint64_t largest = LargestCluster(request.formats);
   for (int i = 0; i < kClusterSizes && ClusterAt(i) <= largest; ++i) {
     SizeRow row;

@@ -37,7 +37,7 @@ struct Request {
   std::string volume_from;  // where the volume's size comes from, for the text; may be empty
   std::vector<FileSystem> formats{FileSystem::kFat16, FileSystem::kFat32};
   std::optional<std::uint64_t> actual_cluster;
-  std::optional<std::string> actual_fs;  // "fat12", "fat16", "fat32", "exfat"
+  std::optional<FileSystem> actual_fs;
   int top = 0;
   std::optional<std::uint64_t> top_cluster;  // --cluster
 };

@@ -59,7 +59,7 @@ TEST(Comparison, FitsMarksAndTheRanking) {
   Request request;
   request.volume_bytes = 8 * kGiB;
   request.actual_cluster = 32768;
-  request.actual_fs = "fat32";
+  request.actual_fs = FileSystem::kFat32;
   request.top = 2;
   Walked walked = WalkOf({100, 70000, 1}, 2);
   walked.own_files = {{"", {}}, {"b", {}}, {"a", {}}};
@@ -143,7 +143,7 @@ TEST(Comparison, FormsKeepTheirShapes) {
   request.volume_bytes = 30 * kGiB;
   request.volume_from = "/dev/sdb1";
   request.actual_cluster = 32768;
-  request.actual_fs = "fat32";
+  request.actual_fs = FileSystem::kFat32;
   request.formats = {FileSystem::kFat16, FileSystem::kFat32, FileSystem::kExfat};
   std::vector<std::uint64_t> sizes;
   for (std::uint64_t i = 1; i < 2000; ++i) sizes.push_back(i * i * 9);

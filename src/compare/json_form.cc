@@ -79,7 +79,7 @@ std::string JsonForm(const Comparison& c) {
          ", \"file_bytes\": " + std::to_string(c.file_bytes) +
          ", \"folders\": " + std::to_string(c.folders) + ",\n";
   out += " \"actual_cluster\": " + OrNull(r.actual_cluster) +
-         ", \"actual_fs\": " + (r.actual_fs ? Quoted(*r.actual_fs) : "null") + ",\n";
+         ", \"actual_fs\": " + (r.actual_fs ? Quoted(KeyOf(*r.actual_fs)) : "null") + ",\n";
   out += " \"default_cluster\": {";
   bool first = true;
   for (const auto& [fs, size] : c.default_cluster) {

@@ -34,10 +34,8 @@ std::string ReadAsLine(const Comparison& c) {
     case ReadAs::kDos: return "Read as a DOS target: " + r.target;
     case ReadAs::kVolume: break;
   }
-  std::string fs = r.actual_fs.value_or("FAT");
-  std::transform(fs.begin(), fs.end(), fs.begin(),
-                 [](char ch) { return ch >= 'a' && ch <= 'z' ? static_cast<char>(ch - 32) : ch; });
-  return "Read as a " + fs + " volume: " + r.target;
+  const std::string_view fs = r.actual_fs ? NameOf(*r.actual_fs) : "FAT";
+  return "Read as a " + std::string(fs) + " volume: " + r.target;
 }
 
 std::string VolumeLine(const Comparison& c, const TextStyle& style) {
@@ -51,13 +49,9 @@ std::string VolumeLine(const Comparison& c, const TextStyle& style) {
     line += ".";
   }
   if (r.actual_cluster) {
-    std::string fs = r.actual_fs.value_or("");
-    std::transform(fs.begin(), fs.end(), fs.begin(), [](char ch) {
-      return ch >= 'a' && ch <= 'z' && ch != 'e' ? static_cast<char>(ch - 32) : ch;
-    });
-    if (fs == "eXFAT") fs = "exFAT";
+    const std::string_view fs = r.actual_fs ? NameOf(*r.actual_fs) : "";
     line += " Formatted with " + ClusterName(*r.actual_cluster) + " clusters";
-    if (!fs.empty()) line += " (" + fs + ")";
+    if (!fs.empty()) line += " (" + std::string(fs) + ")";
     line += ".";
   }
   return line;

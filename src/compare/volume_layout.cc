@@ -18,7 +18,7 @@ bool NearEdge(std::uint64_t clusters) {
   const auto near = [clusters](std::uint64_t edge) {
     return clusters + 16 >= edge && clusters <= edge + 16;
   };
-  return near(4085) || near(65525);
+  return near(host::kFat16LeastClusters) || near(host::kFat32LeastClusters);
 }
 
 // The FAT layout: reserved sectors, the root directory's sectors (FAT16), two FATs sized for
@@ -40,7 +40,8 @@ std::optional<Layout> LayOutFat(bool fat32, std::uint64_t volume_bytes,
       RoundUp(RoundUp((estimate + 2) * entry_bytes, kSector) / kSector, per_cluster);
   if (rest <= 2 * fat_sectors) return std::nullopt;
   const std::uint64_t clusters = (rest - 2 * fat_sectors) / per_cluster;
-  if (fat32 ? (clusters < 65525 || clusters > 268435445) : (clusters < 4085 || clusters > 65524))
+  if (fat32 ? (clusters < host::kFat32LeastClusters || clusters > 268435445)
+            : (clusters < host::kFat16LeastClusters || clusters >= host::kFat32LeastClusters))
     return std::nullopt;
   // FAT32's root directory takes a cluster of the heap.
   const std::uint64_t for_files = fat32 ? clusters - 1 : clusters;
@@ -68,32 +69,16 @@ std::optional<Layout> LayOutExfat(std::uint64_t volume_bytes, std::uint64_t clus
 
 }  // namespace
 
-std::string_view KeyOf(FileSystem fs) {
-  switch (fs) {
-    case FileSystem::kFat16: return "fat16";
-    case FileSystem::kFat32: return "fat32";
-    case FileSystem::kExfat: break;
-  }
-  return "exfat";
-}
-
-std::string_view NameOf(FileSystem fs) {
-  switch (fs) {
-    case FileSystem::kFat16: return "FAT16";
-    case FileSystem::kFat32: return "FAT32";
-    case FileSystem::kExfat: break;
-  }
-  return "exFAT";
-}
-
 std::optional<Layout> LayOut(FileSystem fs, std::uint64_t volume_bytes,
                              std::uint64_t cluster_bytes) {
   if (fs == FileSystem::kExfat) return LayOutExfat(volume_bytes, cluster_bytes);
+  if (fs == FileSystem::kFat12) return std::nullopt;
   return LayOutFat(fs == FileSystem::kFat32, volume_bytes, cluster_bytes);
 }
 
 std::optional<std::uint64_t> DefaultCluster(FileSystem fs, std::uint64_t v) {
   switch (fs) {
+    case FileSystem::kFat12: return std::nullopt;
     case FileSystem::kFat16:
       // The table of the help screen: partitions from 16 MiB to below 2 GiB.
       if (v < 16 * kMiB || v >= 2 * kGiB) return std::nullopt;

@@ -4,16 +4,12 @@
 
 #include <cstdint>
 #include <optional>
-#include <string_view>
+
+#include "host/file_system.h"
 
 namespace compare {
 
-enum class FileSystem { kFat16, kFat32, kExfat };
-
-/// "fat16", "fat32", "exfat": the names of the CSV and JSON forms.
-std::string_view KeyOf(FileSystem fs);
-/// "FAT16", "FAT32", "exFAT": the name a person reads.
-std::string_view NameOf(FileSystem fs);
+using host::FileSystem;
 
 /// A format made on a volume with one cluster size.
 struct Layout {

@@ -27,12 +27,8 @@ bool IsDosTarget(const std::string& target) {
 void TakeMount(const host::PathFacts& facts, compare::Request& request) {
   if (facts.mount_fs.empty()) return;
   request.actual_cluster = facts.mount_cluster;
-  if (facts.mount_fs == "exfat") {
-    request.actual_fs = "exfat";
-  } else {
-    const std::uint64_t n = facts.mount_clusters;
-    request.actual_fs = n < 4085 ? "fat12" : n < 65525 ? "fat16" : "fat32";
-  }
+  request.actual_fs =
+      facts.mount_fs == "exfat" ? host::FileSystem::kExfat : host::FatTypeOf(facts.mount_clusters);
   if (facts.mount_bytes) {
     request.volume_bytes = facts.mount_bytes;
     request.volume_from = facts.mount_device.empty() ? "its device" : facts.mount_device;

@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "host/file_system.h"
+
 namespace host {
 
 enum class PathKind { kMissing, kFolder, kFile, kBlockDevice, kOther };
@@ -30,7 +32,7 @@ struct PathFacts {
 
 /// A FAT volume as its boot sector gives it.
 struct VolumeFacts {
-  std::string fs;  // "fat12", "fat16", "fat32"
+  FileSystem fs = FileSystem::kFat12;
   std::uint64_t cluster_bytes = 0;
   std::uint64_t volume_bytes = 0;
 };

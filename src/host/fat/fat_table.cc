@@ -14,20 +14,20 @@ constexpr std::size_t kCountBytes = 1 << 20;
 
 constexpr std::uint32_t kUnreadable = 1;
 
-unsigned BitsOf(FatType type) {
-  return type == FatType::kFat12 ? 12 : type == FatType::kFat16 ? 16 : 32;
+unsigned BitsOf(FileSystem type) {
+  return type == FileSystem::kFat12 ? 12 : type == FileSystem::kFat16 ? 16 : 32;
 }
 
 }  // namespace
 
-FatTable::FatTable(int fd, std::uint64_t offset, FatType type, std::uint32_t clusters)
+FatTable::FatTable(int fd, std::uint64_t offset, FileSystem type, std::uint32_t clusters)
     : fd_(fd),
       offset_(offset),
       type_(type),
       clusters_(clusters),
       bytes_(((std::uint64_t{clusters} + 2) * BitsOf(type) + 7) / 8) {
   // FAT12's entries straddle bytes: its FAT (6 KB at most) is one window, so none spans two.
-  if (type == FatType::kFat12) window_bytes_ = static_cast<std::size_t>(bytes_);
+  if (type == FileSystem::kFat12) window_bytes_ = static_cast<std::size_t>(bytes_);
   places_ = static_cast<std::size_t>(
       std::min<std::uint64_t>(kWindows, (bytes_ + window_bytes_ - 1) / window_bytes_));
   // The windows kept missing once as much as the FAT itself twice over was read into them.
@@ -37,9 +37,10 @@ FatTable::FatTable(int fd, std::uint64_t offset, FatType type, std::uint32_t clu
 
 std::uint64_t FatTable::OffsetOf(std::uint32_t cluster) const {
   switch (type_) {
-    case FatType::kFat12: return std::uint64_t{cluster} + cluster / 2;
-    case FatType::kFat16: return std::uint64_t{cluster} * 2;
-    case FatType::kFat32: return std::uint64_t{cluster} * 4;
+    case FileSystem::kFat12: return std::uint64_t{cluster} + cluster / 2;
+    case FileSystem::kFat16: return std::uint64_t{cluster} * 2;
+    case FileSystem::kFat32:
+    case FileSystem::kExfat: return std::uint64_t{cluster} * 4;
   }
   return 0;
 }
@@ -47,10 +48,12 @@ std::uint64_t FatTable::OffsetOf(std::uint32_t cluster) const {
 std::uint32_t FatTable::Decode(const unsigned char* at, std::uint32_t cluster) const {
   const std::uint32_t low = static_cast<std::uint32_t>(at[0]) | std::uint32_t{at[1]} << 8;
   switch (type_) {
-    case FatType::kFat12: return (cluster & 1u) != 0 ? low >> 4 : low & 0xFFFu;
-    case FatType::kFat16: return low;
-    case FatType::kFat32:
+    case FileSystem::kFat12: return (cluster & 1u) != 0 ? low >> 4 : low & 0xFFFu;
+    case FileSystem::kFat16: return low;
+    case FileSystem::kFat32:
       return (low | std::uint32_t{at[2]} << 16 | std::uint32_t{at[3]} << 24) & 0x0FFFFFFFu;
+    case FileSystem::kExfat:  // all 32 bits are the entry
+      return low | std::uint32_t{at[2]} << 16 | std::uint32_t{at[3]} << 24;
   }
   return 0;
 }
@@ -115,9 +118,9 @@ bool FatTable::Readable() {
 
 FatCounts FatTable::Count() const {
   FatCounts counts;
-  const std::uint32_t bad_mark = type_ == FatType::kFat12   ? 0xFF7
-                                 : type_ == FatType::kFat16 ? 0xFFF7
-                                                            : 0x0FFFFFF7;
+  const std::uint32_t bad_mark = type_ == FileSystem::kFat12   ? 0xFF7
+                                 : type_ == FileSystem::kFat16 ? 0xFFF7
+                                                               : 0x0FFFFFF7;
   std::vector<unsigned char> piece;
   std::uint32_t cluster = 2;
   // FAT12's whole FAT is one piece; the entries of FAT16 and FAT32 never span two.
@@ -127,7 +130,7 @@ FatCounts FatTable::Count() const {
     piece.resize(size + 1);
     piece[size] = 0;
     const bool readable = ReadPiece(start, size, piece.data());
-    if (type_ == FatType::kFat32) {  // the most entries: a loop of its own
+    if (type_ == FileSystem::kFat32) {  // the most entries: a loop of its own
       const auto end = static_cast<std::uint32_t>(
           std::min<std::uint64_t>(clusters_ + std::uint64_t{2}, (start + size) / 4));
       if (readable) {

@@ -9,9 +9,9 @@
 #include <memory>
 #include <vector>
 
-namespace host {
+#include "host/file_system.h"
 
-enum class FatType { kFat12, kFat16, kFat32 };
+namespace host {
 
 /// The free and bad entries of a FAT.
 struct FatCounts {
@@ -28,7 +28,7 @@ class FatTable {
   FatTable() = default;
   /// The FAT at `offset` of the open file `fd`, holding the entries of clusters 2 to
   /// `clusters` + 1; the caller has checked that it lies inside the file.
-  FatTable(int fd, std::uint64_t offset, FatType type, std::uint32_t clusters);
+  FatTable(int fd, std::uint64_t offset, FileSystem type, std::uint32_t clusters);
 
   /// The entry of `cluster` (0 to clusters + 1); 1, which no chain holds, where that part of the
   /// FAT cannot be read.
@@ -55,7 +55,7 @@ class FatTable {
 
   int fd_ = -1;
   std::uint64_t offset_ = 0;
-  FatType type_ = FatType::kFat12;
+  FileSystem type_ = FileSystem::kFat12;
   std::uint32_t clusters_ = 0;
   std::uint64_t bytes_ = 0;
   std::size_t window_bytes_ = kWindowBytes;

@@ -260,15 +260,13 @@ bool FatVolume::TakeGeometry(const BootFields& boot, std::uint64_t offset, std::
     return false;
   }
   const std::uint64_t clusters = (boot.total - first_data) / boot.per_cluster;
-  const FatType type = clusters < 4085    ? FatType::kFat12
-                       : clusters < 65525 ? FatType::kFat16
-                                          : FatType::kFat32;
-  if (type == FatType::kFat32 &&
+  const FileSystem type = FatTypeOf(clusters);
+  if (type == FileSystem::kFat32 &&
       (boot.root_entries != 0 || boot.fat16_size != 0 || clusters > 0x0FFFFFF5)) {
     why = "no FAT boot sector";
     return false;
   }
-  const unsigned bits = type == FatType::kFat12 ? 12 : type == FatType::kFat16 ? 16 : 32;
+  const unsigned bits = type == FileSystem::kFat12 ? 12 : type == FileSystem::kFat16 ? 16 : 32;
   if ((clusters + 2) * bits > std::uint64_t{boot.fat_sectors} * sector_bytes * 8) {
     why = "the FAT is too small for the volume";
     return false;
@@ -277,8 +275,8 @@ bool FatVolume::TakeGeometry(const BootFields& boot, std::uint64_t offset, std::
     why = "truncated: the volume is larger than the file";
     return false;
   }
-  const std::uint32_t root_cluster = type == FatType::kFat32 ? boot.root_cluster : 0;
-  if (type == FatType::kFat32 && (root_cluster < 2 || root_cluster >= clusters + 2)) {
+  const std::uint32_t root_cluster = type == FileSystem::kFat32 ? boot.root_cluster : 0;
+  if (type == FileSystem::kFat32 && (root_cluster < 2 || root_cluster >= clusters + 2)) {
     why = "the root directory lies outside the volume";
     return false;
   }
@@ -292,7 +290,7 @@ bool FatVolume::TakeGeometry(const BootFields& boot, std::uint64_t offset, std::
   root_entries_ = boot.root_entries;
   root_cluster_ = root_cluster;
   data_offset_ = offset + first_data * sector_bytes;
-  const Extended& extended = type == FatType::kFat32 ? boot.large : boot.small;
+  const Extended& extended = type == FileSystem::kFat32 ? boot.large : boot.small;
   if (extended.present) {
     serial_ = extended.serial;
     label_ = extended.label == "NO NAME" ? std::string() : extended.label;
@@ -311,7 +309,7 @@ bool FatVolume::OpenFat(std::uint64_t fat_offset, std::uint32_t fsinfo_sector, s
   fsinfo_free_ = 0xFFFFFFFF;
   unsigned char info[512];
   const std::uint64_t reserved_bytes = fat_offset - volume_offset_;
-  if (type_ == FatType::kFat32 && fsinfo_sector != 0 &&
+  if (type_ == FileSystem::kFat32 && fsinfo_sector != 0 &&
       std::uint64_t{fsinfo_sector} * sector_bytes_ + sizeof info <= reserved_bytes &&
       ReadAt(volume_offset_ + std::uint64_t{fsinfo_sector} * sector_bytes_, info, sizeof info) &&
       Le32(info) == 0x41615252 && Le32(info + 484) == 0x61417272 &&
@@ -373,7 +371,7 @@ bool FatVolume::Chain(std::uint32_t first, std::size_t keep, std::vector<std::ui
 }
 
 std::uint32_t FatVolume::EndMark() const {
-  return type_ == FatType::kFat12 ? 0xFF8 : type_ == FatType::kFat16 ? 0xFFF8 : 0x0FFFFFF8;
+  return type_ == FileSystem::kFat12 ? 0xFF8 : type_ == FileSystem::kFat16 ? 0xFFF8 : 0x0FFFFFF8;
 }
 
 bool FatVolume::ChainLength(std::uint32_t first, std::uint32_t& length) const {
@@ -423,7 +421,7 @@ bool FatVolume::ReadDirectory(const FatEntry& directory, std::vector<FatEntry>& 
   const std::lock_guard<std::mutex> lock(mutex_);
   entries.clear();
   std::string bytes;
-  const bool fixed_root = directory.cluster == 0 && type_ != FatType::kFat32;
+  const bool fixed_root = directory.cluster == 0 && type_ != FileSystem::kFat32;
   if (fixed_root) {
     bytes.resize(std::size_t{root_entries_} * kEntryBytes);
     if (!ReadAt(root_offset_, bytes.data(), bytes.size())) return false;
@@ -454,7 +452,7 @@ bool FatVolume::ReadDirectory(const FatEntry& directory, std::vector<FatEntry>& 
     entry.attributes = raw[11];
     entry.time = static_cast<std::uint16_t>(Le16(raw + 22));
     entry.date = static_cast<std::uint16_t>(Le16(raw + 24));
-    entry.cluster = Le16(raw + 26) | (type_ == FatType::kFat32 ? Le16(raw + 20) << 16 : 0);
+    entry.cluster = Le16(raw + 26) | (type_ == FileSystem::kFat32 ? Le16(raw + 20) << 16 : 0);
     entry.size = entry.IsDirectory() ? 0 : Le32(raw + 28);
     entries.push_back(std::move(entry));
   }
@@ -479,7 +477,7 @@ bool FatVolume::ReadFile(const FatEntry& file, std::string& bytes) const {
 // DOS takes the label from the root's volume label entry; the boot sector's is a copy.
 void FatVolume::ReadLabel() {
   std::string bytes;
-  if (type_ != FatType::kFat32) {
+  if (type_ != FileSystem::kFat32) {
     bytes.resize(std::size_t{root_entries_} * kEntryBytes);
     if (!ReadAt(root_offset_, bytes.data(), bytes.size())) return;
   } else {

@@ -62,7 +62,7 @@ class FatVolume {
   FatVolume(const FatVolume&) = delete;
   FatVolume& operator=(const FatVolume&) = delete;
 
-  FatType type() const { return type_; }
+  FileSystem type() const { return type_; }
   std::uint32_t cluster_bytes() const { return cluster_bytes_; }
   std::uint32_t total_clusters() const { return cluster_count_; }
   /// The volume's size as its boot sector gives it, in bytes.
@@ -143,7 +143,7 @@ class FatVolume {
 
   UniqueFd fd_;
   std::uint64_t file_size_ = 0;
-  FatType type_ = FatType::kFat12;
+  FileSystem type_ = FileSystem::kFat12;
   std::uint64_t volume_offset_ = 0;
   std::uint32_t sector_bytes_ = 0;
   std::uint64_t volume_bytes_ = 0;

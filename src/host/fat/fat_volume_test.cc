@@ -42,7 +42,7 @@ TEST(FatVolumeCraftedTest, ReadsAWellFormedVolume) {
   image.bytes[kData] = 'A';
   image.bytes[kData + kSector] = 'B';
   const auto volume = FatVolume::Open(image.Write(tree));
-  EXPECT_EQ(volume->type(), FatType::kFat12);
+  EXPECT_EQ(volume->type(), FileSystem::kFat12);
   EXPECT_EQ(volume->total_clusters(), 8u);
   EXPECT_EQ(volume->free_clusters(), 6u);
   EXPECT_EQ(volume->serial(), 0xCAFEF00Du);
@@ -256,7 +256,7 @@ TEST(FatVolumeCraftedTest, ATwoTebibyteVolumeIsReadWithABoundedCache) {
   for (std::uint32_t window : WindowsSharingAPlace(60))
     image.chain.push_back(3 + window * kPerWindow);
   const auto volume = FatVolume::Open(image.Write(tree));
-  EXPECT_EQ(volume->type(), FatType::kFat32);
+  EXPECT_EQ(volume->type(), FileSystem::kFat32);
   EXPECT_EQ(volume->cluster_bytes(), 32768u);
   EXPECT_EQ(volume->total_clusters(), image.clusters);
   EXPECT_EQ(volume->free_clusters(), 12345u);
@@ -321,10 +321,11 @@ TEST_F(FatVolumeToolsTest, FiguresMatchMtoolsForEachFatType) {
     int bits;
     int kilobytes;
     int cluster;
-    FatType type;
+    FileSystem type;
   };
-  for (const Case& c : {Case{12, 1440, 1, FatType::kFat12}, Case{16, 16384, 4, FatType::kFat16},
-                        Case{32, 65536, 1, FatType::kFat32}}) {
+  for (const Case& c :
+       {Case{12, 1440, 1, FileSystem::kFat12}, Case{16, 16384, 4, FileSystem::kFat16},
+        Case{32, 65536, 1, FileSystem::kFat32}}) {
     SCOPED_TRACE(c.bits);
     FatImage image(c.bits, c.kilobytes, c.cluster, "TESTDISK");
     image.Put("::/A.TXT", std::string(5000, 'a'));

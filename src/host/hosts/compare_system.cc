@@ -13,10 +13,7 @@ namespace host {
 namespace {
 
 VolumeFacts FactsOf(const FatVolume& volume) {
-  const char* fs = volume.type() == FatType::kFat12   ? "fat12"
-                   : volume.type() == FatType::kFat16 ? "fat16"
-                                                      : "fat32";
-  return {fs, volume.cluster_bytes(), volume.volume_bytes()};
+  return {volume.type(), volume.cluster_bytes(), volume.volume_bytes()};
 }
 
 }  // namespace
