@@ -212,7 +212,8 @@ TEST_F(CompareBinary, TheTextFitsEightyColumnsAndEndsWithTheChoice) {
   EXPECT_EQ(run.out.substr(0, run.out.find('\n')),
             "Read as a folder: " + (base_ / "tree").string());
   EXPECT_NE(run.out.find("█"), std::string::npos) << run.out;
-  EXPECT_NE(run.out.find("\nMost free: "), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("\nSuggested: "), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("\n  mkfs.fat -F 32 -S 512 -s "), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("Folders whose own files waste most at "), std::string::npos) << run.out;
   for (const std::string& line : {std::string("Cluster"), std::string("  512 B")}) {
     EXPECT_NE(run.out.find("\n" + line), std::string::npos) << run.out;

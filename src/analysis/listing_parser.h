@@ -48,7 +48,7 @@ struct ListedEntry {
   std::uint64_t size = 0;  // 0 for a folder
   bool folder = false;     // the size field holds the folder marker
   bool dots = false;       // "." or "..", a folder's entries for itself and its parent
-  /// A folder's names as its line shows them: the short name ("LONGNA~1", "A.B") and the long
+  /// The entry's names as its line shows them: the short name ("LONGNA~1", "A.B") and the long
   /// one after the time, empty when the listing shows none. Views into the line.
   std::string_view base, extension, long_name;
 };

@@ -36,6 +36,9 @@ class ListingReader {
       if (entry_.folder) {
         TakeFolderEntry();
       } else {
+        if (request_.receiver != nullptr) {
+          request_.receiver->Entry({.name = NameOfEntry(), .size = entry_.size});
+        }
         walked_.sums.Add(entry_.size);
         if (request_.folder_sums && !walked_.own_files.empty()) {
           walked_.own_files.back().sums.Add(entry_.size);
@@ -53,10 +56,26 @@ class ListingReader {
   Walked& walked() { return walked_; }
 
  private:
+  bool TracksPaths() const { return request_.folder_sums || request_.receiver != nullptr; }
+
+  // The entry's long name, else its short one, in UTF-8.
+  std::string_view NameOfEntry() {
+    name_ = entry_.long_name;
+    if (name_.empty()) {
+      name_ = entry_.base;
+      if (!entry_.extension.empty()) (name_ += '.').append(entry_.extension);
+    }
+    name_ = host::Cp437ToUtf8(name_);
+    return name_;
+  }
+
   void TakeFolderEntry() {
     if (entry_.dots) return;
     ++walked_.folders;
-    if (!request_.folder_sums || walked_.own_files.empty()) return;
+    if (request_.receiver != nullptr) {
+      request_.receiver->Entry({.name = NameOfEntry(), .folder = true});
+    }
+    if (!TracksPaths() || headings_ == 0) return;
     // The sub-folder's heading will name it by its short names; the ranking by its long ones.
     std::string key = heading_;
     if (!key.ends_with('\\')) key += '\\';
@@ -65,17 +84,18 @@ class ListingReader {
     if (!entry_.extension.empty()) (key += '.').append(entry_.extension);
     const std::string name = host::Cp437ToUtf8(
         entry_.long_name.empty() ? std::string_view(key).substr(name_at) : entry_.long_name);
-    const std::string& parent = walked_.own_files.back().name;
+    const std::string& parent = path_;
     long_paths_.emplace(std::move(key), parent.empty() ? name : parent + "/" + name);
   }
 
   void TakeHeading(std::string_view folder) {
     if (headings_++ == 0) base_ = std::string(folder);
-    if (!request_.folder_sums) return;
+    if (!TracksPaths()) return;
     heading_ = std::string(folder);
     const auto known = long_paths_.find(heading_);
-    walked_.own_files.push_back(
-        {known != long_paths_.end() ? known->second : RelativeName(folder, base_), {}});
+    path_ = known != long_paths_.end() ? known->second : RelativeName(folder, base_);
+    if (request_.receiver != nullptr) request_.receiver->Folder(path_);
+    if (request_.folder_sums) walked_.own_files.push_back({path_, {}});
   }
 
   const WalkRequest& request_;
@@ -87,6 +107,8 @@ class ListingReader {
   std::string base_;
   std::string heading_;
   std::unordered_map<std::string, std::string> long_paths_;
+  std::string path_;  // the folder of the last heading, as long names make it
+  std::string name_;
 };
 
 }  // namespace

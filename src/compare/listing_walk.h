@@ -7,13 +7,15 @@
 
 #include "compare/comparison.h"
 #include "host/target_system.h"
+#include "host/walk_entries.h"
 
 namespace compare {
 
 struct WalkRequest {
   std::string dos_target;  // code page 437: "Z:\", "E:\DATA", "C:\*.TXT"
   bool subdirs = true;
-  bool folder_sums = false;  // sum each folder's own files apart, for --top
+  bool folder_sums = false;                // sum each folder's own files apart, for --top
+  host::WalkReceiver* receiver = nullptr;  // also takes the entries, folder by folder
 };
 
 /// Runs DIR on the target and reads its lines as they come, showing the count so far on the

@@ -7,6 +7,7 @@
 
 #include "compare/forms.h"
 #include "compare/listing_walk.h"
+#include "compare/name_checks.h"
 #include "driver/compare_options.h"
 #include "host/cp437.h"
 #include "host/dos_error.h"
@@ -58,7 +59,10 @@ class CompareRun {
     if (const auto refused = ReadVolumeOption()) return *refused;
     if (!walked_) {
       try {
+        compare::NameChecks names;
+        walk_.receiver = &names;
         walked_ = compare::WalkListing(system_, walk_);
+        walked_->names = names.Findings();
       } catch (const host::DosError& failure) {
         system_.progress().Clear();
         return Failure("the target cannot be read: " + host::ErrorReport(failure.number));
@@ -104,6 +108,7 @@ class CompareRun {
       if (const auto volume = system_.MapVolume(facts.absolute, options_.partition, letter, why)) {
         request_.read_as = compare::ReadAs::kVolume;
         TakeVolume(*volume, facts.kind == host::PathKind::kBlockDevice, request_);
+        request_.device = target;
         return MapAsDrive(letter);
       }
       if (letter == 0 && !why.empty() && why.starts_with("no drive letter")) return Failure(why);
@@ -115,6 +120,10 @@ class CompareRun {
     if (facts.kind == host::PathKind::kFile) TakeMount(facts, request_);
     compare::Walked walked;
     walked.sums.Add(facts.bytes);
+    compare::NameChecks names;
+    names.Folder("");
+    names.Entry({.name = target.substr(target.find_last_of('/') + 1), .size = facts.bytes});
+    walked.names = names.Findings();
     walked_ = walked;
     return std::nullopt;
   }
@@ -158,6 +167,7 @@ class CompareRun {
     if (options_.volume_bytes) {
       request_.volume_bytes = options_.volume_bytes;
       request_.volume_from = "as given";
+      request_.device.clear();
     } else if (!options_.volume_path.empty()) {
       const host::PathFacts facts = system_.LookAt(options_.volume_path);
       if (facts.kind == host::PathKind::kMissing) {
@@ -168,6 +178,7 @@ class CompareRun {
       }
       request_.volume_bytes = facts.bytes;
       request_.volume_from = "the size of " + options_.volume_path;
+      request_.device = options_.volume_path;
     }
     return std::nullopt;
   }

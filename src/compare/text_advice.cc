@@ -1,0 +1,209 @@
+// The text after the table: what keeps a format from the files at every size, then the
+// suggestion with the command that formats a volume so, or why nothing fits.
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <vector>
+
+#include "compare/name_checks.h"
+#include "compare/shell_quoting.h"
+#include "compare/text_parts.h"
+#include "compare/units.h"
+
+namespace compare::text {
+namespace {
+
+std::string Paths(const WhyNot& why, std::uint64_t count) {
+  std::vector<std::string> shown;
+  for (const std::string& path : why.examples) shown.push_back(ShownName(path));
+  for (const auto& [first, other] : why.pairs) {
+    shown.push_back(ShownName(first) + " and " + ShownName(other));
+  }
+  std::string text;
+  const char* separator = why.pairs.empty() ? ", " : "; ";
+  for (const std::string& path : shown) text += (text.empty() ? "" : separator) + path;
+  return text + (count > shown.size() ? std::string(separator) + "..." : "");
+}
+
+std::string Unbroken(std::string text) {
+  for (char& ch : text) ch = ch == ' ' ? kUnbroken : ch;
+  return text;
+}
+
+std::string Note(const WhyNot& why, const std::string& formats) {
+  switch (why.lack) {
+    case Lack::kFileSize:
+      return formats + " cannot hold " + Plural(why.count, "file", "files") +
+             " of 4 GiB or more (" + GroupedBytes(kLargestFatFile) +
+             " bytes at most): " + Paths(why, why.count) + ".";
+    case Lack::kBadNames:
+      return formats + " cannot hold " + Plural(why.count, "name", "names") +
+             " (a control character, one of " + Unbroken("\" * / : < > ? \\ |") +
+             ", more than 255 UTF-16 units, or a last dot or blank): " + Paths(why, why.count) +
+             ".";
+    case Lack::kSameNames:
+      return formats + " would lose " + Plural(why.count, "name", "names") +
+             ", as they compare names without case: " + Paths(why, why.count) + ".";
+    default: break;
+  }
+  return {};
+}
+
+std::string ToolOf(FileSystem fs) {
+  return fs == FileSystem::kExfat ? "mkfs.exfat" : "mkfs.fat";
+}
+
+std::string Margin(double percent) {
+  std::array<char, 32> text{};
+  std::snprintf(text.data(), text.size(), "%g %%", percent);
+  return text.data();
+}
+
+// "2 KiB" where the format is the one named before, else "2 KiB on exFAT".
+std::string SizeOf(const Choice& choice, FileSystem named) {
+  return ClusterName(choice.cluster) +
+         (choice.fs == named ? "" : " on " + std::string(NameOf(choice.fs)));
+}
+
+// "4.30 MiB (0.2 % of the volume)".
+std::string Share(const Comparison& c, std::uint64_t bytes, const TextStyle& style) {
+  const std::uint64_t tenths = c.VolumeTenths(bytes);
+  return Amount(bytes, style) + " (" + (tenths == 0 ? "less than 0.1" : Tenths(tenths)) +
+         " % of the volume)";
+}
+
+std::string Suggestion(const Comparison& c, const TextStyle& style) {
+  const Choice s = *c.suggested;
+  const std::string what =
+      "Suggested: " + ClusterName(s.cluster) + " clusters on " + std::string(NameOf(s.fs));
+  const std::uint64_t most = c.FitOf(*c.most_free)->free_bytes;
+  const std::string margin = Margin(c.request.margin_percent);
+  if (c.usual == s) {
+    const std::string text = what + ", " + ToolOf(s.fs) + "'s default";
+    if (*c.most_free == s) return text + ", which also leaves most free.";
+    const std::string cost = c.most_free->cluster < s.cluster
+                                 ? "smaller clusters (a larger FAT, more and shorter writes)"
+                                 : "leaving the size devices expect";
+    return text + ". " + SizeOf(*c.most_free, s.fs) + " leaves most free, but only " +
+           Share(c, most - c.FitOf(s)->free_bytes, style) + " more: within " + margin +
+           ", not worth " + cost + ".";
+  }
+  std::string text =
+      what + (*c.most_free == s ? ", which leaves most free"
+                                : ", the largest size within " + margin + " of the most free (" +
+                                      SizeOf(*c.most_free, s.fs) + ")");
+  if (!c.usual) return text + "; no format's default holds the files here.";
+  return text + ". " + SizeOf(*c.usual, s.fs) + ", " + ToolOf(c.usual->fs) + "'s default, leaves " +
+         Share(c, most - c.FitOf(*c.usual)->free_bytes, style) + " less.";
+}
+
+std::string Command(const Comparison& c, std::size_t width) {
+  const std::string how =
+      c.request.device.empty()
+          ? "Formatting erases everything on the volume. To format it so, with DEVICE its "
+            "device (lsblk lists them):"
+          : "Formatting erases everything on " + ShownName(c.request.device) + ". To format it so:";
+  return Wrapped(how, width) + "  " + c.format_command + "\n";
+}
+
+// The size at which a format comes nearest to holding the files: the fewest reasons other
+// than room, then the least short.
+const SizeRow* NearestMiss(const Comparison& c, FileSystem fs) {
+  const SizeRow* nearest = nullptr;
+  const auto key = [&c, fs](const SizeRow& row) {
+    const Fit& f = *c.FitOf({row.cluster, fs});
+    return std::pair(f.why_not.size() - (f.short_bytes > 0 ? 1 : 0), f.short_bytes);
+  };
+  for (const SizeRow& row : c.sizes) {
+    if (c.FitOf({row.cluster, fs}) != nullptr && (nearest == nullptr || key(row) < key(*nearest))) {
+      nearest = &row;
+    }
+  }
+  return nearest;
+}
+
+// Why the files fit no size: for each format its nearest miss, formats that miss alike named
+// together.
+std::string FitsNone(const Comparison& c, const TextStyle& style) {
+  std::vector<std::pair<std::string, std::vector<std::string>>> misses;  // why, formats
+  for (const auto& [fs, size] : c.default_cluster) {
+    const SizeRow* row = NearestMiss(c, fs);
+    if (row == nullptr) continue;
+    const Fit& fit = *c.FitOf({row->cluster, fs});
+    if (fit.fits) {
+      return "Only FAT sizes above 32 KiB, which only Windows NT reads, hold the files.";
+    }
+    const auto other = std::find_if(fit.why_not.begin(), fit.why_not.end(),
+                                    [](const WhyNot& why) { return why.lack != Lack::kRoom; });
+    const std::string why =
+        other == fit.why_not.end()
+            ? Amount(fit.short_bytes, style) + " short at best (" + ClusterName(row->cluster) + ")"
+            : ShortReason(*other, style);
+    const auto same = std::find_if(misses.begin(), misses.end(),
+                                   [&why](const auto& miss) { return miss.first == why; });
+    if (same == misses.end()) {
+      misses.push_back({why, {std::string(NameOf(fs))}});
+    } else {
+      same->second.emplace_back(NameOf(fs));
+    }
+  }
+  if (misses.empty()) {
+    return "No format listed can be made on " + Amount(*c.request.volume_bytes, style) +
+           " with these cluster sizes.";
+  }
+  std::string text = "The files fit no size of the formats listed: ";
+  for (std::size_t i = 0; i < misses.size(); ++i) {
+    text += (i == 0 ? "" : "; ") + Listed(misses[i].second) + ", " + misses[i].first;
+  }
+  return text + ".";
+}
+
+}  // namespace
+
+std::string ShortReason(const WhyNot& why, const TextStyle& style) {
+  const auto counted = [&why](std::string_view one, std::string_view many) {
+    return why.count == 1 ? std::string(one) : Plural(why.count, "", many);
+  };
+  switch (why.lack) {
+    case Lack::kRoom: return "short " + Figure(why.count, style);
+    case Lack::kFileSize: return counted("a file over 4 GiB", "files over 4 GiB");
+    case Lack::kFolderEntries: return counted("a folder too full", "folders too full");
+    case Lack::kRootEntries: return "root too full";
+    case Lack::kBadNames: return counted("a bad name", "bad names");
+    case Lack::kSameNames: break;
+  }
+  return counted("a name clash", "name clashes");
+}
+
+std::string CannotHoldNotes(const Comparison& c, const TextStyle&) {
+  // The formats that share a reason are named together.
+  std::vector<std::pair<const WhyNot*, std::vector<std::string>>> notes;
+  for (const auto& [fs, lacks] : c.cannot_hold) {
+    for (const WhyNot& why : lacks) {
+      const auto same = std::find_if(notes.begin(), notes.end(), [&why](const auto& note) {
+        return note.first->lack == why.lack;
+      });
+      if (same == notes.end()) {
+        notes.push_back({&why, {std::string(NameOf(fs))}});
+      } else {
+        same->second.emplace_back(NameOf(fs));
+      }
+    }
+  }
+  std::sort(notes.begin(), notes.end(),
+            [](const auto& a, const auto& b) { return a.first->lack < b.first->lack; });
+  std::string out;
+  for (const auto& [why, formats] : notes) {
+    out += Wrapped(Note(*why, Listed(formats)), 80, 2);
+  }
+  return out;
+}
+
+std::string Advice(const Comparison& c, const TextStyle& style) {
+  if (!c.request.volume_bytes) return {};
+  const auto width = static_cast<std::size_t>(style.width);
+  if (!c.suggested) return Wrapped(FitsNone(c, style), width);
+  return Wrapped(Suggestion(c, style), width) + Command(c, width);
+}
+
+}  // namespace compare::text
