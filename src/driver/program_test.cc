@@ -273,6 +273,31 @@ TEST_F(CommandModeRun, SizeNotDetected) {
   EXPECT_EQ(host_.deleted.back(), "C:\\TEMPDIR.TM~");
 }
 
+// A run that ends for want of a size shows what the first listing said before its last line;
+// a wildcard's flat listing that found nothing still says nothing.
+TEST_F(CommandModeRun, SizeNotDetectedShowsTheFirstListingsMessages) {
+  struct Case {
+    const char* target;
+    std::string listing;
+    const char* message;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"C:\\DATA", kListing622, "Access denied - C:\\DATA", "Access denied - C:\\DATA\n"},
+      {"C:\\*.COM", kNoMatch, "File not found", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.target);
+    host_.out.clear();
+    host_.err.clear();
+    Dir(c.target, kFlat, c.listing, c.message);
+    Chkdsk("Invalid drive specification\r\n");
+    EXPECT_EQ(RunTail(c.target), 1);
+    EXPECT_EQ(host_.err, c.shown);
+    EXPECT_EQ(host_.out, "Cluster size not detected --- selected size required.\n");
+  }
+}
+
 // With no size known yet, a listing that cannot be deleted is passed over: the run still ends
 // with its own message and nothing more.
 TEST_F(CommandModeRun, SizeNotDetectedAndTheListingStays) {
