@@ -455,3 +455,29 @@ TEST_F(MenuModeTmuxTest, DriveCMovedAwayAtTheResultsScreenIsNamed) {
 }
 
 }  // namespace
+
+namespace {
+
+// A folder where the log should go: Menu Mode goes on without a log, as when the log cannot
+// be made. F2 offers the shell only, even with a viewer asked for, and Esc shows no note.
+TEST_F(MenuModeTmuxTest, AFolderInPlaceOfTheLogMeansNoLog) {
+  fs::create_directory(root_ / "c" / "tallygap.log");
+  tmux_.Type(binary_ + " /V; echo status=$?");
+  ASSERT_TRUE(tmux_.WaitForText("Select drive:\\directory...  C:")) << PaneText();
+  tmux_.Keys("Enter");
+  ASSERT_TRUE(tmux_.WaitForText("Select cluster size ......")) << PaneText();
+  tmux_.Keys("Enter");
+  ASSERT_TRUE(tmux_.WaitForText("<C> - change cluster")) << PaneText();
+  EXPECT_EQ(tmux_.Rows()[24],
+            " <C> - change cluster    <D> - change drive    <Esc> - exit    <F2> - DOS Shell");
+  tmux_.Keys("Escape");
+  ASSERT_TRUE(tmux_.WaitForRows([](const std::vector<std::string>& rows) {
+    return std::any_of(rows.begin(), rows.end(),
+                       [](const std::string& row) { return row == "status=0"; });
+  })) << PaneText();
+  EXPECT_EQ(PaneText().find("NOTE: Results saved"), std::string::npos) << PaneText();
+  EXPECT_TRUE(fs::is_directory(root_ / "c" / "tallygap.log"));
+  EXPECT_TRUE(fs::is_empty(root_ / "c" / "tallygap.log"));
+}
+
+}  // namespace
