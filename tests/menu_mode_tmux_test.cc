@@ -137,6 +137,12 @@ TEST_F(MenuModeTmuxTest, PickCEvaluateShellAndLeave) {
   tmux_.Keys("F2");
   ASSERT_TRUE(tmux_.WaitForText("Type EXIT to return to TALLYGAP")) << PaneText();
   ASSERT_TRUE(AtPrompt()) << PaneText();  // the shell's own prompt, not the one before the run
+  // The shell starts on a clear screen, the line at its top left: what the terminal showed
+  // before the run is gone.
+  rows = tmux_.Rows();
+  EXPECT_EQ(rows[0], "Type EXIT to return to TALLYGAP") << PaneText();
+  EXPECT_EQ(rows[1], "$") << PaneText();
+  EXPECT_EQ(std::count(rows.begin(), rows.end(), std::string()), 23) << PaneText();
   tmux_.Type("exit");
   ASSERT_TRUE(tmux_.WaitForText("<C> - change cluster")) << PaneText();
   tmux_.WaitForRows(table_drawn);

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <chrono>
 #include <climits>
 #include <clocale>
@@ -19,6 +20,7 @@
 #include <cstring>
 #include <cwchar>
 #include <string>
+#include <string_view>
 
 #include "host/console/key_decoder.h"
 #include "host/cp437.h"
@@ -67,11 +69,12 @@ wchar_t AsciiStandIn(unsigned char byte) {
   return L'?';
 }
 
-/// Appends a terminal capability as it is sent, without the padding marks ("$<5>") that only
-/// the curses output routine honours; nothing when the terminal has none or no room is left.
-void AppendCapability(CrashRestore& restore, const char* name) {
+/// A terminal capability as it is sent, without the padding marks ("$<5>") that only the
+/// curses output routine honours; empty when the terminal has none.
+std::string Capability(const char* name) {
   const char* text = tigetstr(const_cast<char*>(name));
-  if (text == nullptr || text == reinterpret_cast<char*>(-1)) return;
+  if (text == nullptr || text == reinterpret_cast<char*>(-1)) return {};
+  std::string bytes;
   for (const char* c = text; *c != '\0'; ++c) {
     if (c[0] == '$' && c[1] == '<') {
       if (const char* end = std::strchr(c, '>'); end != nullptr) {
@@ -79,8 +82,25 @@ void AppendCapability(CrashRestore& restore, const char* name) {
         continue;
       }
     }
-    if (restore.reset_size == restore.reset.size()) return;
-    restore.reset[restore.reset_size++] = *c;
+    bytes += *c;
+  }
+  return bytes;
+}
+
+/// Appends bytes to what a crash sends; nothing once no room is left for them all.
+void AppendReset(CrashRestore& restore, std::string_view bytes) {
+  if (bytes.size() > restore.reset.size() - restore.reset_size) return;
+  bytes.copy(restore.reset.data() + restore.reset_size, bytes.size());
+  restore.reset_size += bytes.size();
+}
+
+/// Writes bytes to the terminal past curses, once curses has sent all it holds.
+void WriteToTerminal(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    bytes.remove_prefix(static_cast<std::size_t>(n));
   }
 }
 
@@ -184,10 +204,13 @@ class CursesRenderer : public Renderer {
     suspended_ = false;
   }
 
+  // The child starts on a clear terminal, as on DOS: the text from before the run is not
+  // left around what the screen showed.
   void Suspend() override {
     if (!active_ || suspended_) return;
     def_prog_mode();
     endwin();
+    WriteToTerminal(Capability("clear"));
     suspended_ = true;
   }
 
@@ -318,7 +341,7 @@ class CursesRenderer : public Renderer {
   // attributes, the cursor shown, the keypad and the alternate screen left.
   void PrepareCrashRestore() {
     for (const char* name : {"sgr0", "cnorm", "rmkx", "rmcup"}) {
-      AppendCapability(crash_restore_, name);
+      AppendReset(crash_restore_, Capability(name));
     }
     SetCrashRestore(&crash_restore_);
   }

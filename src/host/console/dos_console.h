@@ -52,7 +52,8 @@ class Renderer {
   virtual void Beep() = 0;
   /// Gives the terminal back as it was. Safe to call more than once.
   virtual void Leave() = 0;
-  /// Lends the terminal to a child program; Resume takes it back and redraws everything.
+  /// Lends the terminal to a child program, cleared; Resume takes it back and redraws
+  /// everything.
   virtual void Suspend() = 0;
   virtual void Resume() = 0;
 };
