@@ -37,6 +37,17 @@ struct VolumeFacts {
   std::uint64_t volume_bytes = 0;
 };
 
+/// Why a file or device was not mapped as a FAT volume.
+struct VolumeRefusal {
+  enum class Kind {
+    kNoVolume,  // it holds none (or none that can be read)
+    kCutShort,  // its boot sector describes more than the file holds
+    kNoLetter,  // no drive letter is left to map it
+  };
+  Kind kind = Kind::kNoVolume;
+  std::string why;  // in words, for the message ("no FAT boot sector")
+};
+
 /// A line of progress on standard error, shown only on a terminal, at most ten times a second.
 class Progress {
  public:
@@ -72,9 +83,9 @@ class TargetSystem {
   /// the letter.
   virtual void ShowLetterAs(char letter, const std::string& shown) = 0;
   /// Opens the FAT volume in a file or device and maps it at a free letter; nothing, with the
-  /// reason in `why`, when it holds none (or no letter is free: `why` says so).
+  /// reason in `refusal`, when it holds none, one cut short, or no letter is free.
   virtual std::optional<VolumeFacts> MapVolume(const std::string& path, int partition, char& letter,
-                                               std::string& why) = 0;
+                                               VolumeRefusal& refusal) = 0;
   /// Runs a command line through the DOS host over the drives as mapped so far, its standard
   /// output handed to `line` one line at a time (code page 437, without the line end) as the
   /// command makes it, in place of the console; its messages go to standard error. Throws

@@ -31,7 +31,7 @@ class RealTargetSystem : public TargetSystem {
   char MapFolder(const std::string& folder) override;
   void ShowLetterAs(char letter, const std::string& shown) override;
   std::optional<VolumeFacts> MapVolume(const std::string& path, int partition, char& letter,
-                                       std::string& why) override;
+                                       VolumeRefusal& refusal) override;
   void RunForLines(std::string_view command_line,
                    const std::function<void(std::string_view)>& line) override;
   std::uint64_t FoldersLeftOut() override;
