@@ -21,12 +21,8 @@ int RunTheLinuxWay(int argc, char** argv) {
   // A comparison may map one volume more: its target.
   host::EnsureOpenFileLimit(host::DriveTable::VolumeDrivesInEnvironment() + 1);
   host::InstallSignalHandlers();
-  const auto console = host::MakeRealConsole(host::MakeCursesRenderer());
-  int status = 0;
-  {
-    host::RealTargetSystem system(*console);
-    status = driver::RunLinuxCommandLine(argc, argv, system);
-  }
+  host::RealTargetSystem system;
+  const int status = driver::RunLinuxCommandLine(argc, argv, system);
   if (const int signal = host::PendingSignal(); signal != 0) throw host::Interrupted{signal};
   return status;
 }

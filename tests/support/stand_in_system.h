@@ -1,4 +1,4 @@
-// A comparison's system for tests: Linux paths and DIR's lines as the test gives them, the
+// A comparison's system for tests: Linux paths and the walk's entries as the test gives them, the
 // drives it names, and the standard streams kept as text.
 #pragma once
 
@@ -41,7 +41,6 @@ class StandInSystem : public host::TargetSystem {
     mapped = folder;
     return 'Z';
   }
-  void ShowLetterAs(char, const std::string&) override {}
   std::optional<host::VolumeFacts> MapVolume(const std::string& path, int, char& letter,
                                              host::VolumeRefusal& refusal) override {
     const auto found = volumes.find(path);
@@ -55,12 +54,17 @@ class StandInSystem : public host::TargetSystem {
                   : host::VolumeRefusal{host::VolumeRefusal::Kind::kNoVolume, "no FAT boot sector"};
     return std::nullopt;
   }
-  void RunForLines(std::string_view command_line,
-                   const std::function<void(std::string_view)>& line) override {
-    commands.emplace_back(command_line);
-    for (const std::string& text : listing) line(text);
+  void Walk(std::string_view dos_target, bool subdirs, host::WalkReceiver& receiver) override {
+    walks.push_back(std::string(dos_target) + (subdirs ? " /s" : ""));
+    for (const Event& event : events) {
+      switch (event.kind) {
+        case 'D': receiver.Folder(event.name); break;
+        case 'f': receiver.Entry({event.name, event.size, false}); break;
+        case 'd': receiver.Entry({event.name, 0, true}); break;
+        default: receiver.Unreadable(event.name, static_cast<int>(event.size)); break;
+      }
+    }
   }
-  std::uint64_t FoldersLeftOut() override { return 0; }
   bool WriteOut(std::string_view bytes) override {
     out += bytes;
     return writable;
@@ -69,12 +73,19 @@ class StandInSystem : public host::TargetSystem {
   bool LocaleIsUtf8() override { return true; }
   host::Progress& progress() override { return progress_; }
 
+  /// A folder ('D'), a file ('f'), a folder entry ('d') or a folder that cannot be read
+  /// ('!', the errno as its size).
+  struct Event {
+    char kind;
+    std::string name;
+    std::uint64_t size = 0;
+  };
   std::map<std::string, host::PathFacts> paths;
   std::map<std::string, host::VolumeFacts> volumes;  // files that hold a FAT volume
   std::set<std::string> cut_short;                   // files whose FAT volume is cut short
   std::string drives = "C";                          // the letters defined
-  std::vector<std::string> listing;
-  std::vector<std::string> commands;
+  std::vector<Event> events;
+  std::vector<std::string> walks;
   std::string mapped, out, err;
   bool writable = true;
 
