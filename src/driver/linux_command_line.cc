@@ -71,7 +71,11 @@ bool IsLinuxCommandLine(int argc, char** argv) {
   if (argc < 2) return false;
   const std::string_view first = argv[1];
   if (first == "--") return false;
-  if (first.starts_with("--") || first == "-h" || first == "-V") return true;
+  if (first.starts_with("--")) return true;
+  if (first.size() > 1 && first[0] == '-' &&
+      first.find_first_not_of("hV", 1) == std::string_view::npos) {
+    return true;  // -h, -V, -hV
+  }
   for (int i = 2; i < argc; ++i) {
     const std::string_view argument = argv[i];
     if (argument == "--") return false;

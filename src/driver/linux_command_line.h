@@ -7,7 +7,7 @@
 namespace driver {
 
 /// Whether the arguments are a Linux command line: the first begins with "--" (but is not
-/// "--" alone) or is "-h" or "-V", or one before a "--" names an option of the comparison
+/// "--" alone) or is -h, -V or both, or one before a "--" names an option of the comparison
 /// ("tallygap photos --compare"). Every other command line is DOS's.
 bool IsLinuxCommandLine(int argc, char** argv);
 

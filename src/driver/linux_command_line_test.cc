@@ -61,6 +61,8 @@ TEST(LinuxCommandLine, IsToldApartFromTheDosCommandLine) {
       {{"-H"}, false},
       {{"-v"}, false},
       {{"-V", "x"}, true},
+      {{"-hV"}, true},
+      {{"-hx"}, false},
       {{"/?"}, false},
       {{"/HELP"}, false},
       {{"C:\\DATA", "/4096"}, false},
