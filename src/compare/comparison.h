@@ -47,7 +47,7 @@ struct Request {
   std::optional<std::uint64_t> actual_cluster;
   std::optional<FileSystem> actual_fs;
   /// A size that leaves more than this share of the volume more free than the usual choice
-  /// is worth leaving the default for.
+  /// is worth leaving the default for (--margin).
   double margin_percent = 1;
   int top = 0;
   std::optional<std::uint64_t> top_cluster;  // --cluster
