@@ -2,6 +2,7 @@
 #include "compare/name_checks.h"
 
 #include <algorithm>
+#include <array>
 #include <tuple>
 
 #include "host/unicode_case.h"
@@ -10,54 +11,66 @@
 namespace compare {
 namespace {
 
-constexpr std::size_t kLongestName = 255;  // UTF-16 units
-
 void Count(Found& found, std::string path) {
   if (found.count++ < kExamples) found.examples.push_back(std::move(path));
 }
 
-// Calls take(unit) for each UTF-16 unit of a UTF-8 name, upper-cased as the formats compare
-// names; the name must be UTF-8.
-template <typename Take>
-void ForEachFoldedUnit(std::string_view name, Take take) {
+// Folds a name into its UTF-16 units upper-cased, as the formats compare names, and hashes
+// them four at a time; false for a name the formats cannot hold.
+bool FoldHeld(std::string_view name, FoldedUnits& folded) {
+  static constexpr auto kRefused = [] {
+    std::array<bool, 128> refused{};
+    for (int c = 0; c < 0x20; ++c) refused[static_cast<std::size_t>(c)] = true;
+    for (const char c : std::string_view("\"*/:<>?\\|")) {
+      refused[static_cast<std::size_t>(c)] = true;
+    }
+    return refused;
+  }();
+  if (name.empty() || name.back() == '.' || name.back() == ' ') return false;
+  std::size_t count = 0;
+  std::uint64_t hash = 0;
+  std::uint64_t word = 0;
+  int shift = 0;
+  const auto put = [&](char16_t unit) {
+    folded.units[count++] = unit;
+    word |= std::uint64_t{unit} << shift;
+    shift += 16;
+    if (shift == 64) {
+      hash = (hash ^ word) * 0x9E3779B97F4A7C15ull;
+      hash ^= hash >> 32;
+      word = 0;
+      shift = 0;
+    }
+  };
   for (std::size_t i = 0; i < name.size();) {
+    if (count + 2 > folded.units.size()) return false;  // more units than a name holds
+    const auto byte = static_cast<unsigned char>(name[i]);
+    if (byte < 0x80) {  // most names are ASCII, where a to z alone have capitals
+      if (kRefused[byte]) return false;
+      put(static_cast<char16_t>(byte >= 'a' && byte <= 'z' ? byte - ('a' - 'A') : byte));
+      ++i;
+      continue;
+    }
     const long c = host::DecodeUtf8(name, i);
+    if (c < 0) return false;
     if (c < 0x10000) {
-      take(host::UpperCaseUnit(static_cast<char16_t>(c)));
+      put(host::UpperCaseUnit(static_cast<char16_t>(c)));
     } else {  // a pair of surrogates, which have no case
-      take(static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10)));
-      take(static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF)));
+      put(static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10)));
+      put(static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF)));
     }
   }
-}
-
-std::uint64_t FoldedHash(std::string_view name) {
-  std::uint64_t hash = 14695981039346656037ull;  // FNV-1a over the units
-  ForEachFoldedUnit(name, [&hash](char16_t unit) { hash = (hash ^ unit) * 1099511628211ull; });
-  return hash;
-}
-
-std::u16string FoldedUnits(std::string_view name) {
-  std::u16string units;
-  ForEachFoldedUnit(name, [&units](char16_t unit) { units += unit; });
-  return units;
+  if (count > FoldedUnits::kMost) return false;
+  folded.count = count;
+  folded.hash = (hash ^ word ^ count) * 0x9E3779B97F4A7C15ull;
+  return true;
 }
 
 }  // namespace
 
 bool FatAndExfatHold(std::string_view name) {
-  if (name.empty() || name.back() == '.' || name.back() == ' ') return false;
-  std::size_t units = 0;
-  for (std::size_t i = 0; i < name.size();) {
-    const long c = host::DecodeUtf8(name, i);
-    if (c < 0x20) return false;  // not UTF-8 too
-    if (c < 0x80 &&
-        std::string_view("\"*/:<>?\\|").find(static_cast<char>(c)) != std::string_view::npos) {
-      return false;
-    }
-    units += c < 0x10000 ? 1 : 2;
-  }
-  return units <= kLongestName;
+  FoldedUnits folded;
+  return FoldHeld(name, folded);
 }
 
 void NameChecks::Folder(std::string_view path) {
@@ -67,13 +80,21 @@ void NameChecks::Folder(std::string_view path) {
 
 void NameChecks::Entry(const host::WalkEntry& entry) {
   if (!entry.folder && entry.size > kLargestFatFile) Count(found_.large_files, PathOf(entry.name));
-  if (!FatAndExfatHold(entry.name)) {
+  if (!FoldHeld(entry.name, units_)) {
     Count(found_.bad_names, PathOf(entry.name));
     return;
   }
-  folded_.push_back({FoldedHash(entry.name), static_cast<std::uint32_t>(names_.size()),
+  folded_.push_back({units_.hash, static_cast<std::uint32_t>(names_.size()),
                      static_cast<std::uint32_t>(entry.name.size())});
   names_.append(entry.name);
+}
+
+bool NameChecks::SameFold(std::string_view a, std::string_view b) {
+  FoldedUnits other;
+  FoldHeld(a, units_);
+  FoldHeld(b, other);
+  return std::equal(units_.units.begin(), units_.units.begin() + units_.count, other.units.begin(),
+                    other.units.begin() + other.count);
 }
 
 const NameFindings& NameChecks::Findings() {
@@ -84,6 +105,11 @@ const NameFindings& NameChecks::Findings() {
 // Names of one fold sort together, each after the one it follows in the folder; a name
 // whose hash and fold equal the one before it is lost beside the first of its fold.
 void NameChecks::CompareFolder() {
+  if (folded_.size() < 2) {
+    folded_.clear();
+    names_.clear();
+    return;
+  }
   std::sort(folded_.begin(), folded_.end(), [](const Folded& a, const Folded& b) {
     return std::tie(a.hash, a.at) < std::tie(b.hash, b.at);
   });
@@ -93,7 +119,7 @@ void NameChecks::CompareFolder() {
   std::vector<std::pair<std::uint32_t, std::uint32_t>> pairs;  // the first's place, the other's
   for (std::size_t i = 1, first = 0; i < folded_.size(); ++i) {
     if (folded_[i].hash != folded_[first].hash ||
-        FoldedUnits(name(folded_[i])) != FoldedUnits(name(folded_[first]))) {
+        !SameFold(name(folded_[i]), name(folded_[first]))) {
       first = i;
       continue;
     }
