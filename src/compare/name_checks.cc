@@ -15,9 +15,12 @@ void Count(Found& found, std::string path) {
   if (found.count++ < kExamples) found.examples.push_back(std::move(path));
 }
 
-// Folds a name into its UTF-16 units upper-cased, as the formats compare names, and hashes
-// them four at a time; false for a name the formats cannot hold.
-bool FoldHeld(std::string_view name, FoldedUnits& folded) {
+constexpr std::size_t kLongestName = 255;  // UTF-16 units
+
+// Hands each UTF-16 unit of a name to `put`, upper-cased as the formats compare names; false
+// for a name they cannot hold.
+template <typename Put>
+bool Fold(std::string_view name, Put put) {
   static constexpr auto kRefused = [] {
     std::array<bool, 128> refused{};
     for (int c = 0; c < 0x20; ++c) refused[static_cast<std::size_t>(c)] = true;
@@ -27,23 +30,8 @@ bool FoldHeld(std::string_view name, FoldedUnits& folded) {
     return refused;
   }();
   if (name.empty() || name.back() == '.' || name.back() == ' ') return false;
-  std::size_t count = 0;
-  std::uint64_t hash = 0;
-  std::uint64_t word = 0;
-  int shift = 0;
-  const auto put = [&](char16_t unit) {
-    folded.units[count++] = unit;
-    word |= std::uint64_t{unit} << shift;
-    shift += 16;
-    if (shift == 64) {
-      hash = (hash ^ word) * 0x9E3779B97F4A7C15ull;
-      hash ^= hash >> 32;
-      word = 0;
-      shift = 0;
-    }
-  };
-  for (std::size_t i = 0; i < name.size();) {
-    if (count + 2 > folded.units.size()) return false;  // more units than a name holds
+  std::size_t units = 0;
+  for (std::size_t i = 0; i < name.size(); ++units) {
     const auto byte = static_cast<unsigned char>(name[i]);
     if (byte < 0x80) {  // most names are ASCII, where a to z alone have capitals
       if (kRefused[byte]) return false;
@@ -58,19 +46,28 @@ bool FoldHeld(std::string_view name, FoldedUnits& folded) {
     } else {  // a pair of surrogates, which have no case
       put(static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10)));
       put(static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF)));
+      ++units;
     }
   }
-  if (count > FoldedUnits::kMost) return false;
-  folded.count = count;
-  folded.hash = (hash ^ word ^ count) * 0x9E3779B97F4A7C15ull;
-  return true;
+  return units <= kLongestName;
+}
+
+// The hash of a name's folded units (FNV-1a); names whose hashes meet are compared whole.
+bool FoldedHash(std::string_view name, std::uint64_t& hash) {
+  hash = 14695981039346656037ull;
+  return Fold(name, [&hash](char16_t unit) { hash = (hash ^ unit) * 1099511628211ull; });
+}
+
+std::u16string FoldedUnits(std::string_view name) {
+  std::u16string units;
+  Fold(name, [&units](char16_t unit) { units += unit; });
+  return units;
 }
 
 }  // namespace
 
 bool FatAndExfatHold(std::string_view name) {
-  FoldedUnits folded;
-  return FoldHeld(name, folded);
+  return Fold(name, [](char16_t) {});
 }
 
 void NameChecks::Folder(std::string_view path) {
@@ -80,21 +77,14 @@ void NameChecks::Folder(std::string_view path) {
 
 void NameChecks::Entry(const host::WalkEntry& entry) {
   if (!entry.folder && entry.size > kLargestFatFile) Count(found_.large_files, PathOf(entry.name));
-  if (!FoldHeld(entry.name, units_)) {
+  std::uint64_t hash = 0;
+  if (!FoldedHash(entry.name, hash)) {
     Count(found_.bad_names, PathOf(entry.name));
     return;
   }
-  folded_.push_back({units_.hash, static_cast<std::uint32_t>(names_.size()),
+  folded_.push_back({hash, static_cast<std::uint32_t>(names_.size()),
                      static_cast<std::uint32_t>(entry.name.size())});
   names_.append(entry.name);
-}
-
-bool NameChecks::SameFold(std::string_view a, std::string_view b) {
-  FoldedUnits other;
-  FoldHeld(a, units_);
-  FoldHeld(b, other);
-  return std::equal(units_.units.begin(), units_.units.begin() + units_.count, other.units.begin(),
-                    other.units.begin() + other.count);
 }
 
 const NameFindings& NameChecks::Findings() {
@@ -119,7 +109,7 @@ void NameChecks::CompareFolder() {
   std::vector<std::pair<std::uint32_t, std::uint32_t>> pairs;  // the first's place, the other's
   for (std::size_t i = 1, first = 0; i < folded_.size(); ++i) {
     if (folded_[i].hash != folded_[first].hash ||
-        !SameFold(name(folded_[i]), name(folded_[first]))) {
+        FoldedUnits(name(folded_[i])) != FoldedUnits(name(folded_[first]))) {
       first = i;
       continue;
     }

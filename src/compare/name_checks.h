@@ -4,7 +4,6 @@
 // the case-folded names of one folder at a time.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -41,14 +40,6 @@ struct NameFindings {
 /// last character that is a dot or a blank.
 bool FatAndExfatHold(std::string_view name);
 
-/// A name's UTF-16 units, upper-cased as the formats compare names, and their hash.
-struct FoldedUnits {
-  static constexpr std::size_t kMost = 255;  // the units of the longest name the formats hold
-  std::array<char16_t, kMost + 2> units{};   // room to find a name one unit or a pair longer
-  std::size_t count = 0;
-  std::uint64_t hash = 0;
-};
-
 class NameChecks : public host::WalkReceiver {
  public:
   void Folder(std::string_view path) override;
@@ -65,13 +56,11 @@ class NameChecks : public host::WalkReceiver {
     std::uint32_t size = 0;
   };
   void CompareFolder();
-  bool SameFold(std::string_view a, std::string_view b);
   std::string PathOf(std::string_view name) const;
 
   std::string folder_;
   std::string names_;  // the folder's names that can be held, one after another
   std::vector<Folded> folded_;
-  FoldedUnits units_;  // the last name folded
   NameFindings found_;
 };
 
