@@ -97,6 +97,23 @@ TEST_F(CommandModeRun, FoldersLeftOutEndWithStatusOne) {
                 " Note: 1 folder could not be read; the totals leave out what they hold.\n");
 }
 
+// A folder that cannot be read is met by every listing of the run (the first listing, the
+// probe, the main listing): it is said and counted once, as the main listing meets it.
+TEST_F(CommandModeRun, AFolderEveryListingMeetsIsCountedOnce) {
+  const auto unreadable = [](MemoryHost& host) { ++host.folders_left_out; };
+  for (const char* switches : {kFlat, kTree}) {
+    host_.OnCommand(std::string("dir C:\\DATA") + switches,
+                    {kListing622, "Access denied - C:\\DATA", unreadable});
+  }
+  EXPECT_EQ(RunTail("c:\\data /4096"), 1);
+  EXPECT_EQ(host_.commands.size(), 5u);  // two flat listings before the main one
+  EXPECT_EQ(host_.err, "Access denied - C:\\DATA\n");
+  EXPECT_NE(
+      host_.out.find("\n Note: 1 folder could not be read; the totals leave out what they hold.\n"),
+      std::string::npos)
+      << host_.out;
+}
+
 // One sized entry makes the target a single file, listed without sub-directories.
 TEST_F(CommandModeRun, SingleFile) {
   Dir("C:\\COMMAND.COM", kFlat, kOneFile);
@@ -254,6 +271,31 @@ TEST_F(CommandModeRun, SizeNotDetected) {
   EXPECT_EQ(RunTail("C:\\DATA"), 1);
   EXPECT_EQ(host_.out, "Cluster size not detected --- selected size required.\n");
   EXPECT_EQ(host_.deleted.back(), "C:\\TEMPDIR.TM~");
+}
+
+// A run that ends for want of a size shows what the first listing said before its last line;
+// a wildcard's flat listing that found nothing still says nothing.
+TEST_F(CommandModeRun, SizeNotDetectedShowsTheFirstListingsMessages) {
+  struct Case {
+    const char* target;
+    std::string listing;
+    const char* message;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"C:\\DATA", kListing622, "Access denied - C:\\DATA", "Access denied - C:\\DATA\n"},
+      {"C:\\*.COM", kNoMatch, "File not found", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.target);
+    host_.out.clear();
+    host_.err.clear();
+    Dir(c.target, kFlat, c.listing, c.message);
+    Chkdsk("Invalid drive specification\r\n");
+    EXPECT_EQ(RunTail(c.target), 1);
+    EXPECT_EQ(host_.err, c.shown);
+    EXPECT_EQ(host_.out, "Cluster size not detected --- selected size required.\n");
+  }
 }
 
 // With no size known yet, a listing that cannot be deleted is passed over: the run still ends
