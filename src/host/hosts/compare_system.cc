@@ -59,17 +59,18 @@ char RealTargetSystem::MapFolder(const std::string& folder) {
 }
 
 std::optional<VolumeFacts> RealTargetSystem::MapVolume(const std::string& path, int partition,
-                                                       char& letter, std::string& why) {
+                                                       char& letter, VolumeRefusal& refusal) {
   std::shared_ptr<FatVolume> volume;
   try {
     volume = FatVolume::Open(path, partition);
   } catch (const FatVolumeError& error) {
-    why = error.reason;
+    refusal = {error.cut_short ? VolumeRefusal::Kind::kCutShort : VolumeRefusal::Kind::kNoVolume,
+               error.reason};
     return std::nullopt;
   }
   letter = FreeLetter();
   if (letter == 0) {
-    why = "no drive letter is left to map it";
+    refusal = {VolumeRefusal::Kind::kNoLetter, "no drive letter is left to map it"};
     return std::nullopt;
   }
   Drives().MapVolume(letter, path, volume);
