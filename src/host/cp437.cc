@@ -197,6 +197,12 @@ std::string HostNameToCp437(std::string_view name, char stand_in) {
 
 namespace host {
 
+std::size_t Utf16Units(std::string_view utf8) {
+  std::size_t units = 0;
+  for (std::size_t i = 0; i < utf8.size();) units += DecodeUtf8(utf8, i) > 0xFFFF ? 2 : 1;
+  return units;
+}
+
 std::string PrintableValue(std::string_view utf8, std::size_t limit) {
   std::size_t characters = 0;
   for (std::size_t i = 0; i < utf8.size(); ++characters) DecodeUtf8(utf8, i);

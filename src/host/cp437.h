@@ -39,6 +39,9 @@ std::optional<Unwritable> FirstUnwritable(std::string_view text);
 std::string HostNameToCp437(std::string_view name, char stand_in = '_');
 /// As HostNameToCp437, appended to out.
 void AppendHostNameAsCp437(std::string& out, std::string_view name, char stand_in = '_');
+/// The UTF-16 code units a UTF-8 name takes as FAT's long names and exFAT store it: two for a
+/// character beyond U+FFFF, one for any other and for each byte that is not UTF-8.
+std::size_t Utf16Units(std::string_view utf8);
 /// A host value (an environment variable, a host path) fit for a one-line UTF-8 message:
 /// control characters (C0, DEL, C1) and invalid UTF-8 become "?", and a value longer than
 /// `limit` characters keeps its first limit - 3 and ends in "...".
