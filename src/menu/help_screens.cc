@@ -69,23 +69,6 @@ Point HelpWithKeyWait(Run& run) {
   return ReferenceAlone(run);
 }
 
-Point WholeHelp(Run& run) {
-  host::Console& console = run.host.console();
-  // The prompt and the empty line above it ask for a key that is not awaited here.
-  for (std::size_t i = 0; i + 2 < kUsage.size(); ++i) console.Print(kUsage[i], true);
-  console.Print("", true);
-  console.Print("Which cluster size? Every size side by side for a folder, a card or an image:",
-                true);
-  console.Print(" tallygap --compare [OPTION]... TARGET  (tallygap --compare --help: the options)",
-                true);
-  return ReferenceAlone(run);
-}
-
-Point Version(Run& run) {
-  run.host.console().Print("tallygap " TALLYGAP_VERSION, true);
-  return Point::end;
-}
-
 Point ReferenceAlone(Run& run) {
   host::Console& console = run.host.console();
   console.Print("", true);
