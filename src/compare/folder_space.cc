@@ -128,6 +128,8 @@ void FolderSpace::Entry(const host::WalkEntry& entry) {
 }
 
 void FolderSpace::Unreadable(std::string_view path, int /*error*/) {
+  // A folder that failed part way keeps the entries it gave.
+  if (open_ && path == open_path_) return;
   Folder(path);
 }
 

@@ -31,7 +31,8 @@ class FolderSpace : public host::WalkReceiver {
 
   void Folder(std::string_view path) override;
   void Entry(const host::WalkEntry& entry) override;
-  /// A folder that could not be read is counted as an empty one.
+  /// A folder that could not be read is counted as an empty one; one that failed after
+  /// giving entries (the folder named last) keeps them.
   void Unreadable(std::string_view path, int error) override;
   /// After the walk: counts the last folder.
   void Finish();

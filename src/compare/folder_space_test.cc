@@ -94,9 +94,12 @@ TEST(FolderSpace, AFileTargetAnUnreadableFolderAndFormatsLeftOut) {
   FolderSpace space({FileSystem::kFat16}, "NO NAME");  // mkfs.fat's word for no label
   space.Entry(File("ONE.TXT"));                        // a target that is a file: no folder named
   space.Unreadable("locked", 13);
+  space.Folder("part");
+  for (int i = 0; i < 100; ++i) space.Entry(File("A.TXT"));
+  space.Unreadable("part", 5);  // after 102 entries, 3,264 bytes
   space.Finish();
   EXPECT_EQ(space.RootEntries(FileSystem::kFat16), 1u);
-  EXPECT_EQ(space.FolderClusters(FileSystem::kFat16, 2048), 1u);
+  EXPECT_EQ(space.FolderClusters(FileSystem::kFat16, 2048), 1u + 2);
   EXPECT_EQ(space.FolderClusters(FileSystem::kExfat, 2048), 0u);
   EXPECT_EQ(space.RootEntries(FileSystem::kExfat), 0u);
 }
