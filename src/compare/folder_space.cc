@@ -70,12 +70,24 @@ bool OfOneCase(std::string_view part) {
   return !(small && capital);
 }
 
+bool IsAscii(std::string_view text) {
+  return std::all_of(text.begin(), text.end(),
+                     [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
 // A name that mtools and Windows store as a short entry alone (its case in the entry's flags).
 bool StoredAsShortName(std::string_view name) {
-  if (host::FirstUnwritable(name)) return false;
-  const std::string dos = host::Utf8ToCp437(name);
-  const std::size_t dot = dos.find('.');
-  const std::string_view text(dos);
+  if (name.size() > 12 * 4) return false;  // 12 characters of at most four bytes
+  // One buffer for every name that is not ASCII, so a walk costs no allocation per name.
+  thread_local std::string converted;
+  std::string_view text = name;
+  if (!IsAscii(name)) {
+    if (host::FirstUnwritable(name)) return false;
+    converted.clear();
+    host::AppendUtf8AsCp437(converted, name);
+    text = converted;
+  }
+  const std::size_t dot = text.find('.');
   const std::string_view base = text.substr(0, dot);
   const std::string_view extension =
       dot == std::string_view::npos ? std::string_view() : text.substr(dot + 1);
