@@ -162,7 +162,8 @@ void MakeTree(const std::filesystem::path& root) {
         static_cast<std::size_t>(i * 37 % 3000));
   }
   for (int i = 0; i < 40; ++i)
-    put(root / "many" / ("F" + std::to_string(1000 + i) + ".BIN"), 511u + i % 3);
+    put(root / "many" / ("F" + std::to_string(1000 + i) + ".BIN"),
+        static_cast<std::size_t>(511 + i % 3));
   put(root / "deep" / "a" / "b" / "c" / "bottom.txt", 70000);
   fs::create_directories(root / "deep" / "empty");
   put(root / "A folder with a long name" / "Second level folder" / "one.txt", 1);
