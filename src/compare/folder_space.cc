@@ -127,6 +127,7 @@ FolderSpace::FolderSpace(std::vector<FileSystem> formats, std::string label) {
 
 void FolderSpace::Folder(std::string_view path) {
   Close();
+  named_ = true;
   open_ = true;
   open_is_root_ = path.empty();
   open_path_.assign(path);
@@ -140,8 +141,12 @@ void FolderSpace::Entry(const host::WalkEntry& entry) {
 }
 
 void FolderSpace::Unreadable(std::string_view path, int /*error*/) {
-  // A folder that failed part way keeps the entries it gave.
-  if (open_ && path == open_path_) return;
+  // A folder named already (the last one, after the entries it gave, or one the walk comes
+  // back to from below it) is counted already.
+  const bool below =
+      path.empty() || (open_path_.size() > path.size() && open_path_.starts_with(path) &&
+                       open_path_[path.size()] == '/');
+  if (named_ && (open_path_ == path || below)) return;
   Folder(path);
 }
 

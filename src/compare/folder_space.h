@@ -31,8 +31,8 @@ class FolderSpace : public host::WalkReceiver {
 
   void Folder(std::string_view path) override;
   void Entry(const host::WalkEntry& entry) override;
-  /// A folder that could not be read is counted as an empty one; one that failed after
-  /// giving entries (the folder named last) keeps them.
+  /// A folder that could not be read is counted as an empty one; one named already (after
+  /// the entries it gave, or as the walk comes back to it) keeps what it was counted.
   void Unreadable(std::string_view path, int error) override;
   /// After the walk: counts the last folder.
   void Finish();
@@ -67,7 +67,8 @@ class FolderSpace : public host::WalkReceiver {
   Kind fat_;
   Kind exfat_;
   bool fat_label_ = false;
-  bool open_ = true;  // the root is open until the first folder is named
+  bool named_ = false;  // a folder has been named (the root is open until then)
+  bool open_ = true;
   bool open_is_root_ = true;
   std::string open_path_;
 };

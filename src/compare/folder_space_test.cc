@@ -97,9 +97,11 @@ TEST(FolderSpace, AFileTargetAnUnreadableFolderAndFormatsLeftOut) {
   space.Folder("part");
   for (int i = 0; i < 100; ++i) space.Entry(File("A.TXT"));
   space.Unreadable("part", 5);  // after 102 entries, 3,264 bytes
+  space.Folder("part/below");
+  space.Unreadable("part", 2);  // moved while the walk was below it
   space.Finish();
   EXPECT_EQ(space.RootEntries(FileSystem::kFat16), 1u);
-  EXPECT_EQ(space.FolderClusters(FileSystem::kFat16, 2048), 1u + 2);
+  EXPECT_EQ(space.FolderClusters(FileSystem::kFat16, 2048), 1u + 2 + 1);
   EXPECT_EQ(space.FolderClusters(FileSystem::kExfat, 2048), 0u);
   EXPECT_EQ(space.RootEntries(FileSystem::kExfat), 0u);
 }
