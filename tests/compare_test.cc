@@ -330,6 +330,26 @@ TEST_F(CompareBinary, WhatAFormatCannotHoldIsSaidAndCounted) {
   }
 }
 
+// FAT16's fixed root holds 512 entries up to 16 KiB here: 300 long names at the top of the
+// target take 900, so those sizes do not hold the files, though there is room.
+TEST_F(CompareBinary, ARootBeyondItsEntriesDoesNotFit) {
+  for (int i = 0; i < 300; ++i) File("tree/A long file name " + std::to_string(i) + ".txt", 1);
+  const std::string tree = (base_ / "tree").string();
+  const Outcome json =
+      Run({"--compare", tree, "--volume", "256M", "--fs", "fat16", "--format=json"});
+  ASSERT_EQ(json.status, 0) << json.err;
+  EXPECT_NE(json.out.find("\"fits\": false, \"why_not\": [{\"reason\": \"root_entries\", "
+                          "\"count\": 900, \"limit\": 512}]}"),
+            std::string::npos)
+      << json.out;
+  const Outcome text = Run({"--compare", tree, "--volume", "256M", "--fs", "fat16"});
+  EXPECT_NE(text.out.find("  does not fit: root too full\n"), std::string::npos) << text.out;
+  EXPECT_NE(text.out.find("\nFAT16: the root holds 512 entries, and the names at the top of "
+                          "the target need\n  900 (a long name takes several).\n"),
+            std::string::npos)
+      << text.out;
+}
+
 // Every refusal: one line naming the fault, the hint for usage errors, nothing on stdout.
 TEST_F(CompareBinary, RefusalsSayOneLineWithTheirStatus) {
   File("tree/a", 10);
@@ -383,6 +403,13 @@ TEST_F(CompareBinary, RefusalsSayOneLineWithTheirStatus) {
     EXPECT_EQ(run.err, c.err);
     EXPECT_EQ(run.out, "");
   }
+  // A drive mapping refused at the start names the program too.
+  extra_env_ = {"TALLYGAP_DRIVE_E=" + (base_ / "missing").string()};
+  const Outcome unmapped = Run({"--compare", tree});
+  EXPECT_EQ(unmapped.status, 1);
+  EXPECT_EQ(unmapped.err, "tallygap: TALLYGAP_DRIVE_E names a folder that does not exist: " +
+                              (base_ / "missing").string() + "\n");
+  extra_env_.clear();
   const Outcome help = Run({"--compare", "--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_EQ(help.out.substr(0, help.out.find('\n')),

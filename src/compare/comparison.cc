@@ -24,10 +24,16 @@ WhyNot FoundWhyNot(Lack lack, const Found& found) {
 }
 
 // What keeps a format from the files whatever the size and the volume.
-std::vector<WhyNot> CannotHold(FileSystem fs, const NameFindings& names) {
+std::vector<WhyNot> CannotHold(FileSystem fs, const Walked& walked) {
+  const NameFindings& names = walked.names;
   std::vector<WhyNot> why;
   if (host::IsFat(fs) && names.large_files.count > 0) {
     why.push_back(FoundWhyNot(Lack::kFileSize, names.large_files));
+  }
+  if (walked.folder_space && walked.folder_space->Oversized(fs) > 0) {
+    why.push_back({.lack = Lack::kFolderEntries,
+                   .count = walked.folder_space->Oversized(fs),
+                   .examples = walked.folder_space->OversizedPaths(fs)});
   }
   if (names.bad_names.count > 0) why.push_back(FoundWhyNot(Lack::kBadNames, names.bad_names));
   if (names.same_names > 0) {
@@ -36,22 +42,34 @@ std::vector<WhyNot> CannotHold(FileSystem fs, const NameFindings& names) {
   return why;
 }
 
-// The format laid out at a size, with room for the files and the folders or not.
-Fit FitAt(const Layout& layout, std::uint64_t volume, const SizeRow& row, std::uint64_t folders,
+// The clusters the folders take at a size; where the walk gave no count of their entries (one
+// file, a comparison made by hand) a cluster each, and one for a root that is a chain.
+std::uint64_t FolderClusters(const Walked& walked, FileSystem fs, std::uint64_t cluster) {
+  if (walked.folder_space) return walked.folder_space->FolderClusters(fs, cluster);
+  return walked.folders + (fs == FileSystem::kFat32 || fs == FileSystem::kExfat ? 1 : 0);
+}
+
+// The format laid out at a size, with room for the files and the folders or not, and every
+// reason it does not hold them.
+Fit FitAt(const Layout& layout, FileSystem fs, const SizeRow& row, const Walked& walked,
           const std::vector<WhyNot>& cannot_hold) {
-  Fit fit{
-      .clusters = layout.clusters, .overhead_bytes = layout.overhead_bytes, .edge = layout.edge};
-  const std::uint64_t usable = volume - layout.overhead_bytes;  // LayOut keeps it within
-  std::uint64_t needed = 0;
-  const bool countless = __builtin_mul_overflow(folders, row.cluster, &fit.folder_bytes) ||
-                         __builtin_add_overflow(fit.folder_bytes, row.allocated, &needed);
-  if (countless || needed > usable) {
-    fit.short_bytes = countless ? UINT64_MAX : needed - usable;
-    fit.why_not.push_back({.lack = Lack::kRoom, .count = fit.short_bytes});
-  } else {
-    fit.free_bytes = usable - needed;
-  }
+  const std::uint64_t folder_clusters = FolderClusters(walked, fs, row.cluster);
+  const Room room = RoomLeft(layout, row.cluster, folder_clusters, row.allocated);
+  Fit fit{.clusters = layout.clusters,
+          .overhead_bytes = layout.overhead_bytes + layout.system_clusters * row.cluster,
+          .folder_bytes = folder_clusters * row.cluster,
+          .edge = layout.edge,
+          .free_bytes = room.free_bytes,
+          .short_bytes = room.short_bytes};
+  if (room.short_bytes > 0) fit.why_not.push_back({.lack = Lack::kRoom, .count = room.short_bytes});
   fit.why_not.insert(fit.why_not.end(), cannot_hold.begin(), cannot_hold.end());
+  const std::uint64_t root_entries = walked.folder_space ? walked.folder_space->RootEntries(fs) : 0;
+  if (layout.root_entries > 0 && root_entries > layout.root_entries) {
+    fit.why_not.push_back(
+        {.lack = Lack::kRootEntries, .count = root_entries, .limit = layout.root_entries});
+  }
+  std::stable_sort(fit.why_not.begin(), fit.why_not.end(),
+                   [](const WhyNot& a, const WhyNot& b) { return a.lack < b.lack; });
   fit.fits = fit.why_not.empty();
   return fit;
 }
@@ -139,7 +157,7 @@ Comparison Compare(const Request& request, const Walked& walked) {
   c.folders_left_out = walked.folders_left_out;
   const bool fat16_listed = std::find(request.formats.begin(), request.formats.end(),
                                       FileSystem::kFat16) != request.formats.end();
-  for (const FileSystem fs : request.formats) c.cannot_hold[fs] = CannotHold(fs, walked.names);
+  for (const FileSystem fs : request.formats) c.cannot_hold[fs] = CannotHold(fs, walked);
   const std::uint64_t largest = LargestCluster(request.formats);
   for (int i = 0; i < kClusterSizes && ClusterAt(i) <= largest; ++i) {
     SizeRow row;
@@ -153,7 +171,7 @@ Comparison Compare(const Request& request, const Walked& walked) {
       std::optional<Fit> fit;
       if (request.volume_bytes) {
         if (const auto layout = LayOut(fs, *request.volume_bytes, row.cluster)) {
-          fit = FitAt(*layout, *request.volume_bytes, row, walked.folders, c.cannot_hold[fs]);
+          fit = FitAt(*layout, fs, row, walked, c.cannot_hold[fs]);
         }
       }
       row.fits[fs] = fit;
@@ -165,7 +183,7 @@ Comparison Compare(const Request& request, const Walked& walked) {
         request.volume_bytes ? DefaultCluster(fs, *request.volume_bytes) : std::nullopt;
   }
   if (fat16_listed && request.volume_bytes) {
-    c.dos_default_cluster = HelpTableCluster(*request.volume_bytes);
+    c.dos_default_cluster = DosDefaultCluster(*request.volume_bytes);
   }
   Suggest(c);
   if (request.top > 0) {

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "compare/folder_space.h"
 #include "compare/name_checks.h"
 #include "compare/size_sums.h"
 #include "compare/volume_layout.h"
@@ -32,6 +33,9 @@ struct Walked {
   };
   std::vector<Folder> own_files;  // filled only when a ranking was asked for
   NameFindings names;
+  /// The clusters and entries the folders take on each format, counted from their entries;
+  /// nothing where no walk counted them.
+  std::optional<FolderSpace> folder_space;
 };
 
 /// What the comparison is asked for.
@@ -77,8 +81,8 @@ struct WhyNot {
 /// One format at one cluster size, where it can be made.
 struct Fit {
   std::uint64_t clusters = 0;
-  std::uint64_t overhead_bytes = 0;  // the format's own structures
-  std::uint64_t folder_bytes = 0;    // the clusters the folders take
+  std::uint64_t overhead_bytes = 0;  // the format's own structures, its own clusters included
+  std::uint64_t folder_bytes = 0;    // the clusters the folders take, a chained root's too
   bool edge = false;
   bool fits = false;
   std::uint64_t free_bytes = 0;   // where it fits
@@ -117,7 +121,8 @@ struct Comparison {
   std::uint64_t folders = 0;
   std::uint64_t folders_left_out = 0;
   std::map<FileSystem, std::optional<std::uint64_t>> default_cluster;  // the format tool's
-  std::optional<std::uint64_t> dos_default_cluster;  // FAT16 listed: the help table's
+  /// FAT16 listed: the help table's size, where it differs from mkfs.fat's.
+  std::optional<std::uint64_t> dos_default_cluster;
   /// What keeps each format listed from holding the files at any size and on any volume.
   std::map<FileSystem, std::vector<WhyNot>> cannot_hold;
   std::optional<Choice> most_free;  // of the sizes that could be suggested

@@ -72,7 +72,7 @@ TEST(Comparison, WhatEachFormatHoldsAndWhyNot) {
   const Fit& fat32 = *fitting.Row(8192)->fits.at(FileSystem::kFat32);
   EXPECT_TRUE(fat32.fits);
   EXPECT_TRUE(fat32.why_not.empty());
-  EXPECT_EQ(fat32.folder_bytes, 2 * 8192u);
+  EXPECT_EQ(fat32.folder_bytes, (2 + 1) * 8192u);  // a cluster each, and the root's chain
   EXPECT_EQ(fat32.free_bytes,
             16 * kGiB - fat32.overhead_bytes - fitting.Row(8192)->allocated - fat32.folder_bytes);
   EXPECT_EQ(fat32.short_bytes, 0u);

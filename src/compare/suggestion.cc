@@ -1,8 +1,6 @@
 // The rule of the suggestion.
 #include "compare/suggestion.h"
 
-#include "compare/shell_quoting.h"
-
 namespace compare {
 namespace {
 
@@ -80,25 +78,8 @@ void Suggest(Comparison& c) {
   } else {
     c.suggested = LargestWithinMargin(c, most > margin ? most - margin : 0);
   }
-  c.format_command =
-      MkfsCommand(c.suggested->fs, c.suggested->cluster,
-                  c.request.device.empty() ? "DEVICE" : ShellQuoted(c.request.device));
-}
-
-std::optional<std::uint64_t> HelpTableCluster(std::uint64_t volume_bytes) {
-  return DefaultCluster(FileSystem::kFat16, volume_bytes);
-}
-
-std::string MkfsCommand(FileSystem fs, std::uint64_t cluster, const std::string& device) {
-  if (fs == FileSystem::kExfat) {
-    const std::string size = cluster < 1024         ? std::to_string(cluster)
-                             : cluster < (1u << 20) ? std::to_string(cluster >> 10) + "K"
-                                                    : std::to_string(cluster >> 20) + "M";
-    return "mkfs.exfat -c " + size + " " + device;
-  }
-  const char* bits = fs == FileSystem::kFat12 ? "12" : fs == FileSystem::kFat16 ? "16" : "32";
-  return "mkfs.fat -F " + std::string(bits) + " -S 512 -s " + std::to_string(cluster / 512) + " " +
-         device;
+  c.format_command = FormatCommand(c.suggested->fs, c.suggested->cluster,
+                                   c.request.device.empty() ? "DEVICE" : c.request.device);
 }
 
 }  // namespace compare

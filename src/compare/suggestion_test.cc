@@ -131,12 +131,9 @@ TEST(Suggestion, TheDefaultUnlessAnotherSizeLeavesMoreThanTheMarginMore) {
 }
 
 TEST(Suggestion, TheCommandNamesTheDeviceQuotedOrAPlaceholder) {
-  EXPECT_EQ(MkfsCommand(kFat32, 32768, "DEVICE"), "mkfs.fat -F 32 -S 512 -s 64 DEVICE");
-  EXPECT_EQ(MkfsCommand(kFat16, 2048, "/dev/sdb1"), "mkfs.fat -F 16 -S 512 -s 4 /dev/sdb1");
-  EXPECT_EQ(MkfsCommand(FileSystem::kFat12, 512, "f.img"), "mkfs.fat -F 12 -S 512 -s 1 f.img");
-  EXPECT_EQ(MkfsCommand(kExfat, 32768, "DEVICE"), "mkfs.exfat -c 32K DEVICE");
-  EXPECT_EQ(MkfsCommand(kExfat, 512, "DEVICE"), "mkfs.exfat -c 512 DEVICE");
-  EXPECT_EQ(MkfsCommand(kExfat, 32u << 20, "DEVICE"), "mkfs.exfat -c 32M DEVICE");
+  Comparison placeholder = Rows({{32768, kExfat, 900 * kMB}}, {{kExfat, 32768}});
+  Suggest(placeholder);
+  EXPECT_EQ(placeholder.format_command, "mkfs.exfat -c 32K DEVICE");
   Comparison c = Rows({{4096, kFat32, 900 * kMB}}, {{kFat32, 4096}});
   c.request.device = "/tmp/my card's.img";
   Suggest(c);

@@ -15,7 +15,8 @@ namespace {
 
 std::string Paths(const WhyNot& why, std::uint64_t count) {
   std::vector<std::string> shown;
-  for (const std::string& path : why.examples) shown.push_back(ShownName(path));
+  for (const std::string& path : why.examples)
+    shown.push_back(path.empty() ? "." : ShownName(path));
   for (const auto& [first, other] : why.pairs) {
     shown.push_back(ShownName(first) + " and " + ShownName(other));
   }
@@ -30,21 +31,30 @@ std::string Unbroken(std::string text) {
   return text;
 }
 
-std::string Note(const WhyNot& why, const std::string& formats) {
+// What keeps a format from the files, as a sentence whose subject, the formats, follows.
+std::string Note(const WhyNot& why, FileSystem fs) {
   switch (why.lack) {
     case Lack::kFileSize:
-      return formats + " cannot hold " + Plural(why.count, "file", "files") +
-             " of 4 GiB or more (" + GroupedBytes(kLargestFatFile) +
-             " bytes at most): " + Paths(why, why.count) + ".";
+      return " cannot hold " + Plural(why.count, "file", "files") + " of 4 GiB or more (" +
+             GroupedBytes(kLargestFatFile) + " bytes at most): " + Paths(why, why.count) + ".";
+    case Lack::kFolderEntries:
+      return " cannot hold " + Plural(why.count, "folder", "folders") +
+             (host::IsFat(fs) ? " of more than 65,536 entries, long names taking several: "
+                              : " whose entries pass 256 MiB: ") +
+             Paths(why, why.count) + ".";
+    case Lack::kRootEntries:
+      return ": the root holds " + GroupedBytes(why.limit) +
+             " entries, and the names at the top of the target need " + GroupedBytes(why.count) +
+             " (a long name takes several).";
     case Lack::kBadNames:
-      return formats + " cannot hold " + Plural(why.count, "name", "names") +
+      return " cannot hold " + Plural(why.count, "name", "names") +
              " (a control character, one of " + Unbroken("\" * / : < > ? \\ |") +
              ", more than 255 UTF-16 units, or a last dot or blank): " + Paths(why, why.count) +
              ".";
     case Lack::kSameNames:
-      return formats + " would lose " + Plural(why.count, "name", "names") +
+      return " would lose " + Plural(why.count, "name", "names") +
              ", as they compare names without case: " + Paths(why, why.count) + ".";
-    default: break;
+    case Lack::kRoom: break;
   }
   return {};
 }
@@ -175,26 +185,41 @@ std::string ShortReason(const WhyNot& why, const TextStyle& style) {
   return counted("a name clash", "name clashes");
 }
 
-std::string CannotHoldNotes(const Comparison& c, const TextStyle&) {
-  // The formats that share a reason are named together.
-  std::vector<std::pair<const WhyNot*, std::vector<std::string>>> notes;
+std::string CannotHoldNotes(const Comparison& c, const TextStyle& style) {
+  struct Noted {
+    Lack lack;
+    std::string text;
+    std::vector<std::string> formats;
+  };
+  std::vector<Noted> notes;  // the formats a note holds for alike named together
+  const auto add = [&notes](const WhyNot& why, FileSystem fs) {
+    std::string text = Note(why, fs);
+    const auto same = std::find_if(notes.begin(), notes.end(),
+                                   [&text](const Noted& note) { return note.text == text; });
+    if (same == notes.end()) {
+      notes.push_back({why.lack, std::move(text), {std::string(NameOf(fs))}});
+    } else {
+      same->formats.emplace_back(NameOf(fs));
+    }
+  };
   for (const auto& [fs, lacks] : c.cannot_hold) {
-    for (const WhyNot& why : lacks) {
-      const auto same = std::find_if(notes.begin(), notes.end(), [&why](const auto& note) {
-        return note.first->lack == why.lack;
-      });
-      if (same == notes.end()) {
-        notes.push_back({&why, {std::string(NameOf(fs))}});
-      } else {
-        same->second.emplace_back(NameOf(fs));
-      }
+    for (const WhyNot& why : lacks) add(why, fs);
+    // A fixed root's entries, as the smallest size that has one counts them.
+    for (const SizeRow& row : c.sizes) {
+      const Fit* fit = c.FitOf({row.cluster, fs});
+      if (fit == nullptr) continue;
+      const auto root = std::find_if(fit->why_not.begin(), fit->why_not.end(),
+                                     [](const WhyNot& w) { return w.lack == Lack::kRootEntries; });
+      if (root == fit->why_not.end()) continue;
+      add(*root, fs);
+      break;
     }
   }
-  std::sort(notes.begin(), notes.end(),
-            [](const auto& a, const auto& b) { return a.first->lack < b.first->lack; });
+  std::stable_sort(notes.begin(), notes.end(),
+                   [](const Noted& a, const Noted& b) { return a.lack < b.lack; });
   std::string out;
-  for (const auto& [why, formats] : notes) {
-    out += Wrapped(Note(*why, Listed(formats)), 80, 2);
+  for (const Noted& note : notes) {
+    out += Wrapped(Listed(note.formats) + note.text, static_cast<std::size_t>(style.width), 2);
   }
   return out;
 }

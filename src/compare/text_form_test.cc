@@ -47,60 +47,60 @@ void ExpectText(const Comparison& c, const TextStyle& style, const std::string& 
 }
 
 // A card of 256 MiB: FAT32 where the cluster count allows it, FAT16 above; the actual size,
-// the defaults, the most free, a count near a FAT type's edge, NT only; the default kept
-// where the most free leaves less than 1 % more.
+// the defaults (mkfs.fat's for both, DOS's for FAT16), the most free, a count near a FAT
+// type's edge, NT only; the default kept where the most free leaves less than 1 % more.
 TEST(TextForm, TheMarksAndTheDefaultKept) {
   Request r;
   r.target = "/media/u/CARD";
   r.volume_bytes = 256 * kMiB;
   r.volume_from = "/dev/sdb1";
-  r.actual_cluster = 4096;
+  r.actual_cluster = 16384;
   r.actual_fs = FileSystem::kFat16;
-  const Comparison c = Compare(r, WalkOf(Spread(300, 3000), 12));
+  const Comparison c = Compare(r, WalkOf(Spread(1000, 300), 40));
   ExpectText(c, {.unicode = true}, R"(
 Read as a folder: /media/u/CARD
-300 files, 129 MiB, 12 folders below it.
-Volume: 256 MiB (/dev/sdb1). Formatted with 4 KiB clusters (FAT16).
+1,000 files, 143 MiB, 40 folders below it.
+Volume: 256 MiB (/dev/sdb1). Formatted with 16 KiB clusters (FAT16).
 
-Cluster    Wasted    %  Cost       Format  Overhead     Free  Marks
-  512 B  74.1 KiB  0.1  ███▌       FAT32   3.96 MiB  123 MiB  default (mkfs.fat)
-  1 KiB   149 KiB  0.1  █▉         FAT32   2.01 MiB  125 MiB
-  2 KiB   299 KiB  0.2  █▏         FAT32   1.04 MiB  125 MiB
-  4 KiB   601 KiB  0.5  ▊          FAT16    324 KiB  126 MiB  actual, most free
-  8 KiB  1.18 MiB  0.9  █▎         FAT16    248 KiB  125 MiB  default (mkfs.fat)
- 16 KiB  2.37 MiB  1.8  ██▎        FAT16    288 KiB  124 MiB
- 32 KiB  4.76 MiB  3.6  ████▌      FAT16    512 KiB  122 MiB
- 64 KiB  9.51 MiB  6.9  █████████  FAT16   1.00 MiB  116 MiB  edge, NT only
+Cluster    Wasted     %  Cost     Format  Overhead      Free  Marks
+  512 B   248 KiB   0.2  ▉        FAT32   3.97 MiB   109 MiB  default (mkfs.fat)
+  1 KiB   498 KiB   0.3  ▌        FAT32   2.04 MiB   110 MiB
+  2 KiB  0.98 MiB   0.7  ▍        FAT32   1.09 MiB   111 MiB  most free
+  4 KiB  1.96 MiB   1.3  ▌        FAT16    436 KiB   110 MiB  default (mkfs.fat)
+  8 KiB  3.93 MiB   2.7  ▉        FAT16    472 KiB   108 MiB  default (DOS)
+ 16 KiB  7.90 MiB   5.2  █▊       FAT16    736 KiB   104 MiB  actual
+ 32 KiB  15.8 MiB  10.0  ███▍     FAT16   1.38 MiB  95.6 MiB
+ 64 KiB  32.9 MiB  18.7  ███████  FAT16   2.75 MiB  77.1 MiB  edge, NT only
 Cost: wasted + overhead (the format's own structures and the folders).
 
-Suggested: 8 KiB clusters on FAT16, mkfs.fat's default. 4 KiB leaves most free,
-but only 536 KiB (0.2 % of the volume) more: within 1 %, not worth smaller
-clusters (a larger FAT, more and shorter writes).
+Suggested: 4 KiB clusters on FAT16, mkfs.fat's default. 2 KiB on FAT32 leaves
+most free, but only 322 KiB (0.1 % of the volume) more: within 1 %, not worth
+smaller clusters (a larger FAT, more and shorter writes).
 Formatting erases everything on the volume. To format it so, with DEVICE its
 device (lsblk lists them):
-  mkfs.fat -F 16 -S 512 -s 16 DEVICE
+  mkfs.fat -F 16 -S 512 -s 8 DEVICE
 )");
   ExpectText(c, {.exact_bytes = true}, R"(
 Read as a folder: /media/u/CARD
-300 files, 135,450,000 bytes, 12 folders below it.
-Volume: 268,435,456 bytes (/dev/sdb1). Formatted with 4 KiB clusters (FAT16).
+1,000 files, 150,150,000 bytes, 40 folders below it.
+Volume: 268,435,456 bytes (/dev/sdb1). Formatted with 16 KiB clusters (FAT16).
 
-Cluster     Wasted    %  Format   Overhead         Free  Marks
-  512 B     75,888  0.1  FAT32   4,152,832  128,756,736  default (mkfs.fat)
-  1 KiB    152,176  0.1  FAT32   2,112,512  130,720,768
-  2 KiB    305,776  0.2  FAT32   1,087,488  131,592,192
-  4 KiB    615,024  0.5  FAT16     331,776  132,038,656  actual, most free
-  8 KiB  1,241,712  0.9  FAT16     253,952  131,489,792  default (mkfs.fat)
- 16 KiB  2,486,896  1.8  FAT16     294,912  130,203,648
- 32 KiB  4,993,648  3.6  FAT16     524,288  127,467,520
- 64 KiB  9,974,384  6.9  FAT16   1,048,576  121,962,496  edge, NT only
+Cluster      Wasted     %  Format   Overhead         Free  Marks
+  512 B     254,096   0.2  FAT32   4,167,168  113,864,192  default (mkfs.fat)
+  1 KiB     510,096   0.3  FAT32   2,141,184  115,634,176
+  2 KiB   1,025,168   0.7  FAT32   1,144,832  116,115,456  most free
+  4 KiB   2,053,264   1.3  FAT16     446,464  115,785,728  default (mkfs.fat)
+  8 KiB   4,121,744   2.7  FAT16     483,328  113,680,384  default (DOS)
+ 16 KiB   8,283,280   5.2  FAT16     753,664  109,248,512  actual
+ 32 KiB  16,606,352  10.0  FAT16   1,441,792  100,237,312
+ 64 KiB  34,530,448  18.7  FAT16   2,883,584   80,871,424  edge, NT only
 
-Suggested: 8 KiB clusters on FAT16, mkfs.fat's default. 4 KiB leaves most free,
-but only 548,864 bytes (0.2 % of the volume) more: within 1 %, not worth smaller
-clusters (a larger FAT, more and shorter writes).
+Suggested: 4 KiB clusters on FAT16, mkfs.fat's default. 2 KiB on FAT32 leaves
+most free, but only 329,728 bytes (0.1 % of the volume) more: within 1 %, not
+worth smaller clusters (a larger FAT, more and shorter writes).
 Formatting erases everything on the volume. To format it so, with DEVICE its
 device (lsblk lists them):
-  mkfs.fat -F 16 -S 512 -s 16 DEVICE
+  mkfs.fat -F 16 -S 512 -s 8 DEVICE
 )");
 }
 
@@ -132,7 +132,7 @@ Cluster    Wasted     %  Cost  Format  Overhead      Free  Marks
                                exFAT   32.0 MiB  21.0 GiB
   8 KiB  1.58 MiB   0.0        FAT32   30.0 MiB  does not fit: a file over 4 GiB
                                exFAT   16.6 MiB  21.0 GiB
- 16 KiB  3.16 MiB   0.0        FAT32   15.2 MiB  does not fit: a file over 4 GiB
+ 16 KiB  3.16 MiB   0.0        FAT32   15.3 MiB  does not fit: a file over 4 GiB
                                                  default (mkfs.fat)
                                exFAT   9.58 MiB  21.1 GiB
  32 KiB  6.27 MiB   0.1        FAT32   8.20 MiB  does not fit: a file over 4 GiB

@@ -62,9 +62,12 @@ class CompareRun {
       try {
         compare::WalkSums sums(walk_.folder_sums);
         compare::NameChecks names;
-        compare::WalkTarget(system_, walk_, {&sums, &names});
+        compare::FolderSpace space(request_.formats, "");  // mkfs makes no label entry
+        compare::WalkTarget(system_, walk_, {&sums, &names, &space});
+        space.Finish();
         walked_ = std::move(sums.walked());
         walked_->names = names.Findings();
+        walked_->folder_space = std::move(space);
       } catch (const host::DosError& failure) {
         system_.progress().Clear();
         return Failure("the target cannot be read: " + host::ErrorReport(failure.number));
@@ -134,10 +137,19 @@ class CompareRun {
     if (facts.kind == host::PathKind::kFile) TakeMount(facts, request_);
     compare::Walked walked;
     walked.sums.Add(facts.bytes);
+    // The file alone in a volume's root.
     compare::NameChecks names;
-    names.Folder("");
-    names.Entry({.name = target.substr(target.find_last_of('/') + 1), .size = facts.bytes});
+    compare::FolderSpace space(request_.formats, "");
+    const host::WalkEntry file{.name = target.substr(target.find_last_of('/') + 1),
+                               .size = facts.bytes};
+    for (host::WalkReceiver* receiver :
+         {static_cast<host::WalkReceiver*>(&names), static_cast<host::WalkReceiver*>(&space)}) {
+      receiver->Folder("");
+      receiver->Entry(file);
+    }
+    space.Finish();
     walked.names = names.Findings();
+    walked.folder_space = std::move(space);
     walked_ = walked;
     return std::nullopt;
   }
