@@ -140,8 +140,8 @@ class CompareRun {
     // The file alone in a volume's root.
     compare::NameChecks names;
     compare::FolderSpace space(request_.formats, "");
-    const host::WalkEntry file{.name = target.substr(target.find_last_of('/') + 1),
-                               .size = facts.bytes};
+    const std::string name = target.substr(target.find_last_of('/') + 1);
+    const host::WalkEntry file{.name = name, .size = facts.bytes};
     for (host::WalkReceiver* receiver :
          {static_cast<host::WalkReceiver*>(&names), static_cast<host::WalkReceiver*>(&space)}) {
       receiver->Folder("");
