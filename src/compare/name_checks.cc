@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <array>
-#include <tuple>
 
 #include "host/unicode_case.h"
 #include "host/utf8.h"
@@ -71,7 +70,7 @@ bool FatAndExfatHold(std::string_view name) {
 }
 
 void NameChecks::Folder(std::string_view path) {
-  CompareFolder();
+  CloseFolder();
   folder_ = path;
 }
 
@@ -82,53 +81,51 @@ void NameChecks::Entry(const host::WalkEntry& entry) {
     Count(found_.bad_names, PathOf(entry.name));
     return;
   }
-  folded_.push_back({hash, static_cast<std::uint32_t>(names_.size()),
-                     static_cast<std::uint32_t>(entry.name.size())});
+  if ((held_.size() + 1) * 2 > slots_.size()) Grow();
+  const std::size_t mask = slots_.size() - 1;
+  std::size_t slot = hash & mask;
+  for (; slots_[slot] != 0; slot = (slot + 1) & mask) {
+    const Held& first = held_[slots_[slot] - 1];
+    if (first.hash == hash && FoldedUnits(NameOf(first)) == FoldedUnits(entry.name)) {
+      // The first of the fold stays; this one a copy would lose.
+      if (found_.same_names++ < kExamples) {
+        found_.same_pairs.emplace_back(PathOf(NameOf(first)), PathOf(entry.name));
+      }
+      return;
+    }
+  }
+  held_.push_back({hash, static_cast<std::uint32_t>(names_.size()),
+                   static_cast<std::uint32_t>(entry.name.size()),
+                   static_cast<std::uint32_t>(slot)});
+  slots_[slot] = static_cast<std::uint32_t>(held_.size());
   names_.append(entry.name);
 }
 
 const NameFindings& NameChecks::Findings() {
-  CompareFolder();
+  CloseFolder();
   return found_;
 }
 
-// Names of one fold sort together, each after the one it follows in the folder; a name
-// whose hash and fold equal the one before it is lost beside the first of its fold.
-void NameChecks::CompareFolder() {
-  if (folded_.size() < 2) {
-    folded_.clear();
-    names_.clear();
-    return;
+std::string_view NameChecks::NameOf(const Held& held) const {
+  return std::string_view(names_).substr(held.at, held.size);
+}
+
+// Twice the slots, the folder's names so far placed again.
+void NameChecks::Grow() {
+  slots_.assign(std::max<std::size_t>(16, slots_.size() * 2), 0);
+  const std::size_t mask = slots_.size() - 1;
+  for (std::size_t i = 0; i < held_.size(); ++i) {
+    std::size_t slot = held_[i].hash & mask;
+    while (slots_[slot] != 0) slot = (slot + 1) & mask;
+    slots_[slot] = static_cast<std::uint32_t>(i + 1);
+    held_[i].slot = static_cast<std::uint32_t>(slot);
   }
-  std::sort(folded_.begin(), folded_.end(), [](const Folded& a, const Folded& b) {
-    return std::tie(a.hash, a.at) < std::tie(b.hash, b.at);
-  });
-  const auto name = [this](const Folded& f) {
-    return std::string_view(names_).substr(f.at, f.size);
-  };
-  std::vector<std::pair<std::uint32_t, std::uint32_t>> pairs;  // the first's place, the other's
-  for (std::size_t i = 1, first = 0; i < folded_.size(); ++i) {
-    if (folded_[i].hash != folded_[first].hash ||
-        FoldedUnits(name(folded_[i])) != FoldedUnits(name(folded_[first]))) {
-      first = i;
-      continue;
-    }
-    ++found_.same_names;
-    pairs.emplace_back(folded_[first].at, folded_[i].at);
-  }
-  // The examples in the folder's order, as the walk met the second of each pair.
-  std::sort(pairs.begin(), pairs.end(),
-            [](const auto& a, const auto& b) { return a.second < b.second; });
-  for (const auto& [first, other] : pairs) {
-    if (found_.same_pairs.size() >= kExamples) break;
-    const auto at = [&](std::uint32_t place) {
-      const auto f = std::find_if(folded_.begin(), folded_.end(),
-                                  [place](const Folded& x) { return x.at == place; });
-      return PathOf(name(*f));
-    };
-    found_.same_pairs.emplace_back(at(first), at(other));
-  }
-  folded_.clear();
+}
+
+// The slots the folder's names took are emptied; the table keeps its size for the next one.
+void NameChecks::CloseFolder() {
+  for (const Held& held : held_) slots_[held.slot] = 0;
+  held_.clear();
   names_.clear();
 }
 
