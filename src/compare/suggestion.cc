@@ -46,7 +46,7 @@ std::optional<Choice> Usual(const Comparison& c) {
 
 std::uint64_t MarginBytes(const Comparison& c) {
   return static_cast<std::uint64_t>(static_cast<long double>(*c.request.volume_bytes) *
-                                    c.request.margin_percent / 100);
+                                    static_cast<long double>(c.request.margin_percent) / 100);
 }
 
 // The largest size within the margin of the most free; of two formats at it, the one that
