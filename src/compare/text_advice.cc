@@ -13,22 +13,26 @@
 namespace compare::text {
 namespace {
 
-std::string Paths(const WhyNot& why, std::uint64_t count) {
-  std::vector<std::string> shown;
-  for (const std::string& path : why.examples)
-    shown.push_back(path.empty() ? "." : ShownName(path));
-  for (const auto& [first, other] : why.pairs) {
-    shown.push_back(ShownName(first) + " and " + ShownName(other));
-  }
-  std::string text;
-  const char* separator = why.pairs.empty() ? ", " : "; ";
-  for (const std::string& path : shown) text += (text.empty() ? "" : separator) + path;
-  return text + (count > shown.size() ? std::string(separator) + "..." : "");
-}
-
+// A text the lines are never broken in: a path, a device.
 std::string Unbroken(std::string text) {
   for (char& ch : text) ch = ch == ' ' ? kUnbroken : ch;
   return text;
+}
+
+// The first few paths of a finding, "..." after them where there are more.
+std::string Paths(const WhyNot& why) {
+  const auto shown = [](const std::string& path) {
+    return Unbroken(path.empty() ? "." : ShownName(path));
+  };
+  std::vector<std::string> paths;
+  for (const std::string& path : why.examples) paths.push_back(shown(path));
+  for (const auto& [first, other] : why.pairs) {
+    paths.push_back(shown(first) + " and " + shown(other));
+  }
+  std::string text;
+  const char* separator = why.pairs.empty() ? ", " : "; ";
+  for (const std::string& path : paths) text += (text.empty() ? "" : separator) + path;
+  return text + (why.count > paths.size() ? std::string(separator) + "..." : "");
 }
 
 // What keeps a format from the files, as a sentence whose subject, the formats, follows.
@@ -36,12 +40,12 @@ std::string Note(const WhyNot& why, FileSystem fs) {
   switch (why.lack) {
     case Lack::kFileSize:
       return " cannot hold " + Plural(why.count, "file", "files") + " of 4 GiB or more (" +
-             GroupedBytes(kLargestFatFile) + " bytes at most): " + Paths(why, why.count) + ".";
+             GroupedBytes(kLargestFatFile) + " bytes at most): " + Paths(why) + ".";
     case Lack::kFolderEntries:
       return " cannot hold " + Plural(why.count, "folder", "folders") +
              (host::IsFat(fs) ? " of more than 65,536 entries, long names taking several: "
                               : " whose entries pass 256 MiB: ") +
-             Paths(why, why.count) + ".";
+             Paths(why) + ".";
     case Lack::kRootEntries:
       return ": the root holds " + GroupedBytes(why.limit) +
              " entries, and the names at the top of the target need " + GroupedBytes(why.count) +
@@ -49,11 +53,10 @@ std::string Note(const WhyNot& why, FileSystem fs) {
     case Lack::kBadNames:
       return " cannot hold " + Plural(why.count, "name", "names") +
              " (a control character, one of " + Unbroken("\" * / : < > ? \\ |") +
-             ", more than 255 UTF-16 units, or a last dot or blank): " + Paths(why, why.count) +
-             ".";
+             ", more than 255 UTF-16 units, or a last dot or blank): " + Paths(why) + ".";
     case Lack::kSameNames:
       return " would lose " + Plural(why.count, "name", "names") +
-             ", as they compare names without case: " + Paths(why, why.count) + ".";
+             ", as they compare names without case: " + Paths(why) + ".";
     case Lack::kRoom: break;
   }
   return {};
@@ -112,7 +115,8 @@ std::string Command(const Comparison& c, std::size_t width) {
       c.request.device.empty()
           ? "Formatting erases everything on the volume. To format it so, with DEVICE its "
             "device (lsblk lists them):"
-          : "Formatting erases everything on " + ShownName(c.request.device) + ". To format it so:";
+          : "Formatting erases everything on " + Unbroken(ShownName(c.request.device)) +
+                ". To format it so:";
   return Wrapped(how, width) + "  " + c.format_command + "\n";
 }
 

@@ -3,7 +3,6 @@
 // files, and the marks; a bar of what the size costs, to one scale.
 #include <algorithm>
 #include <array>
-#include <optional>
 #include <vector>
 
 #include "compare/text_parts.h"
@@ -20,8 +19,8 @@ struct Line {
   std::string cluster{}, wasted{}, percent{};  // the size's first line only
   std::string format{}, overhead{}, free{};    // where a volume is planned for
   std::string why{};                           // where the format does not hold the files
-  bool fits = true;                            // false: `free` says why not and runs into the marks
-  bool holds = false;                          // a format that holds the files
+  bool fits = true;    // false: `why` says what the format lacks, in place of a free figure
+  bool holds = false;  // the line of a format that holds the files
   std::vector<std::string> marks{};
   std::uint64_t cost = 0;  // wasted, overhead and folders: what the bar shows
 };
