@@ -189,6 +189,8 @@ TEST(Comparison, JsonGivesEveryReasonAndTheNamesExactly) {
            "\"why_not\": [{\"reason\": \"room\", \"short_bytes\": ",
            "{\"reason\": \"file_size\", \"count\": 1, \"examples\": [\"v\\udce9o.mkv\"]}",
            "{\"reason\": \"same_names\", \"count\": 1, \"examples\": [[\"d/A\", \"d/a\"]]}",
+           "\"cannot_hold\": {\"fat32\": [{\"reason\": \"file_size\", ",
+           "\"exfat\": [{\"reason\": \"same_names\", ",
        }) {
     EXPECT_NE(json.find(part), std::string::npos) << part << "\n" << json;
   }

@@ -128,6 +128,15 @@ std::string JsonForm(const Comparison& c) {
          ",\n";
   out += " \"suggested\": " + ChoiceObject(c.suggested, ", \"mkfs\": " + Quoted(c.format_command)) +
          ",\n";
+  out += " \"cannot_hold\": {";
+  for (const auto& [fs, lacks] : c.cannot_hold) {
+    out += (out.ends_with("{") ? "\"" : ", \"") + std::string(KeyOf(fs)) + "\": [";
+    for (std::size_t i = 0; i < lacks.size(); ++i) {
+      out += (i == 0 ? "" : ", ") + WhyNotObject(lacks[i]);
+    }
+    out += "]";
+  }
+  out += "},\n";
   out += " \"folders_left_out\": " + std::to_string(c.folders_left_out) + ",\n \"sizes\": [";
   for (std::size_t i = 0; i < c.sizes.size(); ++i) {
     out += (i == 0 ? "\n  " : ",\n  ") + SizeObject(c.sizes[i]);
