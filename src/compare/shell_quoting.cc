@@ -56,7 +56,7 @@ std::string Quoted(std::string_view text) {
 bool NeedsQuotes(std::string_view text) {
   for (std::size_t i = 0; i < text.size();) {
     const long c = host::DecodeUtf8(text, i);
-    if (Unprintable(c) || c == '\'') return true;
+    if (Unprintable(c)) return true;
   }
   return false;
 }

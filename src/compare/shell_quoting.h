@@ -12,8 +12,8 @@ namespace compare {
 /// _ @ % + = : , . / -, else quoted ('My Card', 'new'$'\n''line', $'\377').
 std::string ShellQuoted(std::string_view text);
 
-/// A name in a line of text: as it is unless it holds a control character, a byte that is
-/// not UTF-8 or a quote, then quoted as ShellQuoted quotes.
+/// A name in a line of text: as it is unless it holds a control character or a byte that is
+/// not UTF-8, then quoted as ShellQuoted quotes.
 std::string ShownName(std::string_view name);
 
 }  // namespace compare

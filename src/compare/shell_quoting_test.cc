@@ -14,7 +14,7 @@ TEST(ShellQuoting, ControlCharactersAndStrayBytesNeverReachTheTerminalRaw) {
       {"/dev/sdb1", "/dev/sdb1", "/dev/sdb1"},
       {"My Card", "'My Card'", "My Card"},
       {"日本/写真.jpg", "'日本/写真.jpg'", "日本/写真.jpg"},
-      {"it's", "'it'\\''s'", "'it'\\''s'"},
+      {"it's", "'it'\\''s'", "it's"},
       {"new\nline", "'new'$'\\n''line'", "'new'$'\\n''line'"},
       {"esc\x1B[31mred", "'esc'$'\\033''[31mred'", "'esc'$'\\033''[31mred'"},
       {"\xFF\xFE", "$'\\377\\376'", "$'\\377\\376'"},

@@ -110,6 +110,19 @@ std::string Suggestion(const Comparison& c, const TextStyle& style) {
          Share(c, most - c.FitOf(*c.usual)->free_bytes, style) + " less.";
 }
 
+// Where the volume is now of a listed format other than the one suggested, how to keep to it.
+std::string KeepingTheFormat(const Comparison& c) {
+  const auto& now = c.request.actual_fs;
+  if (!now || *now == c.suggested->fs) return {};
+  const bool holds = std::any_of(c.sizes.begin(), c.sizes.end(), [&](const SizeRow& row) {
+    const Fit* fit = c.FitOf({row.cluster, *now});
+    return fit != nullptr && fit->fits && Suggestible({row.cluster, *now});
+  });
+  if (!holds) return {};
+  const std::string name(NameOf(*now));
+  return " It is " + name + " now: --fs " + std::string(KeyOf(*now)) + " keeps to " + name + ".";
+}
+
 std::string Command(const Comparison& c, std::size_t width) {
   const std::string how =
       c.request.device.empty()
@@ -232,7 +245,7 @@ std::string Advice(const Comparison& c, const TextStyle& style) {
   if (!c.request.volume_bytes) return {};
   const auto width = static_cast<std::size_t>(style.width);
   if (!c.suggested) return Wrapped(FitsNone(c, style), width);
-  return Wrapped(Suggestion(c, style), width) + Command(c, width);
+  return Wrapped(Suggestion(c, style) + KeepingTheFormat(c), width) + Command(c, width);
 }
 
 }  // namespace compare::text

@@ -268,5 +268,27 @@ FAT16 and FAT32 would lose 1 name, as they compare names without case:
 )");
 }
 
+// A FAT16 card whose files FAT32 holds with more room: the suggestion says how to keep to
+// FAT16, and names the image in its command.
+TEST(TextForm, AnotherFormatSuggestedSaysHowToKeepTheVolumes) {
+  Request r;
+  r.target = "cf16.img";
+  r.read_as = ReadAs::kVolume;
+  r.device = "cf16.img";
+  r.volume_bytes = 400 * kMiB;
+  r.actual_cluster = 8192;
+  r.actual_fs = FileSystem::kFat16;
+  const std::string text = TextForm(Compare(r, WalkOf(Spread(5000, 20), 300)), {});
+  EXPECT_NE(text.find("\nSuggested: 2 KiB clusters on FAT32, "), std::string::npos) << text;
+  EXPECT_NE(text.find("\nIt is FAT16 now: --fs fat16 keeps to FAT16.\nFormatting erases "
+                      "everything on cf16.img. To format it so:\n  mkfs.fat -F 32 -S 512 -s 4 "
+                      "cf16.img\n"),
+            std::string::npos)
+      << text;
+  r.formats = {FileSystem::kFat32};  // a format not listed is not offered
+  EXPECT_EQ(TextForm(Compare(r, WalkOf(Spread(5000, 20), 300)), {}).find("It is FAT16"),
+            std::string::npos);
+}
+
 }  // namespace
 }  // namespace compare
