@@ -1,8 +1,11 @@
 // Runs of the built program's --compare on real folders, FAT images and DOS targets: the sums
 // for every cluster size against those computed from the files' sizes, the refusals with their
 // statuses, and the text a person reads.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -179,6 +182,25 @@ TEST_F(CompareBinary, EqualsCommandModeAtEverySize) {
   }
 }
 
+// An image cut short (a download stopped half-way) is refused, not measured as one file;
+// --as-file measures the file as it is.
+TEST_F(CompareBinary, AnImageCutShortIsRefused) {
+  if (!test_support::FatToolsAvailable()) GTEST_SKIP() << "mkfs.fat or mtools missing";
+  const test_support::FatImage image(16, 16384);
+  const std::string cut = (base_ / "cut.img").string();
+  fs::copy_file(image.path(), cut);
+  fs::resize_file(cut, 8192u * 1024);
+  const Outcome refused = Run({"--compare", cut});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.err, "tallygap: '" + cut +
+                             "' holds a FAT volume cut short (truncated: the volume is larger "
+                             "than the file; --as-file measures it as one file)\n");
+  EXPECT_EQ(refused.out, "");
+  const Outcome as_file = Run({"--compare", "--as-file", "--format=json", cut});
+  EXPECT_EQ(as_file.status, 0) << as_file.err;
+  EXPECT_EQ(NumberAfter(as_file.out, "file_bytes", 0), 8192u * 1024);
+}
+
 // The FAT image's own volume: its size, its cluster size, and Command Mode's row at that size.
 TEST_F(CompareBinary, AVolumeIsPlannedForItsOwnSize) {
   if (!test_support::FatToolsAvailable()) GTEST_SKIP() << "mkfs.fat or mtools missing";
@@ -278,12 +300,21 @@ TEST_F(CompareBinary, RefusalsSayOneLineWithTheirStatus) {
        "tallygap: invalid cluster size '3000' (512 bytes to 32M, a power of two)\n" + hint},
       {{"--compare", tree, "--fs", "ntfs"},
        2,
-       "tallygap: invalid argument 'ntfs' for '--fs' (fat, exfat or fat,exfat)\n" + hint},
+       "tallygap: invalid argument 'ntfs' for '--fs' (a comma list of fat12, fat16, fat32, "
+       "exfat, fat)\n" +
+           hint},
       {{"--volume", "4G", tree}, 2, "tallygap: this option needs --compare: '--volume'\n" + hint},
       {{"--compare", tree + "/missing"},
        1,
        "tallygap: cannot access '" + tree + "/missing': No such file or directory\n"},
-      {{"--compare", "Q:\\"}, 1, "tallygap: no drive Q: (TALLYGAP_DRIVE_Q maps one)\n"},
+      {{"--compare", "Q:\\"},
+       1,
+       "tallygap: cannot access 'Q:\\': No such file or directory (nor is Q: a drive: "
+       "TALLYGAP_DRIVE_Q maps one)\n"},
+      {{"--compare", tree, "--bytes=1"},
+       2,
+       "tallygap: option '--bytes' doesn't allow an argument\n" + hint},
+      {{"--compare", tree, "--volume", "4Gb"}, 2, "tallygap: invalid volume size '4Gb'\n" + hint},
       {{"--compare", "C:\\NOPE"}, 1, "tallygap: no file or folder C:\\NOPE\n"},
   };
   for (const Case& c : cases) {
@@ -350,6 +381,25 @@ TEST_F(CompareBinary, AFolderLeftOutGivesStatusOne) {
                          "': Permission denied\n");
   EXPECT_EQ(NumberAfter(run.out, "folders_left_out", 0), 1u) << run.out;
   EXPECT_EQ(NumberAfter(run.out, "files", 0), 1u) << run.out;
+}
+
+// With another run holding C: (its lock taken), a comparison neither waits for it nor writes
+// there, C: itself as the target too.
+TEST_F(CompareBinary, WaitsForNoRunHoldingTheDrive) {
+  File("tree/a", 10);
+  File("c/own", 20);
+  const int fd = open((base_ / "c").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(flock(fd, LOCK_EX), 0);
+  for (const std::string& target : {(base_ / "tree").string(), std::string("C:\\")}) {
+    SCOPED_TRACE(target);
+    const Outcome run = Run({"--compare", "--format=json", target});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(NumberAfter(run.out, "files", 0), 1u) << run.out;
+  }
+  close(fd);
+  EXPECT_EQ(std::distance(fs::directory_iterator(base_ / "c"), fs::directory_iterator()), 1);
 }
 
 }  // namespace

@@ -400,42 +400,10 @@ TEST_F(CommandModeRun, HelpEndsBeforeThePreset) {
   }
 }
 
-// --help, -h and --version answer at once, with nothing run and no key awaited; the same words
-// in another form keep their DOS meaning.
-TEST_F(CommandModeRun, LinuxOptionsAnswerWithoutAKeyWait) {
-  struct Case {
-    const char* tail;
-    const char* first_line;
-    const char* last_line;
-  };
-  const Case cases[] = {
-      {"--help", "", "    (Note: 1 Mbyte = 1,048,576 bytes)"},
-      {"-h", "", "    (Note: 1 Mbyte = 1,048,576 bytes)"},
-      {"--version", "tallygap " TALLYGAP_VERSION, "tallygap " TALLYGAP_VERSION},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.tail);
-    host_.commands.clear();
-    host_.out.clear();
-    EXPECT_EQ(RunTail(c.tail), 0);
-    EXPECT_TRUE(host_.commands.empty());
-    ASSERT_FALSE(host_.out.empty());
-    EXPECT_EQ(host_.out.substr(0, host_.out.find('\n')), c.first_line);
-    const std::string body = host_.out.substr(0, host_.out.size() - 1);
-    EXPECT_EQ(body.substr(body.rfind('\n') + 1), c.last_line);
-    EXPECT_EQ(host_.out.find("Press <Esc>"), std::string::npos);
-  }
-  // The usage text is the one /? shows, followed by the whole table.
-  host_.out.clear();
-  RunTail("--help");
-  EXPECT_NE(host_.out.find("\nCommand Mode Syntax:\n"), std::string::npos);
-  EXPECT_NE(host_.out.find("  Alt+C - change screen colors\n\nWhich cluster size?"),
-            std::string::npos);
-  EXPECT_NE(host_.out.find(" tallygap --compare [OPTION]... TARGET"), std::string::npos);
-  EXPECT_NE(host_.out.find("--help: the options)\n\n     Partition (Mbytes)"), std::string::npos);
-  EXPECT_NE(host_.out.find("    32768 to < 65536 "), std::string::npos);
-  // Upper case or with more words it is a Command Mode target, and refused as one.
-  for (const char* tail : {"--HELP", "--version x", "-H"}) {
+// The Linux options never reach the DOS host (the program takes them before it starts one);
+// a tail of one dash is DOS's, and refused as a target without a drive.
+TEST_F(CommandModeRun, TailsOfOneDashKeepTheirDosText) {
+  for (const char* tail : {"-H", "-v", "-x"}) {
     SCOPED_TRACE(tail);
     host_.out.clear();
     EXPECT_EQ(RunTail(tail), 1);

@@ -185,8 +185,9 @@ void FatVolume::Load(int partition) {
     if (partition == 0) return;
     throw FatVolumeError("no partition table: the file is one volume");
   }
+  const bool cut = partition == 0 && cut_short_;
   const bool table = sector[510] == 0x55 && sector[511] == 0xAA;
-  if (!table) throw FatVolumeError(partition == 0 ? why : "no partition table");
+  if (!table) throw FatVolumeError(partition == 0 ? why : "no partition table", cut);
   for (int slot = 1; slot <= 4; ++slot) {
     const unsigned char* entry = sector + 446 + 16 * (slot - 1);
     const bool chosen = partition == 0 ? IsFatPartitionType(entry[4]) : slot == partition;
@@ -196,12 +197,13 @@ void FatVolume::Load(int partition) {
       throw FatVolumeError("partition " + std::to_string(slot) + " is empty");
     std::string partition_why;
     if (LoadBootSector(start, partition_why)) return;
-    throw FatVolumeError("partition " + std::to_string(slot) + ": " + partition_why);
+    throw FatVolumeError("partition " + std::to_string(slot) + ": " + partition_why, cut_short_);
   }
-  throw FatVolumeError(partition == 0 ? why : "no partition " + std::to_string(partition));
+  throw FatVolumeError(partition == 0 ? why : "no partition " + std::to_string(partition), cut);
 }
 
 bool FatVolume::LoadBootSector(std::uint64_t offset, std::string& why) {
+  cut_short_ = false;
   unsigned char sector[512];
   if (!ReadAt(offset, sector, sizeof sector)) {
     why = "truncated: no boot sector";
@@ -273,6 +275,7 @@ bool FatVolume::TakeGeometry(const BootFields& boot, std::uint64_t offset, std::
   }
   if (offset + std::uint64_t{boot.total} * sector_bytes > file_size_) {
     why = "truncated: the volume is larger than the file";
+    cut_short_ = true;
     return false;
   }
   const std::uint32_t root_cluster = type == FileSystem::kFat32 ? boot.root_cluster : 0;

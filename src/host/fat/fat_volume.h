@@ -47,9 +47,12 @@ struct FatEntry {
 
 /// The refusal of a file that holds no readable FAT volume; what() names the cause.
 struct FatVolumeError : std::exception {
-  explicit FatVolumeError(std::string text) : reason(std::move(text)) {}
+  explicit FatVolumeError(std::string text, bool cut = false)
+      : reason(std::move(text)), cut_short(cut) {}
   const char* what() const noexcept override { return reason.c_str(); }
   std::string reason;
+  /// A boot sector that describes a volume larger than the file: an image cut short.
+  bool cut_short = false;
 };
 
 class FatVolume {
@@ -143,6 +146,7 @@ class FatVolume {
 
   UniqueFd fd_;
   std::uint64_t file_size_ = 0;
+  bool cut_short_ = false;  // the last boot sector checked described more than the file holds
   FileSystem type_ = FileSystem::kFat12;
   std::uint64_t volume_offset_ = 0;
   std::uint32_t sector_bytes_ = 0;
