@@ -324,6 +324,13 @@ TEST_F(CompareBinary, RefusalsSayOneLineWithTheirStatus) {
     EXPECT_EQ(run.err, c.err);
     EXPECT_EQ(run.out, "");
   }
+  // A drive mapping refused at the start names the program too.
+  extra_env_ = {"TALLYGAP_DRIVE_E=" + (base_ / "missing").string()};
+  const Outcome unmapped = Run({"--compare", tree});
+  EXPECT_EQ(unmapped.status, 1);
+  EXPECT_EQ(unmapped.err, "tallygap: TALLYGAP_DRIVE_E names a folder that does not exist: " +
+                              (base_ / "missing").string() + "\n");
+  extra_env_.clear();
   const Outcome help = Run({"--compare", "--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_EQ(help.out.substr(0, help.out.find('\n')),

@@ -30,8 +30,9 @@ TEST(ClusterReference, Fat16ColumnHoldsFrom16MiBToBelow2GiB) {
     std::uint64_t bytes;
     std::optional<std::uint64_t> cluster;
   } cases[] = {
-      {16 * kMiB - 1, std::nullopt}, {16 * kMiB, 2048},      {128 * kMiB - 1, 2048},
-      {128 * kMiB, 4096},            {1024 * kMiB, 32768},   {2048 * kMiB - 1, 32768},
+      {16 * kMiB - 1, std::nullopt}, {16 * kMiB, 2048},
+      {128 * kMiB - 1, 2048},        {128 * kMiB, 4096},
+      {1024 * kMiB, 32768},          {2048 * kMiB - 1, 32768},
       {2048 * kMiB, std::nullopt},   {65536 * kMiB, std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(ReferenceFat16Cluster(c.bytes), c.cluster) << c.bytes;
