@@ -36,6 +36,12 @@ std::optional<std::uint64_t> MdirFreeBytes(const std::string& image);
 /// names taken as UTF-8. Returns mcopy's output; `status` gets its exit status.
 std::string McopyInto(const std::string& image, const std::string& folder, int* status);
 
+/// A small tree to copy into images: names of every kind that short and long names tell apart
+/// (upper, lower and mixed case, long, beyond ASCII and beyond U+FFFF, a dot file), folders
+/// that grow past a cluster, nested and empty folders, files of sizes around a cluster's, and
+/// no two names that differ only in case. Made in `folder`, which need not exist.
+void MakeNamesTree(const std::string& folder);
+
 /// An exFAT image attached to a loop device and mounted through exfat-fuse, for as long as
 /// the object lives. exfat-fuse runs in the foreground as the object's child, so that once it
 /// is unmounted its end says that everything is written.
