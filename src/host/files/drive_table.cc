@@ -56,7 +56,7 @@ std::shared_ptr<const FatVolume> MappedVolume(char letter, const std::string& va
                                               const std::string& value) {
   try {
     return FatVolume::Open(value, PartitionOf(letter));
-  } catch (const FatVolumeError& error) {
+  } catch (const VolumeError& error) {
     throw HostFailure{variable + " names a file that holds no readable FAT volume: " + value +
                       " (" + error.reason + ")"};
   }

@@ -159,7 +159,7 @@ std::optional<VolumeFacts> RealTargetSystem::MapVolume(const std::string& path, 
   std::shared_ptr<FatVolume> volume;
   try {
     volume = FatVolume::Open(path, partition);
-  } catch (const FatVolumeError& error) {
+  } catch (const VolumeError& error) {
     why = error.reason;
     return std::nullopt;
   }
