@@ -35,6 +35,8 @@ int RunOnTheRealHost(int argc, char** argv) {
     return status;
   }
   host::DriveTable drives = host::DriveTable::FromEnvironment();
+  for (const std::string& note : drives.notes())
+    std::fprintf(stderr, "TALLYGAP: %s\n", host::PrintableValue(note, 1000).c_str());
   host::InstallSignalHandlers();
   const auto console = host::MakeRealConsole(host::MakeCursesRenderer());
   host::RealHost real_host(argc, argv, std::move(drives), *console);

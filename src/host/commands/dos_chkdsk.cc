@@ -110,7 +110,7 @@ void Chkdsk(CommandContext& context, std::string_view arguments) {
     context.output.Message(kInvalidDriveMessage);
     return;
   }
-  if (const FatVolume* volume = context.drives.Volume(drive))
+  if (const FatVolume* volume = context.drives.Fat(drive))
     return context.output.Out(ChkdskReport(FatDiskFigures(*volume)));
   std::optional<DiskFigures> figures = ReadDiskFigures(context.drives.Root(drive));
   if (!figures) {

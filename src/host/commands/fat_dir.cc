@@ -218,15 +218,16 @@ HostPath FatLister::Locate(std::string_view target) {
   if (parent.empty()) parent = std::string{drive_, ':'};
   if (selection_.TakePattern(split)) return Resolve(context_.drives, parent);
   HostPath where = Resolve(context_.drives, target);
-  switch (selection_.TakeFound(split, where.found, where.found && where.entry.IsDirectory(),
-                               std::string(where.entry.short_name.view()))) {
+  switch (selection_.TakeFound(split, where.found,
+                               where.found && where.volume->fat_entry.IsDirectory(),
+                               std::string(where.volume->fat_entry.short_name.view()))) {
     case DirSelection::Start::kThere: return where;
     case DirSelection::Start::kNotFound: where.found = false; return where;
     case DirSelection::Start::kInParent: break;
   }
   const bool parent_found = where.parent_found;
   where = Resolve(context_.drives, parent);
-  where.found = parent_found && where.found && where.entry.IsDirectory();
+  where.found = parent_found && where.found && where.volume->fat_entry.IsDirectory();
   return where;
 }
 
@@ -235,8 +236,10 @@ void FatLister::Run(char drive, std::string_view target) {
   out_.reserve(kListingChunk + 4096);
   const HostPath where = Locate(target);
   if (!switches_.bare) AppendHeader(out_, drive_, volume_.serial(), volume_.label());
-  if (!where.found || !where.entry.IsDirectory()) return Fail("Path not found");
-  if (!Walk({where.entry, std::string{drive_, ':'} + where.path})) return Fail(UnreadableMessage());
+  const VolumePlace& place = *where.volume;
+  if (!where.found || !place.fat_entry.IsDirectory()) return Fail("Path not found");
+  if (!Walk({place.fat_entry, std::string{drive_, ':'} + place.path}))
+    return Fail(UnreadableMessage());
   if (stopped_) return Flush();
   EndListing(out_, context_.output, context_.personality, switches_.subdirectories, switches_.bare,
              totals_, std::uint64_t{volume_.free_clusters()} * volume_.cluster_bytes());
@@ -257,7 +260,7 @@ unsigned DirAttributesOf(unsigned char fat_attributes) {
 bool FatDir(CommandContext& context, const DirSwitches& switches, std::string_view target) {
   const char drive =
       UpperAscii(target.size() >= 2 && target[1] == ':' ? target[0] : context.drives.current());
-  const FatVolume* volume = context.drives.Volume(drive);
+  const FatVolume* volume = context.drives.Fat(drive);
   if (volume == nullptr) return false;
   FatLister(context, switches, *volume).Run(drive, target);
   return true;

@@ -13,7 +13,9 @@
 #include <vector>
 
 #include "host/cp437.h"
+#include "host/exfat/exfat_paths.h"
 #include "host/fat/fat_paths.h"
+#include "host/files/path_facts.h"
 #include "host/host.h"
 #include "host/names/short_names.h"
 #include "host/posix/absolute_path.h"
@@ -52,13 +54,32 @@ int PartitionOf(char letter) {
   return text[0] - '0';
 }
 
-std::shared_ptr<const FatVolume> MappedVolume(char letter, const std::string& variable,
-                                              const std::string& value) {
+// Maps the FAT or exFAT volume the file holds; the reason given for one that holds neither
+// is the reader's whose format the file names (its boot sector's name, a partition's type).
+void MapVolumeOf(DriveTable& table, char letter, const std::string& variable,
+                 const std::string& value) {
+  const int partition = PartitionOf(letter);
+  const std::string image = AbsolutePath(value);
+  std::string fat_why;
   try {
-    return FatVolume::Open(value, PartitionOf(letter));
+    table.MapVolume(letter, image,
+                    std::shared_ptr<const FatVolume>(FatVolume::Open(value, partition)));
+    return;
   } catch (const VolumeError& error) {
-    throw HostFailure{variable + " names a file that holds no readable FAT volume: " + value +
-                      " (" + error.reason + ")"};
+    fat_why = error.reason;
+  }
+  try {
+    const std::shared_ptr<const ExfatVolume> volume = ExfatVolume::Open(value, partition);
+    table.MapVolume(letter, image, volume);
+    if (volume->from_backup()) {
+      table.Note(std::string(1, letter) + ": " + PrintableValue(value) +
+                 ": the main boot region is damaged; its backup is read");
+    }
+    return;
+  } catch (const VolumeError& error) {
+    const bool exfat = HoldsExfat(value, partition);
+    throw HostFailure{variable + " names a file that holds no readable FAT or exFAT volume: " +
+                      value + " (" + (exfat ? error.reason : fat_why) + ")"};
   }
 }
 
@@ -225,7 +246,7 @@ DriveTable DriveTable::FromEnvironment() {
     const std::string variable = DriveVariable(letter);
     const char* value = DriveSetting(letter);
     if (value != nullptr && NamesVolume(letter, value))
-      table.MapVolume(letter, AbsolutePath(value), MappedVolume(letter, variable, value));
+      MapVolumeOf(table, letter, variable, value);
     else if (value != nullptr)
       table.Map(letter, MappedFolder(variable, value));
     else if (letter == 'C')
@@ -240,20 +261,38 @@ void DriveTable::Map(char letter, std::string host_directory) {
   const int index = Index(letter);
   if (index < 0) return;
   roots_[static_cast<std::size_t>(index)] = std::move(host_directory);
-  volumes_[static_cast<std::size_t>(index)].reset();
+  fat_[static_cast<std::size_t>(index)].reset();
+  exfat_[static_cast<std::size_t>(index)].reset();
 }
 
 void DriveTable::MapVolume(char letter, std::string image,
                            std::shared_ptr<const FatVolume> volume) {
   const int index = Index(letter);
   if (index < 0) return;
-  roots_[static_cast<std::size_t>(index)] = std::move(image);
-  volumes_[static_cast<std::size_t>(index)] = std::move(volume);
+  Map(letter, std::move(image));
+  fat_[static_cast<std::size_t>(index)] = std::move(volume);
 }
 
-const FatVolume* DriveTable::Volume(char letter) const {
+void DriveTable::MapVolume(char letter, std::string image,
+                           std::shared_ptr<const ExfatVolume> volume) {
   const int index = Index(letter);
-  return index >= 0 ? volumes_[static_cast<std::size_t>(index)].get() : nullptr;
+  if (index < 0) return;
+  Map(letter, std::move(image));
+  exfat_[static_cast<std::size_t>(index)] = std::move(volume);
+}
+
+void DriveTable::Note(std::string line) {
+  notes_.push_back(std::move(line));
+}
+
+const FatVolume* DriveTable::Fat(char letter) const {
+  const int index = Index(letter);
+  return index >= 0 ? fat_[static_cast<std::size_t>(index)].get() : nullptr;
+}
+
+const ExfatVolume* DriveTable::Exfat(char letter) const {
+  const int index = Index(letter);
+  return index >= 0 ? exfat_[static_cast<std::size_t>(index)].get() : nullptr;
 }
 
 bool DriveTable::Has(char letter) const {
@@ -305,11 +344,22 @@ HostPath Resolve(const DriveTable& drives, std::string_view dos_path, ResolveDis
   result.drive_found = drives.Has(result.drive);
   if (!result.drive_found) return result;
   const std::vector<std::string_view> parts = PathComponents(dos_path);
-  if (const FatVolume* volume = drives.Volume(result.drive)) {
+  if (const FatVolume* volume = drives.Fat(result.drive)) {
     VolumePath found = ResolveOnVolume(*volume, parts);
-    result.volume = volume;
-    result.path = std::move(found.path);
-    result.entry = found.entry;
+    VolumePlace& place = result.volume.emplace();
+    place.fat = volume;
+    place.path = std::move(found.path);
+    place.fat_entry = found.entry;
+    result.found = found.found;
+    result.parent_found = found.parent_found;
+    return result;
+  }
+  if (const ExfatVolume* volume = drives.Exfat(result.drive)) {
+    ExfatPath found = ResolveOnExfat(*volume, parts);
+    VolumePlace& place = result.volume.emplace();
+    place.exfat = volume;
+    place.path = std::move(found.path);
+    place.exfat_entry = found.entry;
     result.found = found.found;
     result.parent_found = found.parent_found;
     return result;

@@ -89,7 +89,7 @@ bool RealTargetSystem::HoldsExfat(const std::string& path, int partition) {
 }
 
 std::optional<VolumeFacts> RealTargetSystem::DriveVolume(char letter) {
-  const FatVolume* volume = Drives().Volume(letter);
+  const FatVolume* volume = Drives().Fat(letter);
   if (volume == nullptr) return std::nullopt;
   return FactsOf(*volume);
 }
@@ -97,8 +97,7 @@ std::optional<VolumeFacts> RealTargetSystem::DriveVolume(char letter) {
 PathKind RealTargetSystem::DosPathKind(std::string_view dos_path) {
   const HostPath place = Resolve(Drives(), dos_path);
   if (!place.found) return PathKind::kMissing;
-  if (place.volume != nullptr)
-    return place.entry.IsDirectory() ? PathKind::kFolder : PathKind::kFile;
+  if (place.volume) return place.volume->IsDirectory() ? PathKind::kFolder : PathKind::kFile;
   return host::LookAt(place.path).kind;
 }
 
