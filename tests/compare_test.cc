@@ -1,8 +1,11 @@
 // Runs of the built program's --compare on real folders, FAT images and DOS targets: the sums
 // for every cluster size against those computed from the files' sizes, the refusals with their
 // statuses, and the text a person reads.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -350,6 +353,25 @@ TEST_F(CompareBinary, AFolderLeftOutGivesStatusOne) {
                          "': Permission denied\n");
   EXPECT_EQ(NumberAfter(run.out, "folders_left_out", 0), 1u) << run.out;
   EXPECT_EQ(NumberAfter(run.out, "files", 0), 1u) << run.out;
+}
+
+// With another run holding C: (its lock taken), a comparison neither waits for it nor writes
+// there, C: itself as the target too.
+TEST_F(CompareBinary, WaitsForNoRunHoldingTheDrive) {
+  File("tree/a", 10);
+  File("c/own", 20);
+  const int fd = open((base_ / "c").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(flock(fd, LOCK_EX), 0);
+  for (const std::string& target : {(base_ / "tree").string(), std::string("C:\\")}) {
+    SCOPED_TRACE(target);
+    const Outcome run = Run({"--compare", "--format=json", target});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(NumberAfter(run.out, "files", 0), 1u) << run.out;
+  }
+  close(fd);
+  EXPECT_EQ(std::distance(fs::directory_iterator(base_ / "c"), fs::directory_iterator()), 1);
 }
 
 }  // namespace

@@ -1,109 +1,114 @@
-// The walk of a target through its DIR listing.
+// The comparison's walk: its sums, its messages and the fan-out to every receiver.
 #include "compare/listing_walk.h"
 
-#include <unordered_map>
+#include <cerrno>
+#include <cstring>
+#include <vector>
 
-#include "analysis/listing_parser.h"
 #include "compare/units.h"
 #include "host/cp437.h"
 
 namespace compare {
 namespace {
 
-// The folder of a heading relative to the first one, "/" between names, in UTF-8, as its
-// short names show it.
-std::string RelativeName(std::string_view heading, std::string_view base) {
-  std::string_view rest = heading;
-  if (heading.starts_with(base)) {
-    rest = heading.substr(base.size());
-    while (rest.starts_with('\\')) rest.remove_prefix(1);
-  }
-  std::string name = host::Cp437ToUtf8(rest);
-  for (char& c : name) {
-    if (c == '\\') c = '/';
-  }
-  return name;
-}
-
-// Takes the listing's lines one by one.
-class ListingReader {
+// Hands every event to each receiver, counts what the progress line shows and names the
+// folders that cannot be read.
+class FanOut : public host::WalkReceiver {
  public:
-  ListingReader(const WalkRequest& request, host::Progress& progress)
-      : request_(request), progress_(progress) {}
+  FanOut(host::TargetSystem& system, const WalkRequest& request,
+         std::initializer_list<host::WalkReceiver*> receivers)
+      : system_(system), request_(request), receivers_(receivers) {}
 
-  void Take(std::string_view line) {
-    if (analysis::ReadEntryLine(line, entry_)) {
-      if (entry_.folder) {
-        TakeFolderEntry();
-      } else {
-        walked_.sums.Add(entry_.size);
-        if (request_.folder_sums && !walked_.own_files.empty()) {
-          walked_.own_files.back().sums.Add(entry_.size);
-        }
-      }
-    } else if (const std::string_view folder = analysis::FolderOfHeading(line); !folder.empty()) {
-      TakeHeading(folder);
-    }
-    if ((++lines_ & 1023) == 0 && progress_.Due()) {
-      progress_.Show("Reading: " + GroupedBytes(headings_) + " folders, " +
-                     GroupedBytes(walked_.sums.files) + " files, " + IecBytes(walked_.sums.bytes));
-    }
+  void Folder(std::string_view path) override {
+    ++folders_;
+    for (host::WalkReceiver* receiver : receivers_) receiver->Folder(path);
+    Tick();
   }
-
-  Walked& walked() { return walked_; }
+  void Entry(const host::WalkEntry& entry) override {
+    if (!entry.folder) {
+      ++files_;
+      bytes_ += entry.size;
+    }
+    for (host::WalkReceiver* receiver : receivers_) receiver->Entry(entry);
+    Tick();
+  }
+  void Unreadable(std::string_view path, int error) override {
+    system_.progress().Clear();
+    system_.WriteErrorLine(UnreadableLine(request_, path, error));
+    for (host::WalkReceiver* receiver : receivers_) receiver->Unreadable(path, error);
+  }
 
  private:
-  void TakeFolderEntry() {
-    if (entry_.dots) return;
-    ++walked_.folders;
-    if (!request_.folder_sums || walked_.own_files.empty()) return;
-    // The sub-folder's heading will name it by its short names; the ranking by its long ones.
-    std::string key = heading_;
-    if (!key.ends_with('\\')) key += '\\';
-    const std::size_t name_at = key.size();
-    key.append(entry_.base);
-    if (!entry_.extension.empty()) (key += '.').append(entry_.extension);
-    const std::string name = host::Cp437ToUtf8(
-        entry_.long_name.empty() ? std::string_view(key).substr(name_at) : entry_.long_name);
-    const std::string& parent = walked_.own_files.back().name;
-    long_paths_.emplace(std::move(key), parent.empty() ? name : parent + "/" + name);
+  void Tick() {
+    if ((++events_ & 1023) != 0) return;
+    host::Progress& progress = system_.progress();
+    if (!progress.Due()) return;
+    progress.Show("Reading: " + GroupedBytes(folders_) + " folders, " + GroupedBytes(files_) +
+                  " files, " + IecBytes(bytes_));
   }
 
-  void TakeHeading(std::string_view folder) {
-    if (headings_++ == 0) base_ = std::string(folder);
-    if (!request_.folder_sums) return;
-    heading_ = std::string(folder);
-    const auto known = long_paths_.find(heading_);
-    walked_.own_files.push_back(
-        {known != long_paths_.end() ? known->second : RelativeName(folder, base_), {}});
-  }
-
+  host::TargetSystem& system_;
   const WalkRequest& request_;
-  host::Progress& progress_;
-  Walked walked_;
-  analysis::ListedEntry entry_;
-  std::uint64_t lines_ = 0;
-  std::uint64_t headings_ = 0;
-  std::string base_;
-  std::string heading_;
-  std::unordered_map<std::string, std::string> long_paths_;
+  const std::vector<host::WalkReceiver*> receivers_;
+  std::uint64_t events_ = 0;
+  std::uint64_t folders_ = 0;
+  std::uint64_t files_ = 0;
+  std::uint64_t bytes_ = 0;
 };
 
 }  // namespace
 
-Walked WalkListing(host::TargetSystem& system, const WalkRequest& request) {
-  const std::uint64_t left_out_before = system.FoldersLeftOut();
-  const bool quote = request.dos_target.find(' ') != std::string::npos;
-  std::string command = "dir ";
-  command += quote ? "\"" + request.dos_target + "\"" : request.dos_target;
-  command += request.subdirs ? " /a /-w /-p /-o /-b /-v /s" : " /a /-w /-p /-o /-b /-v /-s";
-  host::Progress& progress = system.progress();
-  ListingReader reader(request, progress);
-  system.RunForLines(command, [&reader](std::string_view line) { reader.Take(line); });
-  progress.Clear();
-  Walked walked = std::move(reader.walked());
-  walked.folders_left_out = system.FoldersLeftOut() - left_out_before;
-  return walked;
+void WalkSums::Folder(std::string_view path) {
+  if (folder_sums_) walked_.own_files.push_back({std::string(path), {}});
+}
+
+void WalkSums::Entry(const host::WalkEntry& entry) {
+  if (entry.folder) {
+    ++walked_.folders;
+    return;
+  }
+  walked_.sums.Add(entry.size);
+  if (folder_sums_ && !walked_.own_files.empty()) walked_.own_files.back().sums.Add(entry.size);
+}
+
+void WalkSums::Unreadable(std::string_view, int) {
+  ++walked_.folders_left_out;
+}
+
+std::string UnreadableLine(const WalkRequest& request, std::string_view path, int error) {
+  const std::string why =
+      request.volume && error == EIO ? "its clusters are damaged" : std::strerror(error);
+  const auto quoted = [](std::string_view name) {
+    return "'" + host::PrintableValue(name, 400) + "'";
+  };
+  if (request.volume && !request.dos) {
+    if (path.empty())
+      return "tallygap: cannot read a folder of " + quoted(request.shown) + ": " + why;
+    return "tallygap: cannot read directory " + quoted(path) + " of " + quoted(request.shown) +
+           ": " + why;
+  }
+  const char separator = request.dos ? '\\' : '/';
+  std::string folder = request.shown;
+  if (!path.empty()) {
+    if (!folder.empty() && !folder.ends_with(separator) && !folder.ends_with('/'))
+      folder += separator;
+    for (const char c : path) folder += c == '/' ? separator : c;
+  }
+  return "tallygap: cannot read directory " + quoted(folder) + ": " + why;
+}
+
+std::string FolderOfDosTarget(std::string_view target) {
+  const std::size_t cut = target.find_last_of("\\/");
+  if (cut == std::string_view::npos) return std::string(target.substr(0, 2));
+  const bool root = cut == 2 && target[1] == ':';
+  return std::string(target.substr(0, root ? cut + 1 : cut));
+}
+
+void WalkTarget(host::TargetSystem& system, const WalkRequest& request,
+                std::initializer_list<host::WalkReceiver*> receivers) {
+  FanOut fan_out(system, request, receivers);
+  system.Walk(request.dos_target, request.subdirs, fan_out);
+  system.progress().Clear();
 }
 
 }  // namespace compare

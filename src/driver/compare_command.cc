@@ -58,7 +58,9 @@ class CompareRun {
     if (const auto refused = ReadVolumeOption()) return *refused;
     if (!walked_) {
       try {
-        walked_ = compare::WalkListing(system_, walk_);
+        compare::WalkSums sums(walk_.folder_sums);
+        compare::WalkTarget(system_, walk_, {&sums});
+        walked_ = std::move(sums.walked());
       } catch (const host::DosError& failure) {
         system_.progress().Clear();
         return Failure("the target cannot be read: " + host::ErrorReport(failure.number));
@@ -103,6 +105,7 @@ class CompareRun {
       std::string why;
       if (const auto volume = system_.MapVolume(facts.absolute, options_.partition, letter, why)) {
         request_.read_as = compare::ReadAs::kVolume;
+        walk_.volume = true;
         TakeVolume(*volume, facts.kind == host::PathKind::kBlockDevice, request_);
         return MapAsDrive(letter);
       }
@@ -129,7 +132,10 @@ class CompareRun {
                      std::string(1, upper) + " maps one)");
     }
     walk_.dos_target = host::Utf8ToCp437(target);
+    walk_.dos = true;
+    walk_.shown = target;
     if (const auto volume = system_.DriveVolume(letter)) {
+      walk_.volume = true;
       TakeVolume(*volume,
                  system_.LookAt(system_.DriveFolder(letter)).kind == host::PathKind::kBlockDevice,
                  request_);
@@ -138,18 +144,24 @@ class CompareRun {
     }
     // One file is listed alone; a folder or a pattern through its sub-folders.
     const bool pattern = walk_.dos_target.find_first_of("*?") != std::string::npos;
-    if (pattern) return std::nullopt;
+    if (pattern) {
+      walk_.shown = compare::FolderOfDosTarget(target);
+      return std::nullopt;
+    }
     switch (system_.DosPathKind(walk_.dos_target)) {
       case host::PathKind::kMissing: return Failure("no file or folder " + target);
       case host::PathKind::kFolder: break;
-      default: walk_.subdirs = false; break;
+      default:
+        walk_.subdirs = false;
+        walk_.shown = compare::FolderOfDosTarget(target);
+        break;
     }
     return std::nullopt;
   }
 
   std::optional<int> MapAsDrive(char letter) {
     if (letter == 0) return Failure("no drive letter is left to map '" + options_.target + "'");
-    system_.ShowLetterAs(letter, options_.target);
+    walk_.shown = options_.target;
     walk_.dos_target = std::string(1, letter) + ":\\";
     return std::nullopt;
   }

@@ -1,9 +1,10 @@
 // The comparison run against a stand-in system: how the target's form, its mount and the
-// options decide what is read and planned for, with DIR's lines given by the test.
+// options decide what is read and planned for, with the walk's entries given by the test.
 #include "driver/compare_command.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <map>
 #include <string>
 #include <vector>
@@ -37,18 +38,22 @@ class StandInSystem : public host::TargetSystem {
     mapped = folder;
     return 'Z';
   }
-  void ShowLetterAs(char, const std::string&) override {}
   std::optional<host::VolumeFacts> MapVolume(const std::string&, int, char&,
                                              std::string& why) override {
     why = "no FAT boot sector";
     return std::nullopt;
   }
-  void RunForLines(std::string_view command_line,
-                   const std::function<void(std::string_view)>& line) override {
-    commands.emplace_back(command_line);
-    for (const std::string& text : listing) line(text);
+  void Walk(std::string_view dos_target, bool subdirs, host::WalkReceiver& receiver) override {
+    walks.push_back(std::string(dos_target) + (subdirs ? " /s" : ""));
+    for (const Event& event : events) {
+      switch (event.kind) {
+        case 'D': receiver.Folder(event.name); break;
+        case 'f': receiver.Entry({event.name, event.size, false}); break;
+        case 'd': receiver.Entry({event.name, 0, true}); break;
+        default: receiver.Unreadable(event.name, static_cast<int>(event.size)); break;
+      }
+    }
   }
-  std::uint64_t FoldersLeftOut() override { return 0; }
   bool WriteOut(std::string_view bytes) override {
     out += bytes;
     return true;
@@ -57,9 +62,16 @@ class StandInSystem : public host::TargetSystem {
   bool LocaleIsUtf8() override { return true; }
   host::Progress& progress() override { return progress_; }
 
+  /// A folder ('D'), a file ('f'), a folder entry ('d') or a folder that cannot be read
+  /// ('!', the errno as its size).
+  struct Event {
+    char kind;
+    std::string name;
+    std::uint64_t size = 0;
+  };
   std::map<std::string, host::PathFacts> paths;
-  std::vector<std::string> listing;
-  std::vector<std::string> commands;
+  std::vector<Event> events;
+  std::vector<std::string> walks;
   std::string mapped, out, err;
 
  private:
@@ -74,23 +86,8 @@ int Compare(StandInSystem& system, std::vector<std::string> args) {
   return RunCompare(static_cast<int>(args.size()), argv.data(), system);
 }
 
-const std::vector<std::string> kListing = {
-    "",
-    " Volume in drive Z has no label",
-    " Volume Serial Number is C7EB-9EB3",
-    "",
-    " Directory of Z:\\",
-    "",
-    "X        BIN         5,000  12-31-26  6:11p x.bin",
-    "A              <DIR>        12-31-26  6:11p a",
-    "         1 file(s)          5,000 bytes",
-    "",
-    " Directory of Z:\\A",
-    "",
-    ".              <DIR>        12-31-26  6:11p .",
-    "..             <DIR>        12-31-26  6:11p ..",
-    "Y                   70,000  12-31-26  6:11p y",
-    "         1 file(s)         70,000 bytes",
+const std::vector<StandInSystem::Event> kWalk = {
+    {'D', ""}, {'f', "x.bin", 5000}, {'d', "a"}, {'D', "a"}, {'f', "y", 70000},
 };
 
 // A folder on a FAT mount: the mount's cluster size is the actual one, its device's size the
@@ -105,11 +102,11 @@ TEST(CompareCommand, AFolderOnAFatMountPlansForItsDevice) {
   card.mount_clusters = 120000;
   card.mount_device = "/dev/sdz1";
   card.mount_bytes = 4000000000;
-  system.listing = kListing;
+  system.events = kWalk;
   EXPECT_EQ(Compare(system, {"--compare", "/media/u/CARD", "--format", "json"}), 0) << system.err;
   EXPECT_EQ(system.mapped, "/media/u/CARD");
-  ASSERT_EQ(system.commands.size(), 1u);
-  EXPECT_EQ(system.commands[0], "dir Z:\\ /a /-w /-p /-o /-b /-v /s");
+  ASSERT_EQ(system.walks.size(), 1u);
+  EXPECT_EQ(system.walks[0], "Z:\\ /s");
   for (const char* part : {"\"read_as\": \"folder\"", "\"volume_bytes\": 4000000000",
                            "\"files\": 2", "\"file_bytes\": 75000", "\"folders\": 1",
                            "\"actual_cluster\": 32768", "\"actual_fs\": \"fat32\""}) {
@@ -118,14 +115,14 @@ TEST(CompareCommand, AFolderOnAFatMountPlansForItsDevice) {
   // The text names the device and the actual size; --volume overrides the device's size.
   StandInSystem text;
   text.paths = system.paths;
-  text.listing = kListing;
+  text.events = kWalk;
   EXPECT_EQ(Compare(text, {"--compare", "/media/u/CARD"}), 0);
   EXPECT_NE(text.out.find("Volume: 3.73 GiB (/dev/sdz1). Formatted with 32 KiB clusters (FAT32)."),
             std::string::npos)
       << text.out;
   StandInSystem given;
   given.paths = system.paths;
-  given.listing = kListing;
+  given.events = kWalk;
   EXPECT_EQ(Compare(given, {"--compare", "--volume=1G", "--format=json", "/media/u/CARD"}), 0);
   EXPECT_NE(given.out.find("\"volume_bytes\": 1073741824"), std::string::npos) << given.out;
 }
@@ -142,17 +139,17 @@ TEST(CompareCommand, OneFileAndDosTargets) {
   movie.mount_cluster = 131072;
   EXPECT_EQ(Compare(system, {"--compare", "--fs=exfat", "--format=json", "/media/u/X/movie.mkv"}),
             0);
-  EXPECT_TRUE(system.commands.empty());
+  EXPECT_TRUE(system.walks.empty());
   for (const char* part : {"\"read_as\": \"file\"", "\"files\": 1", "\"file_bytes\": 5000000001",
                            "\"actual_cluster\": 131072", "\"actual_fs\": \"exfat\"",
                            "\"default_cluster\": {\"exfat\": null}"}) {
     EXPECT_NE(system.out.find(part), std::string::npos) << part << "\n" << system.out;
   }
   StandInSystem dos;
-  dos.listing = kListing;
+  dos.events = kWalk;
   EXPECT_EQ(Compare(dos, {"--compare", "--no-subdirs", "C:\\My Data"}), 0);
-  ASSERT_EQ(dos.commands.size(), 1u);
-  EXPECT_EQ(dos.commands[0], "dir \"C:\\My Data\" /a /-w /-p /-o /-b /-v /-s");
+  ASSERT_EQ(dos.walks.size(), 1u);
+  EXPECT_EQ(dos.walks[0], "C:\\My Data");
   EXPECT_EQ(dos.out.substr(0, dos.out.find('\n')), "Read as a DOS target: C:\\My Data");
   StandInSystem absent;
   EXPECT_EQ(Compare(absent, {"--compare", "e:\\"}), 1);

@@ -25,12 +25,8 @@ int RunOnTheRealHost(int argc, char** argv) {
   host::EnsureOpenFileLimit(host::DriveTable::VolumeDrivesInEnvironment() + (comparison ? 1 : 0));
   if (comparison) {
     host::InstallSignalHandlers();
-    const auto console = host::MakeRealConsole(host::MakeCursesRenderer());
-    int status = 0;
-    {
-      host::RealTargetSystem system(*console);
-      status = driver::RunCompare(argc, argv, system);
-    }
+    host::RealTargetSystem system;
+    const int status = driver::RunCompare(argc, argv, system);
     if (const int signal = host::PendingSignal(); signal != 0) throw host::Interrupted{signal};
     return status;
   }

@@ -1,15 +1,16 @@
 // The seam a comparison of cluster sizes crosses besides the DOS host: what a Linux path is,
 // the drives a target is read through (a Linux folder or a FAT volume mapped as a free letter),
-// commands of the DOS host run over them, and the plain standard streams with a progress line.
+// the walk of a target over them handing out its entries, and the plain standard streams with a
+// progress line.
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "host/file_system.h"
+#include "host/walk_entries.h"
 
 namespace host {
 
@@ -67,22 +68,17 @@ class TargetSystem {
 
   /// Maps a Linux folder at a free letter and returns the letter, 0 when none is free.
   virtual char MapFolder(const std::string& folder) = 0;
-  /// Messages of the commands about a letter mapped above name what they cannot read from
-  /// `shown`, the Linux path the user gave ("cannot read directory 'photos/private'"), not by
-  /// the letter.
-  virtual void ShowLetterAs(char letter, const std::string& shown) = 0;
   /// Opens the FAT volume in a file or device and maps it at a free letter; nothing, with the
   /// reason in `why`, when it holds none (or no letter is free: `why` says so).
   virtual std::optional<VolumeFacts> MapVolume(const std::string& path, int partition, char& letter,
                                                std::string& why) = 0;
-  /// Runs a command line through the DOS host over the drives as mapped so far, its standard
-  /// output handed to `line` one line at a time (code page 437, without the line end) as the
-  /// command makes it, in place of the console; its messages go to standard error. Throws
-  /// Interrupted after SIGINT, SIGTERM or SIGHUP, HostFailure when the host cannot run it.
-  virtual void RunForLines(std::string_view command_line,
-                           const std::function<void(std::string_view)>& line) = 0;
-  /// How many folders the commands run so far could not read (each had its message).
-  virtual std::uint64_t FoldersLeftOut() = 0;
+  /// Walks a DOS target (code page 437: "Z:\", "E:\DATA", "C:\*.TXT", one file) over the
+  /// drives as mapped so far, as DIR walks it with every attribute and through the
+  /// sub-folders when `subdirs`, handing its entries to `receiver` (walk_entries.h; paths
+  /// below the folder the walk starts in, which for a pattern or one file is the folder they
+  /// stand in). Takes no lock on C: and writes nothing there. Throws Interrupted after SIGINT,
+  /// SIGTERM or SIGHUP.
+  virtual void Walk(std::string_view dos_target, bool subdirs, WalkReceiver& receiver) = 0;
 
   /// Writes every byte to standard output; false when it could not be written.
   virtual bool WriteOut(std::string_view bytes) = 0;

@@ -1,5 +1,5 @@
 // The emulated DIR: the target's resolution and the walk of the host tree, a folder's block
-// before those of its sub-folders.
+// before those of its sub-folders; the same walk handing out its entries.
 #include <sched.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <memory>
 #include <optional>
+#include <unordered_set>
 
 #include "host/commands/dir_layout.h"
 #include "host/commands/dir_selection.h"
@@ -87,11 +88,13 @@ constexpr std::uint64_t kParallelEntries = 16384;
 constexpr std::chrono::milliseconds kParallelAfter{2};
 
 // The writer: walks the tree depth first without recursion, lists each folder itself or takes
-// a worker's listing of it, and puts the blocks out in order.
+// a worker's listing of it, and puts the blocks out in order: DIR's text, or with a receiver
+// the walk's entries, the paths then below the start folder in host names.
 class Lister {
  public:
-  Lister(CommandContext& context, const DirSwitches& switches)
+  Lister(CommandContext& context, const DirSwitches& switches, WalkReceiver* receiver = nullptr)
       : context_(context),
+        receiver_(receiver),
         switches_(switches),
         selection_(switches, context.personality),
         chosen_threads_(ChosenThreads()),
@@ -99,7 +102,7 @@ class Lister {
         threads_(switches.subdirectories
                      ? std::min<unsigned>(helpers_, static_cast<unsigned>(frames_.budget() / 2))
                      : 1),
-        settings_(context, switches, selection_, helpers_),
+        settings_(context, switches, selection_, helpers_, receiver),
         workers_(settings_, frames_.budget(), threads_) {
     out_.reserve(kListingChunk + 4096);
   }
@@ -129,9 +132,10 @@ class Lister {
   void MaybeStartWorkers();
   void StopWorkers();
   void Flush();
-  void Fail(std::string_view message);
+  void Fail(std::string_view message, int error);
 
   CommandContext& context_;
+  WalkReceiver* const receiver_;
   const DirSwitches& switches_;
   DirSelection selection_;
   FrameStack frames_;
@@ -148,10 +152,11 @@ class Lister {
   std::unique_ptr<FolderLister> lister_;  // the writer's
   std::string out_;
   bool stopped_ = false;
-  bool unreadable_ = false;
+  int unreadable_ = 0;  // the error of a start folder that could not be read
   std::uint64_t entries_met_ = 0;
   std::chrono::steady_clock::time_point walk_start_;
   DirCounts totals_;
+  std::unordered_set<std::string> said_;  // the folders handed to the receiver as unreadable
 };
 
 FolderLevel& Lister::LevelAt(std::size_t depth) {
@@ -168,7 +173,7 @@ void Lister::Walk(UniqueFd fd, const struct stat& start, bool at_root) {
       WalkFrame{std::move(fd), path_.size(), 0, start.st_ino, start.st_mtim.tv_sec, 0, nullptr});
   start_dos_ = path_;
   if (!ListHere(0, at_root)) {
-    unreadable_ = true;
+    unreadable_ = errno;
     return;
   }
   MaybeStartWorkers();
@@ -223,8 +228,14 @@ void Lister::Descend(std::size_t depth, std::size_t k) {
   DescendHere(depth, k, node);
 }
 
-// The DOS path of the i-th name of frames_[depth]'s folder becomes path_.
+// The path of the i-th name of frames_[depth]'s folder becomes path_: DOS's, or the host
+// names below the start.
 void Lister::EnterName(std::size_t depth, std::uint32_t i) {
+  if (receiver_ != nullptr) {
+    if (!path_.empty()) path_ += '/';
+    path_.append(levels_[depth]->names.Name(i));
+    return;
+  }
   if (path_.back() != '\\') path_ += '\\';
   path_.append(levels_[depth]->short_names[i].view());
 }
@@ -319,10 +330,15 @@ void Lister::DropUnwalked(std::size_t depth) {
   if (frame.node != nullptr) workers_.DropFrom(*frame.node, first);
 }
 
-// A folder the walk could not read: said where DIR's messages go, and counted, so that the
-// program knows its figures leave folders out.
+// A folder the walk could not read: said where DIR's messages go (or to the receiver, once
+// for each folder), and counted, so that the program knows its figures leave folders out.
 void Lister::LeftOut(std::string_view dos_path, int error) {
   Flush();
+  if (receiver_ != nullptr) {
+    if (said_.emplace(dos_path).second) receiver_->Unreadable(dos_path, error);
+    if (context_.folders_left_out != nullptr) ++*context_.folders_left_out;
+    return;
+  }
   const bool refused = error == EACCES || error == EPERM;
   const bool no_descriptor = error == EMFILE || error == ENFILE;
   std::string message = refused         ? "Access denied - "
@@ -355,11 +371,13 @@ void Lister::StopWorkers() {
 }
 
 void Lister::Flush() {
-  HandOn(out_, context_.output);
+  settings_.HandOn(out_);
 }
 
-void Lister::Fail(std::string_view message) {
-  HandOnThenSay(out_, context_.output, message);
+// The listing ends with DIR's message; the walk's entries with the start folder unreadable.
+void Lister::Fail(std::string_view message, int error) {
+  if (receiver_ == nullptr) return HandOnThenSay(out_, context_.output, message);
+  LeftOut(path_, error);
 }
 
 // Where the listing starts and what it selects there: a whole folder, a pattern, or one file.
@@ -386,7 +404,8 @@ HostPath Lister::Locate(std::string_view target) {
 
 void Lister::Run(std::string_view target) {
   HostPath where = Locate(target);
-  if (!where.drive_found) return Fail(kInvalidDriveMessage);
+  if (receiver_ == nullptr) path_ = where.display;
+  if (!where.drive_found) return Fail(kInvalidDriveMessage, ENXIO);
   struct stat folder {};
   if (where.found && (!StatPath(where.path, folder) || !S_ISDIR(folder.st_mode)))
     where.found = false;
@@ -397,20 +416,20 @@ void Lister::Run(std::string_view target) {
   bool known = false;
   if (const UniqueFd volume_fd(OpenPath(volume_path, O_PATH | O_CLOEXEC)); volume_fd)
     known = fstatvfs(volume_fd.get(), &volume) == 0 && fstat(volume_fd.get(), &volume_info) == 0;
-  if (!switches_.bare)
+  if (!switches_.bare && receiver_ == nullptr)
     AppendHeader(out_, where.drive, known ? VolumeSerial(volume, volume_info.st_dev) : 0);
-  if (!where.found) return Fail("Path not found");
+  if (!where.found) return Fail("Path not found", ENOENT);
   settings_.free_bytes = known ? static_cast<std::uint64_t>(volume.f_bavail) * volume.f_frsize : 0;
   UniqueFd fd(OpenPath(where.path, kReadFolder));
-  if (!fd) return Fail(errno == EACCES || errno == EPERM ? "Access denied" : "Path not found");
+  if (!fd)
+    return Fail(errno == EACCES || errno == EPERM ? "Access denied" : "Path not found", errno);
   if (!IdentifyFolder(fd.get(), start_))
     start_ = {folder.st_dev, 0, folder.st_ino, folder.st_mtim.tv_sec};
   start_path_ = where.path;
-  path_ = where.display;
   Walk(std::move(fd), folder, where.path.size() <= root.size());
   frames_.CloseFrom(0);
-  if (unreadable_) return Fail("Access denied");
-  if (stopped_) return Flush();
+  if (unreadable_ != 0) return Fail("Access denied", unreadable_);
+  if (stopped_ || receiver_ != nullptr) return Flush();
   EndListing(out_, context_.output, context_.personality, switches_.subdirectories, switches_.bare,
              totals_, settings_.free_bytes);
 }
@@ -425,6 +444,15 @@ void Dir(CommandContext& context, std::string_view arguments) {
   if (parsed.switches.help) return context.output.Out(kHelp);
   if (FatDir(context, parsed.switches, parsed.target)) return;
   Lister(context, parsed.switches).Run(parsed.target);
+}
+
+void WalkEntries(CommandContext& context, std::string_view target, bool subdirectories,
+                 WalkReceiver& receiver) {
+  DirSwitches switches;
+  switches.excluded = 0;
+  switches.subdirectories = subdirectories;
+  if (FatDir(context, switches, target, &receiver)) return;
+  Lister(context, switches, &receiver).Run(target);
 }
 
 }  // namespace host

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <memory>
 #include <optional>
 #include <string>
@@ -38,8 +39,10 @@ ListingTime TimeOf(const FatEntry& entry) {
 
 class FatLister {
  public:
-  FatLister(CommandContext& context, const DirSwitches& switches, const FatVolume& volume)
+  FatLister(CommandContext& context, const DirSwitches& switches, const FatVolume& volume,
+            WalkReceiver* receiver)
       : context_(context),
+        receiver_(receiver),
         switches_(switches),
         volume_(volume),
         dos_(context.personality == Personality::kMsDos622),
@@ -51,7 +54,8 @@ class FatLister {
  private:
   struct Folder {
     FatEntry entry;
-    std::string path;  // its DOS path in short names
+    std::string path;   // its DOS path in short names
+    std::string below;  // for the receiver: its path below the start folder, in long names
   };
 
   HostPath Locate(std::string_view target);
@@ -59,14 +63,17 @@ class FatLister {
   /// False when the folder at the top cannot be read.
   bool Walk(Folder top);
   bool ListFolder(const Folder& folder, bool at_root, std::vector<Folder>& below);
+  void HandOut(const Folder& folder);
   void EmitEntry(const FatEntry& entry);
+  void LeftOut(const Folder& folder);
   void Flush();
-  void Fail(std::string_view message);
+  void Fail(std::string_view message, int error);
   std::string UnreadableMessage() const {
     return std::string("Sector not found reading drive ") + drive_;
   }
 
   CommandContext& context_;
+  WalkReceiver* const receiver_;
   const DirSwitches& switches_;
   const FatVolume& volume_;
   const bool dos_;
@@ -110,10 +117,20 @@ bool FatLister::ListFolder(const Folder& folder, bool at_root, std::vector<Folde
       std::string path = folder.path;
       if (path.back() != '\\') path += '\\';
       path.append(entry.short_name.view());
-      below.push_back({entry, std::move(path)});
+      std::string path_below;
+      if (receiver_ != nullptr) {
+        path_below = folder.below;
+        if (!path_below.empty()) path_below += '/';
+        path_below.append(entry.Name());
+      }
+      below.push_back({entry, std::move(path), std::move(path_below)});
     }
     if (!Chooses(entry) || !selection_.Passes(attributes)) continue;
     (IsDot(entry) && !at_root ? dots : chosen_).push_back(&entry);
+  }
+  if (receiver_ != nullptr) {
+    HandOut(folder);
+    return true;
   }
   if (!switches_.order.empty()) {
     std::stable_sort(chosen_.begin(), chosen_.end(), [&](const FatEntry* a, const FatEntry* b) {
@@ -157,6 +174,16 @@ bool FatLister::ListFolder(const Folder& folder, bool at_root, std::vector<Folde
   return true;
 }
 
+// The folder and its chosen entries, "." and ".." left out, to the receiver.
+void FatLister::HandOut(const Folder& folder) {
+  receiver_->Folder(folder.below);
+  for (const FatEntry* entry : chosen_) {
+    if (IsDot(*entry)) continue;
+    receiver_->Entry(
+        WalkEntry{entry->Name(), entry->IsDirectory() ? 0 : entry->size, entry->IsDirectory()});
+  }
+}
+
 void FatLister::EmitEntry(const FatEntry& entry) {
   if (switches_.bare && IsDot(entry)) return;
   std::string_view long_name = entry.short_name.view();
@@ -193,22 +220,30 @@ bool FatLister::Walk(Folder top) {
     if (stack.empty()) return true;
     const Folder folder = std::move(stack.back());
     stack.pop_back();
-    if (!ListFolder(folder, false, below)) {
-      // Said where its block would be, and counted as a folder left out, as a host folder
-      // that cannot be read is.
-      Flush();
-      context_.output.Message(UnreadableMessage());
-      if (context_.folders_left_out != nullptr) ++*context_.folders_left_out;
-    }
+    if (!ListFolder(folder, false, below)) LeftOut(folder);
   }
+}
+
+// A folder whose chain is broken: said where its block would be (to the receiver as an I/O
+// error), and counted as a folder left out, as a host folder that cannot be read is.
+void FatLister::LeftOut(const Folder& folder) {
+  Flush();
+  if (receiver_ != nullptr)
+    receiver_->Unreadable(folder.below, EIO);
+  else
+    context_.output.Message(UnreadableMessage());
+  if (context_.folders_left_out != nullptr) ++*context_.folders_left_out;
 }
 
 void FatLister::Flush() {
   HandOn(out_, context_.output);
 }
 
-void FatLister::Fail(std::string_view message) {
-  HandOnThenSay(out_, context_.output, message);
+// The listing ends with DIR's message; the walk's entries with the start folder unreadable.
+void FatLister::Fail(std::string_view message, int error) {
+  if (receiver_ == nullptr) return HandOnThenSay(out_, context_.output, message);
+  receiver_->Unreadable("", error);
+  if (context_.folders_left_out != nullptr) ++*context_.folders_left_out;
 }
 
 // Where the listing starts and what it selects there: a whole folder, a pattern, or one file.
@@ -235,12 +270,13 @@ void FatLister::Run(char drive, std::string_view target) {
   drive_ = drive;
   out_.reserve(kListingChunk + 4096);
   const HostPath where = Locate(target);
-  if (!switches_.bare) AppendHeader(out_, drive_, volume_.serial(), volume_.label());
+  if (!switches_.bare && receiver_ == nullptr)
+    AppendHeader(out_, drive_, volume_.serial(), volume_.label());
   const VolumePlace& place = *where.volume;
-  if (!where.found || !place.fat_entry.IsDirectory()) return Fail("Path not found");
-  if (!Walk({place.fat_entry, std::string{drive_, ':'} + place.path}))
-    return Fail(UnreadableMessage());
-  if (stopped_) return Flush();
+  if (!where.found || !place.fat_entry.IsDirectory()) return Fail("Path not found", ENOENT);
+  if (!Walk({place.fat_entry, std::string{drive_, ':'} + place.path, ""}))
+    return Fail(UnreadableMessage(), EIO);
+  if (stopped_ || receiver_ != nullptr) return Flush();
   EndListing(out_, context_.output, context_.personality, switches_.subdirectories, switches_.bare,
              totals_, std::uint64_t{volume_.free_clusters()} * volume_.cluster_bytes());
 }
@@ -257,12 +293,13 @@ unsigned DirAttributesOf(unsigned char fat_attributes) {
   return attributes;
 }
 
-bool FatDir(CommandContext& context, const DirSwitches& switches, std::string_view target) {
+bool FatDir(CommandContext& context, const DirSwitches& switches, std::string_view target,
+            WalkReceiver* receiver) {
   const char drive =
       UpperAscii(target.size() >= 2 && target[1] == ':' ? target[0] : context.drives.current());
   const FatVolume* volume = context.drives.Fat(drive);
   if (volume == nullptr) return false;
-  FatLister(context, switches, *volume).Run(drive, target);
+  FatLister(context, switches, *volume, receiver).Run(drive, target);
   return true;
 }
 

@@ -1,4 +1,4 @@
-// The listing of one host folder for DIR: read, look, name, emit a block.
+// The listing of one host folder for DIR: read, look, name, emit a block (or its records).
 #include "host/commands/folder_listing.h"
 
 #include <dirent.h>
@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "host/commands/dir_order.h"
+#include "host/commands/walk_records.h"
 #include "host/cp437.h"
 #include "host/posix/in_parallel.h"
 
@@ -50,12 +51,20 @@ void Describe(int fd, const char* name, const struct stat& info, FolderEntry& en
 
 FolderListingSettings::FolderListingSettings(CommandContext& context_in,
                                              const DirSwitches& switches_in,
-                                             const DirSelection& selection_in, unsigned helpers_in)
+                                             const DirSelection& selection_in, unsigned helpers_in,
+                                             WalkReceiver* receiver_in)
     : context(context_in),
+      receiver(receiver_in),
       switches(switches_in),
       selection(selection_in),
       dos(context_in.personality == Personality::kMsDos622),
       helpers(helpers_in) {}
+
+void FolderListingSettings::HandOn(std::string& out) const {
+  if (receiver == nullptr) return host::HandOn(out, context.output);
+  HandRecords(out, *receiver);
+  out.clear();
+}
 
 FolderLister::FolderLister(FolderListingSettings& settings, ListingThread thread)
     : settings_(settings),
@@ -175,7 +184,9 @@ Listed FolderLister::List(const FolderJob& job, FolderLevel& level, std::string&
   }
   level.entries.resize(kept);
   const bool dots = !job.at_root && selection.ShowsDots();
-  if (!level.entries.empty() || dots || !switches.subdirectories) EmitBlock(level, job, dots, out);
+  // The records name every folder walked, with its entries or without.
+  if (!level.entries.empty() || dots || !switches.subdirectories || settings_.receiver != nullptr)
+    EmitBlock(level, job, dots, out);
   return Listed::kWhole;
 }
 
@@ -262,7 +273,7 @@ Listed FolderLister::ListStreamed(const FolderJob& job, FolderLevel& level, Dire
   namer_.ReserveNames();
   const bool dots = !job.at_root && selection.ShowsDots();
   bool begun = false;
-  if (dots || !switches.subdirectories) {
+  if (dots || !switches.subdirectories || settings_.receiver != nullptr) {
     BeginBlock(job, dots, out);
     begun = true;
     if (dots) level.counts.directories += 2;
@@ -289,7 +300,7 @@ Listed FolderLister::ListStreamed(const FolderJob& job, FolderLevel& level, Dire
         begun = true;
       }
       out.append(piece.text);
-      if (out.size() >= kListingChunk) HandOn(out, settings_.context.output);
+      if (out.size() >= kListingChunk) settings_.HandOn(out);
     }
   };
   stream.Rewind();
@@ -407,7 +418,7 @@ void FolderLister::WritePiece(const FolderJob& job, StreamWindow& window, std::s
     }
     if ((marks & (kWalk | kFolder)) == (kWalk | kFolder)) piece.below.push_back(entry.index);
     if ((marks & kChosen) == 0 || !selection.Passes(entry.attributes)) continue;
-    AppendLine(window.short_names[entry.index], window.names.Name(entry.index), entry, job.dos_path,
+    AppendLine(window.short_names[entry.index], window.names.Name(entry.index), entry, job.path,
                piece.text, piece.long_name);
     ++piece.shown;
     if (entry.attributes & kAttributeDirectory) {
@@ -419,21 +430,22 @@ void FolderLister::WritePiece(const FolderJob& job, StreamWindow& window, std::s
   }
 }
 
-// The block's heading, and its "." and ".." when it shows them.
+// The block's heading, and its "." and ".." when it shows them; the records' heading alone.
 void FolderLister::BeginBlock(const FolderJob& job, bool dots, std::string& out) {
+  if (settings_.receiver != nullptr) return AppendFolderRecord(out, job.path);
   const DirSwitches& switches = settings_.switches;
   if (!switches.bare) {
     if (switches.subdirectories) out.append("\r\n");
-    AppendDirectoryOf(out, job.dos_path);
+    AppendDirectoryOf(out, job.path);
     out.append("\r\n");
   }
   if (!dots) return;
   ShortName dot;
   dot.text[0] = dot.text[1] = '.';
   dot.size = dot.base_size = 1;
-  EmitEntry(dot, ".", FolderEntry{0, kAttributeDirectory, 0, 0, job.here}, job.dos_path, out);
+  EmitEntry(dot, ".", FolderEntry{0, kAttributeDirectory, 0, 0, job.here}, job.path, out);
   dot.size = dot.base_size = 2;
-  EmitEntry(dot, "..", FolderEntry{0, kAttributeDirectory, 0, 0, job.up}, job.dos_path, out);
+  EmitEntry(dot, "..", FolderEntry{0, kAttributeDirectory, 0, 0, job.up}, job.path, out);
 }
 
 // The block's counts and its closing lines, for `count` lines shown.
@@ -444,7 +456,7 @@ void FolderLister::EndBlock(FolderLevel& level, std::uint64_t count, std::string
   DirCounts& counts = level.counts;
   counts.blocks = 1;
   counts.listed = count;
-  if (switches.bare) return;
+  if (switches.bare || settings_.receiver != nullptr) return;
   AppendFileCount(out, personality,
                   settings_.dos ? counts.files + counts.directories : counts.files, counts.bytes);
   if (!switches.subdirectories)
@@ -460,8 +472,7 @@ void FolderLister::EmitBlock(FolderLevel& level, const FolderJob& job, bool dots
   if (dots) counts.directories += 2;
   if (!settings_.switches.order.empty()) Sort(level);
   for (const FolderEntry& entry : level.entries) {
-    EmitEntry(level.short_names[entry.index], level.names.Name(entry.index), entry, job.dos_path,
-              out);
+    EmitEntry(level.short_names[entry.index], level.names.Name(entry.index), entry, job.path, out);
     if (entry.attributes & kAttributeDirectory) {
       ++counts.directories;
     } else {
@@ -476,13 +487,15 @@ void FolderLister::EmitEntry(const ShortName& short_name, std::string_view host_
                              const FolderEntry& entry, std::string_view dos_path,
                              std::string& out) {
   AppendLine(short_name, host_name, entry, dos_path, out, long_name_);
-  if (thread_ == ListingThread::kWriter && out.size() >= kListingChunk)
-    HandOn(out, settings_.context.output);
+  if (thread_ == ListingThread::kWriter && out.size() >= kListingChunk) settings_.HandOn(out);
 }
 
 void FolderLister::AppendLine(const ShortName& short_name, std::string_view host_name,
                               const FolderEntry& entry, std::string_view dos_path, std::string& out,
                               std::string& long_name_room) const {
+  if (settings_.receiver != nullptr)
+    return AppendEntryRecord(out, host_name, entry.size,
+                             (entry.attributes & kAttributeDirectory) != 0);
   const DirSwitches& switches = settings_.switches;
   if (switches.bare && (host_name == "." || host_name == "..")) return;
   std::string_view long_name = host_name;

@@ -1,5 +1,5 @@
 // The listing of one host folder for DIR: its names read, its entries looked at and given
-// their short names, chosen, and its block written.
+// their short names, chosen, and its block written, as DIR's text or as the walk's entries.
 #pragma once
 
 #include <array>
@@ -18,15 +18,24 @@
 #include "host/commands/dos_commands.h"
 #include "host/names/short_names.h"
 #include "host/names/wildcard.h"
+#include "host/walk_entries.h"
 
 namespace host {
 
 /// What the listings of all the folders of one DIR share, on every thread.
 struct FolderListingSettings {
+  /// With a `receiver` the folders are listed as the walk's records (walk_records.h), handed
+  /// to it in place of the listing's text.
   FolderListingSettings(CommandContext& context, const DirSwitches& switches,
-                        const DirSelection& selection, unsigned helpers);
+                        const DirSelection& selection, unsigned helpers,
+                        WalkReceiver* receiver = nullptr);
+
+  /// Hands on what the writer has listed and empties it: the text to the command's output,
+  /// the records to the receiver.
+  void HandOn(std::string& out) const;
 
   CommandContext& context;
+  WalkReceiver* const receiver;
   const DirSwitches& switches;
   const DirSelection& selection;
   const bool dos;
@@ -60,14 +69,14 @@ struct FolderLevel {
   DirCounts counts;
   int blind = 0;         // why entries could not be looked at; 0 when all could
   bool stopped = false;  // a signal arrived during the listing
-  std::string text;      // the block, when a worker wrote it
+  std::string text;      // the block (or the records), when a worker wrote it
 };
 
 /// One folder to list.
 struct FolderJob {
-  int fd;                     // the folder, open for reading
-  std::string_view dos_path;  // as its heading shows it
-  std::int64_t here;          // the times of its "." and ".."
+  int fd;                 // the folder, open for reading
+  std::string_view path;  // as its heading shows it; for the records, its path below the target
+  std::int64_t here;      // the times of its "." and ".."
   std::int64_t up;
   bool at_root;  // a drive's root: no "." and ".."
   std::size_t most_names = std::numeric_limits<std::size_t>::max();  // more: kTooLarge

@@ -1,5 +1,5 @@
 // One folder's listing: a folder read as a stream, a window of names at a time, is listed
-// exactly as the same folder held whole.
+// exactly as the same folder held whole, as DIR's text and as the walk's records.
 #include "host/commands/folder_listing.h"
 
 #include <fcntl.h>
@@ -14,6 +14,7 @@
 #include "host/commands/dir_layout.h"
 #include "host/commands/dir_selection.h"
 #include "host/commands/dir_switches.h"
+#include "host/commands/walk_records.h"
 #include "host/files/drive_table.h"
 #include "support/captured_output.h"
 #include "support/temp_tree.h"
@@ -28,17 +29,31 @@ struct Listing {
   std::uint64_t met = 0;
 };
 
+// The walk's events as text, one line each.
+struct EventText : WalkReceiver {
+  void Folder(std::string_view path) override { (text += "D ") += std::string(path) + "\n"; }
+  void Entry(const WalkEntry& entry) override {
+    text += (entry.folder ? "d " : "f ") + std::string(entry.name) + " " +
+            std::to_string(entry.size) + "\n";
+  }
+  void Unreadable(std::string_view, int) override { text += "!\n"; }
+  std::string text;
+};
+
 // Lists the folder at `path` with `arguments` (switches, and a pattern as the target), a
-// folder of more than `stream_above` names read as a stream.
+// folder of more than `stream_above` names read as a stream; with `records` as the walk's
+// records, given as their events.
 Listing ListOnce(const std::string& path, const std::string& arguments, Personality personality,
-                 std::size_t stream_above, unsigned helpers = 1) {
+                 std::size_t stream_above, unsigned helpers = 1, bool records = false) {
   const DirArguments parsed = ParseDirArguments("", arguments);
   DriveTable drives;
   test_support::CapturedOutput output;
   CommandContext context{drives, personality, output};
   DirSelection selection(parsed.switches, personality);
   selection.TakePattern(SplitTarget(parsed.target));
-  FolderListingSettings settings(context, parsed.switches, selection, helpers);
+  EventText events;
+  FolderListingSettings settings(context, parsed.switches, selection, helpers,
+                                 records ? &events : nullptr);
   settings.stream_above = stream_above;
   settings.stream_window = stream_above;
   FolderLister lister(settings, ListingThread::kWriter);
@@ -49,6 +64,10 @@ Listing ListOnce(const std::string& path, const std::string& arguments, Personal
             Listed::kWhole);
   close(fd);
   listing.out.insert(0, output.out);
+  if (records) {
+    HandRecords(listing.out, events);
+    listing.out = events.text;
+  }
   for (const std::uint32_t i : level.below)
     listing.below.push_back(std::string(level.names.Name(i)) + " " +
                             std::string(level.short_names[i].view()));
@@ -83,20 +102,23 @@ TEST(FolderListing, AFolderReadAsAStreamIsListedAsTheFolderHeldWhole) {
   for (const char* arguments :
        {"/s", "/a /s", "/a", "/s /b", "/ad /s", "*.TXT /s", "*.text /a", "F1*.* /l", "/-s /a:-d"}) {
     for (const Personality personality : {Personality::kWindows95, Personality::kMsDos622}) {
-      SCOPED_TRACE(std::string(arguments) +
-                   (personality == Personality::kMsDos622 ? " 6.22" : " 95"));
-      const Listing whole = ListOnce(top, arguments, personality, 1 << 16);
-      ASSERT_FALSE(whole.out.empty());
-      for (const std::size_t window : {std::size_t{1}, std::size_t{5}, std::size_t{64}}) {
-        const Listing streamed = ListOnce(top, arguments, personality, window);
-        EXPECT_EQ(streamed.out, whole.out) << window;
-        EXPECT_EQ(streamed.below, whole.below) << window;
-        EXPECT_EQ(streamed.counts.files, whole.counts.files);
-        EXPECT_EQ(streamed.counts.directories, whole.counts.directories);
-        EXPECT_EQ(streamed.counts.bytes, whole.counts.bytes);
-        EXPECT_EQ(streamed.counts.listed, whole.counts.listed);
-        EXPECT_EQ(streamed.counts.blocks, whole.counts.blocks);
-        EXPECT_EQ(streamed.met, whole.met);
+      for (const bool records : {false, true}) {
+        SCOPED_TRACE(std::string(arguments) +
+                     (personality == Personality::kMsDos622 ? " 6.22" : " 95") +
+                     (records ? " records" : ""));
+        const Listing whole = ListOnce(top, arguments, personality, 1 << 16, 1, records);
+        ASSERT_FALSE(whole.out.empty());
+        for (const std::size_t window : {std::size_t{1}, std::size_t{5}, std::size_t{64}}) {
+          const Listing streamed = ListOnce(top, arguments, personality, window, 1, records);
+          EXPECT_EQ(streamed.out, whole.out) << window;
+          EXPECT_EQ(streamed.below, whole.below) << window;
+          EXPECT_EQ(streamed.counts.files, whole.counts.files);
+          EXPECT_EQ(streamed.counts.directories, whole.counts.directories);
+          EXPECT_EQ(streamed.counts.bytes, whole.counts.bytes);
+          EXPECT_EQ(streamed.counts.listed, whole.counts.listed);
+          EXPECT_EQ(streamed.counts.blocks, whole.counts.blocks);
+          EXPECT_EQ(streamed.met, whole.met);
+        }
       }
     }
   }
@@ -120,10 +142,13 @@ TEST(FolderListing, AStreamedFolderWrittenOnSeveralThreadsKeepsItsOrder) {
     close(fd);
   }
   ASSERT_EQ(mkdir((top + "/below").c_str(), 0755), 0);
-  for (const char* arguments : {"/s /a", "/b"}) {
+  for (const char* arguments : {"/s /a", "/b", "/s /a records"}) {
     SCOPED_TRACE(arguments);
-    const Listing whole = ListOnce(top, arguments, Personality::kWindows95, 1 << 16);
-    const Listing streamed = ListOnce(top, arguments, Personality::kWindows95, 4096, 4);
+    std::string switches = arguments;
+    const bool records = switches.ends_with(" records");
+    if (records) switches.resize(switches.size() - 8);
+    const Listing whole = ListOnce(top, switches, Personality::kWindows95, 1 << 16, 1, records);
+    const Listing streamed = ListOnce(top, switches, Personality::kWindows95, 4096, 4, records);
     EXPECT_TRUE(streamed.out == whole.out);
     EXPECT_EQ(streamed.below, whole.below);
     EXPECT_EQ(streamed.counts.bytes, whole.counts.bytes);

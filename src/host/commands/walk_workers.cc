@@ -76,6 +76,21 @@ std::string DosPathOf(const WalkNode& node, std::string_view start_dos) {
   return dos_path;
 }
 
+// The path of a node's folder below the start, in host names: the walk's records name it so.
+std::string PathBelow(const WalkNode& node) {
+  std::size_t length = 0;
+  for (const WalkNode* up = &node; up->parent != nullptr; up = up->parent)
+    length += up->name.size() + 1;
+  std::string path(length - 1, '/');
+  std::size_t end = path.size();
+  for (const WalkNode* up = &node; up->parent != nullptr; up = up->parent) {
+    end -= up->name.size();
+    std::copy(up->name.begin(), up->name.end(), path.begin() + static_cast<std::ptrdiff_t>(end));
+    if (end > 0) --end;
+  }
+  return path;
+}
+
 // The nodes below `top` (top itself when `with_top`), each before the nodes below it.
 std::vector<WalkNode*> InTreeOrder(WalkNode& top, std::size_t first_child, bool with_top) {
   std::vector<WalkNode*> nodes;
@@ -267,10 +282,11 @@ void WalkWorkers::ListOnWorker(FolderLister& lister, WalkNode& node, int base_fd
     node.skip = true;
     return;
   }
-  const std::string dos_path = DosPathOf(node, start_.dos_path);
+  const std::string path =
+      settings_.receiver != nullptr ? PathBelow(node) : DosPathOf(node, start_.dos_path);
   node.level = std::make_unique<FolderLevel>();
   FolderLevel& level = *node.level;
-  const FolderJob job{fd.get(), dos_path, node.mtime, node.parent->mtime, false, kLargeFolder};
+  const FolderJob job{fd.get(), path, node.mtime, node.parent->mtime, false, kLargeFolder};
   const Listed listed = lister.List(job, level, level.text);
   if (listed == Listed::kUnreadable && (errno == EMFILE || errno == ENFILE))
     node.by_writer = true;

@@ -51,7 +51,7 @@ struct WalkNode {
 /// What the workers need to know of the walk they help.
 struct WalkStart {
   std::string host_path;  // of the start folder
-  std::string dos_path;   // and its DOS path
+  std::string dos_path;   // and its DOS path (empty for the walk's records)
   FolderIdentity folder;  // the start folder: the walk stays on its mount
 };
 
