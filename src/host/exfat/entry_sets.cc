@@ -23,7 +23,26 @@ bool StandsAlone(unsigned char type) {
   return type == 0x81 || type == 0x82 || type == 0x83;
 }
 
+// Days from 1970-01-01 to a date of the proleptic Gregorian calendar.
+std::int64_t DaysFromCivil(std::int64_t year, unsigned month, unsigned day) {
+  year -= month <= 2 ? 1 : 0;
+  const std::int64_t era = (year >= 0 ? year : year - 399) / 400;
+  const auto of_era = static_cast<unsigned>(year - era * 400);
+  const unsigned of_year = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1;
+  const unsigned of_cycle = of_era * 365 + of_era / 4 - of_era / 100 + of_year;
+  return era * 146097 + static_cast<std::int64_t>(of_cycle) - 719468;
+}
+
 }  // namespace
+
+std::int64_t ExfatTime::UtcSeconds() const {
+  const unsigned date = stamp >> 16;
+  const unsigned time = stamp & 0xFFFFu;
+  const std::int64_t days = DaysFromCivil(1980 + (date >> 9), date >> 5 & 0x0F, date & 0x1F);
+  const std::int64_t seconds =
+      days * 86400 + (time >> 11) * 3600 + (time >> 5 & 0x3F) * 60 + (time & 0x1F) * 2;
+  return seconds + ten_ms / 100 - std::int64_t{OffsetMinutes()} * 60;
+}
 
 std::uint16_t SetChecksum(const unsigned char* set, std::size_t entries) {
   std::uint32_t sum = 0;

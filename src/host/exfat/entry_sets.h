@@ -34,6 +34,9 @@ struct ExfatTime {
     const int quarters = (utc_offset & 0x40) != 0 ? (utc_offset & 0x7F) - 128 : utc_offset & 0x7F;
     return quarters * 15;
   }
+  /// The moment in seconds since the epoch, for a zoned stamp: the stored local time less
+  /// its offset, the 10 ms steps' whole seconds added.
+  std::int64_t UtcSeconds() const;
 };
 
 /// One file or folder as its entry set stores it.

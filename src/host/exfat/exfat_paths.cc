@@ -54,6 +54,7 @@ ExfatPath ResolveOnExfat(const ExfatVolume& volume, const std::vector<std::strin
     }
     result.short_name = short_names[static_cast<std::size_t>(found - entries.data())];
     result.path.append(result.short_name.view());
+    result.up = i == 0 ? found->modified : result.entry.modified;
     result.entry = *found;
     if (last) result.found = result.parent_found = true;
   }

@@ -28,6 +28,8 @@ struct ExfatPath {
                          // components that do not exist kept as typed
   ExfatEntry entry;      // the entry found (the root for the root)
   ShortName short_name;  // the last component's; empty for the root
+  ExfatTime up;          // the time of the folder the entry is in (its own where that is the
+                         // root, which keeps none)
   bool found = false;
   bool parent_found = false;
 };

@@ -74,7 +74,8 @@ bool ExfatVolume::LoadRoot(std::string& why) {
   root_ = ExfatEntry();
   root_.attributes = kExfatDirectory;
   root_.first_cluster = layout_.root_cluster;
-  root_.size = root_.valid_size = ClusterCount(root_runs) * cluster_bytes;
+  root_clusters_ = ClusterCount(root_runs);
+  root_.size = root_.valid_size = root_clusters_ * cluster_bytes;
   const unsigned char* bitmap = nullptr;
   const unsigned char* upcase = nullptr;
   unsigned char bitmap_entry[32];

@@ -61,6 +61,10 @@ class ExfatVolume {
   std::uint32_t free_clusters() const;
   /// The clusters the FAT marks bad (counted once, in one pass over it).
   std::uint32_t bad_clusters() const;
+  /// The clusters of the root directory, the bitmap and the up-case table.
+  std::uint64_t system_clusters() const {
+    return root_clusters_ + ClusterCount(bitmap_runs_) + ClusterCount(upcase_runs_);
+  }
 
   /// The entry that stands for the root directory.
   ExfatEntry Root() const { return root_; }
@@ -101,6 +105,7 @@ class ExfatVolume {
   bool from_backup_ = false;
   std::string label_;
   ExfatEntry root_;
+  std::uint64_t root_clusters_ = 0;
   ClusterRuns bitmap_runs_;
   ClusterRuns upcase_runs_;
   UpcaseTable upcase_;
