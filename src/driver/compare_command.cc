@@ -96,22 +96,18 @@ class CompareRun {
       case host::PathKind::kBlockDevice: break;
     }
     if (!options_.as_file) {
-      if (system_.HoldsExfat(facts.absolute, options_.partition)) {
-        return Failure("'" + target +
-                       "' holds an exFAT volume, which cannot be read yet (--as-file measures "
-                       "it as one file)");
-      }
       char letter = 0;
       std::string why;
       if (const auto volume = system_.MapVolume(facts.absolute, options_.partition, letter, why)) {
         request_.read_as = compare::ReadAs::kVolume;
         walk_.volume = true;
         TakeVolume(*volume, facts.kind == host::PathKind::kBlockDevice, request_);
+        NoteBackup(*volume);
         return MapAsDrive(letter);
       }
       if (letter == 0 && !why.empty() && why.starts_with("no drive letter")) return Failure(why);
       if (facts.kind == host::PathKind::kBlockDevice || options_.partition != 0) {
-        return Failure("'" + target + "' holds no readable FAT volume (" + why + ")");
+        return Failure("'" + target + "' holds no readable FAT or exFAT volume (" + why + ")");
       }
     }
     request_.read_as = compare::ReadAs::kFile;
@@ -120,6 +116,13 @@ class CompareRun {
     walked.sums.Add(facts.bytes);
     walked_ = walked;
     return std::nullopt;
+  }
+
+  // A volume read from its backup boot region is said, as the drives' notes are.
+  void NoteBackup(const host::VolumeFacts& volume) {
+    if (!volume.from_backup) return;
+    system_.WriteErrorLine("tallygap: '" + host::PrintableValue(options_.target, 400) +
+                           "': the main boot region is damaged; its backup is read");
   }
 
   std::optional<int> ReadDosTarget() {
@@ -139,6 +142,7 @@ class CompareRun {
       TakeVolume(*volume,
                  system_.LookAt(system_.DriveFolder(letter)).kind == host::PathKind::kBlockDevice,
                  request_);
+      NoteBackup(*volume);
     } else {
       TakeMount(system_.LookAt(system_.DriveFolder(letter)), request_);
     }

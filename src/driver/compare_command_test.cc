@@ -29,7 +29,6 @@ class StandInSystem : public host::TargetSystem {
     missing.why = "No such file or directory";
     return missing;
   }
-  bool HoldsExfat(const std::string&, int) override { return false; }
   bool HasDrive(char letter) override { return letter == 'C' || letter == 'c'; }
   std::optional<host::VolumeFacts> DriveVolume(char) override { return std::nullopt; }
   std::string DriveFolder(char) override { return "/home/u"; }

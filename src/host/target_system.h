@@ -31,11 +31,12 @@ struct PathFacts {
   std::optional<std::uint64_t> mount_bytes;
 };
 
-/// A FAT volume as its boot sector gives it.
+/// A FAT or exFAT volume as its boot sector gives it.
 struct VolumeFacts {
   FileSystem fs = FileSystem::kFat12;
   std::uint64_t cluster_bytes = 0;
   std::uint64_t volume_bytes = 0;
+  bool from_backup = false;  // exFAT's main boot region is damaged: its backup was read
 };
 
 /// A line of progress on standard error, shown only on a terminal, at most ten times a second.
@@ -54,8 +55,6 @@ class TargetSystem {
  public:
   virtual ~TargetSystem() = default;
   virtual PathFacts LookAt(const std::string& path) = 0;
-  /// Whether the file or device holds an exFAT volume (`partition` 1-4 of its MBR, 0 any).
-  virtual bool HoldsExfat(const std::string& path, int partition) = 0;
 
   /// The drives as the environment maps them (letter in either case).
   virtual bool HasDrive(char letter) = 0;
@@ -68,8 +67,8 @@ class TargetSystem {
 
   /// Maps a Linux folder at a free letter and returns the letter, 0 when none is free.
   virtual char MapFolder(const std::string& folder) = 0;
-  /// Opens the FAT volume in a file or device and maps it at a free letter; nothing, with the
-  /// reason in `why`, when it holds none (or no letter is free: `why` says so).
+  /// Opens the FAT or exFAT volume in a file or device and maps it at a free letter; nothing,
+  /// with the reason in `why`, when it holds neither (or no letter is free: `why` says so).
   virtual std::optional<VolumeFacts> MapVolume(const std::string& path, int partition, char& letter,
                                                std::string& why) = 0;
   /// Walks a DOS target (code page 437: "Z:\", "E:\DATA", "C:\*.TXT", one file) over the

@@ -54,35 +54,6 @@ int PartitionOf(char letter) {
   return text[0] - '0';
 }
 
-// Maps the FAT or exFAT volume the file holds; the reason given for one that holds neither
-// is the reader's whose format the file names (its boot sector's name, a partition's type).
-void MapVolumeOf(DriveTable& table, char letter, const std::string& variable,
-                 const std::string& value) {
-  const int partition = PartitionOf(letter);
-  const std::string image = AbsolutePath(value);
-  std::string fat_why;
-  try {
-    table.MapVolume(letter, image,
-                    std::shared_ptr<const FatVolume>(FatVolume::Open(value, partition)));
-    return;
-  } catch (const VolumeError& error) {
-    fat_why = error.reason;
-  }
-  try {
-    const std::shared_ptr<const ExfatVolume> volume = ExfatVolume::Open(value, partition);
-    table.MapVolume(letter, image, volume);
-    if (volume->from_backup()) {
-      table.Note(std::string(1, letter) + ": " + PrintableValue(value) +
-                 ": the main boot region is damaged; its backup is read");
-    }
-    return;
-  } catch (const VolumeError& error) {
-    const bool exfat = HoldsExfat(value, partition);
-    throw HostFailure{variable + " names a file that holds no readable FAT or exFAT volume: " +
-                      value + " (" + (exfat ? error.reason : fat_why) + ")"};
-  }
-}
-
 // Why `value` cannot be a drive's folder: it is missing, a plain file, or something other than
 // a folder, a disk image or a block device stands there.
 std::string NotAFolder(const std::string& variable, const std::string& value) {
@@ -245,9 +216,12 @@ DriveTable DriveTable::FromEnvironment() {
   for (char letter = 'A'; letter <= 'Z'; ++letter) {
     const std::string variable = DriveVariable(letter);
     const char* value = DriveSetting(letter);
-    if (value != nullptr && NamesVolume(letter, value))
-      MapVolumeOf(table, letter, variable, value);
-    else if (value != nullptr)
+    if (value != nullptr && NamesVolume(letter, value)) {
+      if (const auto why = table.MapVolumeIn(letter, value, PartitionOf(letter))) {
+        throw HostFailure{variable + " names a file that holds no readable FAT or exFAT volume: " +
+                          value + " (" + *why + ")"};
+      }
+    } else if (value != nullptr)
       table.Map(letter, MappedFolder(variable, value));
     else if (letter == 'C')
       table.Map('C', HomeFolder());
@@ -281,8 +255,29 @@ void DriveTable::MapVolume(char letter, std::string image,
   exfat_[static_cast<std::size_t>(index)] = std::move(volume);
 }
 
-void DriveTable::Note(std::string line) {
-  notes_.push_back(std::move(line));
+// The reason given for a file that holds neither volume is the reader's whose format the
+// file names (its boot sector's name, a partition's type).
+std::optional<std::string> DriveTable::MapVolumeIn(char letter, const std::string& path,
+                                                   int partition) {
+  const std::string image = AbsolutePath(path);
+  std::string fat_why;
+  try {
+    MapVolume(letter, image, std::shared_ptr<const FatVolume>(FatVolume::Open(path, partition)));
+    return std::nullopt;
+  } catch (const VolumeError& error) {
+    fat_why = error.reason;
+  }
+  try {
+    const std::shared_ptr<const ExfatVolume> volume = ExfatVolume::Open(path, partition);
+    MapVolume(letter, image, volume);
+    if (volume->from_backup()) {
+      notes_.push_back(std::string(1, UpperAscii(letter)) + ": " + PrintableValue(path) +
+                       ": the main boot region is damaged; its backup is read");
+    }
+    return std::nullopt;
+  } catch (const VolumeError& error) {
+    return HoldsExfat(path, partition) ? error.reason : fat_why;
+  }
 }
 
 const FatVolume* DriveTable::Fat(char letter) const {

@@ -40,8 +40,9 @@ class DriveTable {
   const ExfatVolume* Exfat(char letter) const;
   /// Whether the drive reads a volume (FAT or exFAT) rather than a folder.
   bool IsVolume(char letter) const { return Fat(letter) != nullptr || Exfat(letter) != nullptr; }
-  /// Adds a note.
-  void Note(std::string line);
+  /// Opens the FAT or exFAT volume in a file or device (`partition` 1-4 of its MBR, 0 the
+  /// first of either's type) and maps it at `letter`; the cause when it holds neither.
+  std::optional<std::string> MapVolumeIn(char letter, const std::string& path, int partition);
   /// Notes on the volumes as they were opened, one line each ("F: card.img: its main boot
   /// region is damaged; its backup is read"), for the user to see at the start.
   const std::vector<std::string>& notes() const { return notes_; }
