@@ -1,7 +1,8 @@
 // An exFAT volume from any bytes: the image is opened, every folder is walked with the
-// checks of a walk and without, and every file is read. Whatever the bytes, nothing reads
-// outside the image, nothing loops for ever, no file reads other than its size, and the
-// bitmap never counts more free clusters than there are.
+// checks of a walk and without, every file is read, DIR /S /A lists it in both layouts and
+// CHKDSK reports it. Whatever the bytes, nothing reads outside the image, nothing loops for
+// ever, no file reads other than its size, and the bitmap never counts more free clusters
+// than there are.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -11,9 +12,18 @@
 #include <vector>
 
 #include "fuzz_check.h"
+#include "host/commands/dos_chkdsk.h"
+#include "host/commands/dos_commands.h"
 #include "host/exfat/exfat_volume.h"
+#include "host/files/drive_table.h"
 
 namespace {
+
+struct Discard : host::CommandOutput {
+  void Out(std::string_view bytes) override { size += bytes.size(); }
+  void Message(std::string_view) override {}
+  std::size_t size = 0;
+};
 
 // One file in memory, rewritten for each input, named by its /proc path.
 int ImageFile() {
@@ -57,6 +67,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(bytes.size() == entry.size, "a file read is not its size");
       }
     }
+  }
+  const host::DiskFigures figures = host::ExfatDiskFigures(*volume);
+  FUZZ_CHECK(figures.available_units <= figures.total_units, "more free units than units");
+  host::DriveTable drives;
+  drives.Map('C', "/nonexistent");
+  drives.MapVolume('F', "image", std::shared_ptr<const host::ExfatVolume>(volume));
+  Discard output;
+  for (host::Personality personality :
+       {host::Personality::kWindows95, host::Personality::kMsDos622}) {
+    host::CommandContext context{drives, personality, output};
+    host::Dir(context, "F:\\ /S /A");
+    host::Dir(context, "F:\\*.TXT /S /ON");
   }
   return 0;
 }

@@ -202,18 +202,24 @@ std::uint32_t CraftedExfat::Allocate(std::uint64_t count) {
 
 std::size_t CraftedExfat::NextEntry(std::uint32_t folder) {
   std::size_t& used = used_entries_[folder];
-  if ((used + 1) * 32 > cluster_bytes()) throw std::runtime_error("the crafted folder is full");
-  Ensure(ClusterOffset(folder + 1));
+  const std::uint32_t clusters = folder_clusters_.contains(folder) ? folder_clusters_[folder] : 1;
+  if ((used + 1) * 32 > clusters * cluster_bytes())
+    throw std::runtime_error("the crafted folder is full");
+  Ensure(ClusterOffset(folder + clusters));
   return static_cast<std::size_t>(ClusterOffset(folder)) + 32 * used++;
 }
 
-std::uint32_t CraftedExfat::Folder(std::uint32_t parent, const std::string& name) {
-  const std::uint32_t cluster = Allocate(1);
-  Ensure(ClusterOffset(cluster + 1));
-  SetFat(cluster, 0xFFFFFFFF);
-  SetBit(cluster, true);
-  Set(parent, name, 0x10, cluster, cluster_bytes(), false);
-  return cluster;
+std::uint32_t CraftedExfat::Folder(std::uint32_t parent, const std::string& name,
+                                   std::uint32_t clusters) {
+  const std::uint32_t first = Allocate(clusters);
+  Ensure(ClusterOffset(first + clusters));
+  for (std::uint32_t c = first; c < first + clusters; ++c) {
+    SetFat(c, c + 1 == first + clusters ? 0xFFFFFFFF : c + 1);
+    SetBit(c, true);
+  }
+  folder_clusters_[first] = clusters;
+  Set(parent, name, 0x10, first, clusters * cluster_bytes(), false);
+  return first;
 }
 
 std::size_t CraftedExfat::File(std::uint32_t parent, const std::string& name, std::uint64_t size,

@@ -65,8 +65,8 @@ class CraftedExfat {
   /// The byte in the image where a cluster begins.
   std::uint64_t ClusterOffset(std::uint32_t cluster) const;
 
-  /// A folder of one chained cluster in `parent`; returns its cluster.
-  std::uint32_t Folder(std::uint32_t parent, const std::string& name);
+  /// A folder of `clusters` chained clusters in `parent`; returns its first cluster.
+  std::uint32_t Folder(std::uint32_t parent, const std::string& name, std::uint32_t clusters = 1);
   /// A file of `size` bytes ('a' + its cluster's number; past 1 MiB zeros, left as a hole) in
   /// `parent`: contiguous, or chained through the FAT. Returns the offset of its set's file
   /// entry in the image.
@@ -106,6 +106,7 @@ class CraftedExfat {
   std::uint64_t volume_bytes_;
   std::uint32_t next_free_ = 5;
   std::map<std::uint32_t, std::size_t> used_entries_;  // per folder cluster
+  std::map<std::uint32_t, std::uint32_t> folder_clusters_;
 };
 
 }  // namespace test_support

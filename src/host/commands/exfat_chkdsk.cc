@@ -20,34 +20,31 @@ DiskFigures ExfatDiskFigures(const ExfatVolume& volume) {
   // exFAT keeps no date with its label: there is no "Volume ... created" line.
   VolumeContents contents;
   contents.bad_bytes = std::uint64_t{volume.bad_clusters()} * unit;
-  const auto allocated = [&](const ExfatEntry& entry) {
-    std::uint64_t clusters = 0;
-    volume.StreamClusters(entry, clusters);
-    return clusters * unit;
-  };
   // The root's clusters, and those of the bitmap and the up-case table it holds, count with
   // the directories', as FAT32's root does: the lines add up to the total.
   contents.directory_bytes = volume.system_clusters() * unit;
+  // Each folder read as a stream of its entries, none held: only the folders still to walk.
   ExfatWalk walk(volume.total_clusters());
   std::vector<ExfatEntry> stack = {volume.Root()};
-  std::vector<ExfatEntry> entries;
   while (!stack.empty()) {
     const ExfatEntry folder = stack.back();
     stack.pop_back();
-    if (!volume.ReadDirectory(folder, entries, &walk).readable) continue;
-    for (const ExfatEntry& entry : entries) {
+    volume.VisitDirectory(folder, &walk, [&](const ExfatEntry& entry, bool claimed) {
+      if (!claimed) return true;
+      const std::uint64_t bytes = entry.clusters * unit;
       if (entry.IsDirectory()) {
         ++contents.directories;
-        contents.directory_bytes += allocated(entry);
+        contents.directory_bytes += bytes;
         stack.push_back(entry);
       } else if ((entry.attributes & (kExfatHidden | kExfatSystem)) != 0) {
         ++contents.hidden_files;
-        contents.hidden_bytes += allocated(entry);
+        contents.hidden_bytes += bytes;
       } else {
         ++contents.user_files;
-        contents.user_bytes += allocated(entry);
+        contents.user_bytes += bytes;
       }
-    }
+      return true;
+    });
   }
   figures.contents = contents;
   return figures;

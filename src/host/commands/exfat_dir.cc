@@ -70,10 +70,31 @@ class ExfatLister {
     const ShortName* short_name;
   };
 
+  // What a folder's block has shown so far.
+  struct Block {
+    bool begun = false;
+    std::uint64_t files = 0;
+    std::uint64_t directories = 0;
+    std::uint64_t bytes = 0;
+  };
+
   bool Locate(std::string_view target, ExfatPath& where);
   /// False when the folder cannot be read at all.
   bool ListFolder(const Folder& folder, bool at_root, std::vector<Folder>& below);
-  void HandOut(const Folder& folder);
+  /// A folder too large to hold, listed in on-disk order as it is read (twice: first its
+  /// names are claimed for the short names, then named and shown).
+  ExfatRead ListStreamed(const Folder& folder, bool dots, std::vector<Folder>& below);
+  /// The folder's entries handed to the receiver as they are read.
+  ExfatRead HandOut(const Folder& folder, std::vector<Folder>& below);
+  /// Whether the signal mark is set, looked at every kInterruptStride entries.
+  bool Interrupted();
+  /// Takes a sub-folder to walk, when the entry is one and /S and /A walk it.
+  void TakeBelow(const Folder& folder, const ExfatEntry& entry, const ShortName& short_name,
+                 std::vector<Folder>& below) const;
+  bool Chooses(const ExfatEntry& entry, const ShortName& short_name) const;
+  void Begin(const Folder& folder, bool dots, Block& block);
+  void Show(const ExfatEntry& entry, const ShortName& short_name, Block& block);
+  void End(const Block& block);
   void EmitEntry(const ShortName& short_name, std::string_view name, bool directory,
                  std::uint64_t size, const ExfatTime& time);
   void EmitDots(const Folder& folder);
@@ -101,6 +122,7 @@ class ExfatLister {
   std::vector<ExfatEntry> entries_;
   std::vector<ShortName> short_names_;
   std::vector<Chosen> chosen_;
+  ShortNamer namer_;
   std::string out_;
   std::string long_name_;
   unsigned counter_ = 0;
@@ -109,105 +131,194 @@ class ExfatLister {
   DirCounts totals_;
 };
 
-bool ExfatLister::ListFolder(const Folder& folder, bool at_root, std::vector<Folder>& below) {
-  const ExfatRead read = volume_.ReadDirectory(folder.entry, entries_, &walk_);
-  if (!read.readable) return false;
-  ExfatShortNames(entries_, short_names_);
-  path_ = folder.path;
-  chosen_.clear();
+// A folder whose directory holds more than this is not held while it is listed.
+constexpr std::uint64_t kStreamedBytes = std::uint64_t{16} << 20;
+
+bool ExfatLister::Interrupted() {
+  if (++counter_ % kInterruptStride == 0 && context_.interrupted != nullptr &&
+      *context_.interrupted != 0)
+    stopped_ = true;
+  return stopped_;
+}
+
+void ExfatLister::TakeBelow(const Folder& folder, const ExfatEntry& entry,
+                            const ShortName& short_name, std::vector<Folder>& below) const {
+  const unsigned attributes = DirAttributesOf(static_cast<unsigned char>(entry.attributes));
   const bool walk_hidden = (switches_.excluded & kAttributeHidden) == 0;
-  for (std::size_t i = 0; i < entries_.size(); ++i) {
-    const ExfatEntry& entry = entries_[i];
-    if (++counter_ % kInterruptStride == 0 && context_.interrupted != nullptr &&
-        *context_.interrupted != 0) {
-      stopped_ = true;
-      return true;
-    }
-    const unsigned attributes = DirAttributesOf(static_cast<unsigned char>(entry.attributes));
-    if (switches_.subdirectories && entry.IsDirectory() &&
-        (walk_hidden || (attributes & kAttributeHidden) == 0)) {
-      std::string path = folder.path;
-      if (path.back() != '\\') path += '\\';
-      path.append(short_names_[i].view());
-      std::string path_below;
-      if (receiver_ != nullptr) {
-        path_below = folder.below;
-        if (!path_below.empty()) path_below += '/';
-        path_below.append(entry.name);
-      }
-      // The root keeps no time of its own: its folders' ".." show their own.
-      const ExfatTime up = folder.root ? entry.modified : folder.entry.modified;
-      below.push_back({entry, up, std::move(path), std::move(path_below), false});
-    }
-    if (!selection_.Chooses(selection_.pattern(), short_names_[i].view(), entry.name,
-                            short_names_[i]) ||
-        !selection_.Passes(attributes))
-      continue;
-    chosen_.push_back({&entry, &short_names_[i]});
+  if (!switches_.subdirectories || !entry.IsDirectory() ||
+      (!walk_hidden && (attributes & kAttributeHidden) != 0))
+    return;
+  std::string path;
+  std::string path_below;
+  if (receiver_ == nullptr) {
+    path = folder.path;
+    if (path.back() != '\\') path += '\\';
+    path.append(short_name.view());
+  } else {
+    path_below = folder.below;
+    if (!path_below.empty()) path_below += '/';
+    path_below.append(entry.name);
   }
+  // The root keeps no time of its own: its folders' ".." show their own.
+  const ExfatTime up = folder.root ? entry.modified : folder.entry.modified;
+  below.push_back({entry, up, std::move(path), std::move(path_below), false});
+}
+
+bool ExfatLister::Chooses(const ExfatEntry& entry, const ShortName& short_name) const {
+  return selection_.Chooses(selection_.pattern(), short_name.view(), entry.name, short_name) &&
+         selection_.Passes(DirAttributesOf(static_cast<unsigned char>(entry.attributes)));
+}
+
+bool ExfatLister::ListFolder(const Folder& folder, bool at_root, std::vector<Folder>& below) {
+  path_ = folder.path;
   const bool dots = !at_root && selection_.ShowsDots();
-  if (receiver_ != nullptr) {
-    HandOut(folder);
-  } else if (!chosen_.empty() || dots || !switches_.subdirectories) {
-    if (!switches_.order.empty()) {
-      std::stable_sort(chosen_.begin(), chosen_.end(), [&](const Chosen& a, const Chosen& b) {
-        const auto key = [](const Chosen& c) {
-          return OrderKey{*c.short_name,
-                          DirAttributesOf(static_cast<unsigned char>(c.entry->attributes)),
-                          c.entry->IsDirectory() ? 0 : c.entry->size, OrderTime(c.entry->modified)};
-        };
-        return OrdersBefore(switches_.order, key(a), key(b));
-      });
+  ExfatRead read;
+  if (receiver_ != nullptr && selection_.select() == DirSelect::kAll) {
+    read = HandOut(folder, below);
+  } else if (receiver_ == nullptr && switches_.order.empty() &&
+             folder.entry.size > kStreamedBytes) {
+    read = ListStreamed(folder, dots, below);
+  } else {
+    read = volume_.ReadDirectory(folder.entry, entries_, &walk_);
+    if (!read.readable) return false;
+    ExfatShortNames(entries_, short_names_);
+    chosen_.clear();
+    for (std::size_t i = 0; i < entries_.size() && !Interrupted(); ++i) {
+      TakeBelow(folder, entries_[i], short_names_[i], below);
+      if (Chooses(entries_[i], short_names_[i]))
+        chosen_.push_back({&entries_[i], &short_names_[i]});
     }
-    if (!switches_.bare) {
-      if (switches_.subdirectories) out_.append("\r\n");
-      AppendDirectoryOf(out_, path_);
-      out_.append("\r\n");
-    }
-    std::uint64_t files = 0;
-    std::uint64_t directories = 0;
-    std::uint64_t bytes = 0;
-    if (dots) {
-      EmitDots(folder);
-      directories += 2;
-    }
-    for (const Chosen& c : chosen_) {
-      const bool directory = c.entry->IsDirectory();
-      EmitEntry(*c.short_name, c.entry->name, directory, directory ? 0 : c.entry->size,
-                c.entry->modified);
-      if (directory) {
-        ++directories;
-      } else {
-        ++files;
-        bytes += c.entry->size;
+    if (stopped_) return true;
+    if (receiver_ != nullptr) {
+      receiver_->Folder(folder.below);
+      for (const Chosen& c : chosen_) {
+        const bool directory = c.entry->IsDirectory();
+        receiver_->Entry(WalkEntry{c.entry->name, directory ? 0 : c.entry->size, directory});
       }
-    }
-    const std::uint64_t shown = files + directories;
-    if (shown > 0) {
-      ++totals_.blocks;
-      totals_.listed += shown;
-      totals_.files += files;
-      totals_.directories += directories;
-      totals_.bytes += bytes;
-      if (!switches_.bare) {
-        AppendFileCount(out_, context_.personality, dos_ ? shown : files, bytes);
-        if (!switches_.subdirectories)
-          AppendFree(out_, context_.personality, directories, FreeBytes());
+    } else if (!chosen_.empty() || dots || !switches_.subdirectories) {
+      if (!switches_.order.empty()) {
+        std::stable_sort(chosen_.begin(), chosen_.end(), [&](const Chosen& a, const Chosen& b) {
+          const auto key = [](const Chosen& c) {
+            return OrderKey{
+                *c.short_name, DirAttributesOf(static_cast<unsigned char>(c.entry->attributes)),
+                c.entry->IsDirectory() ? 0 : c.entry->size, OrderTime(c.entry->modified)};
+          };
+          return OrdersBefore(switches_.order, key(a), key(b));
+        });
       }
+      Block block;
+      Begin(folder, dots, block);
+      for (const Chosen& c : chosen_) Show(*c.entry, *c.short_name, block);
+      End(block);
     }
   }
+  if (!read.readable) return false;
   // The sets left out are said after what the folder showed, as a folder that could not be
   // read whole, and counted as one.
-  if (read.damaged > 0) LeftOut(folder);
+  if (read.damaged > 0 && !stopped_) LeftOut(folder);
   return true;
 }
 
-void ExfatLister::HandOut(const Folder& folder) {
-  receiver_->Folder(folder.below);
-  for (const Chosen& c : chosen_) {
-    const bool directory = c.entry->IsDirectory();
-    receiver_->Entry(WalkEntry{c.entry->name, directory ? 0 : c.entry->size, directory});
+ExfatRead ExfatLister::ListStreamed(const Folder& folder, bool dots, std::vector<Folder>& below) {
+  // The first reading claims the names (in the walk, which leaves some sets out: their places
+  // in the reading are kept, so the second, which claims nothing, skips them too).
+  namer_.StartClaims();
+  std::vector<std::uint64_t> left_out;
+  std::uint64_t place = 0;
+  std::uint32_t position = 0;
+  const ExfatRead read =
+      volume_.VisitDirectory(folder.entry, &walk_, [&](const ExfatEntry& entry, bool claimed) {
+        if (claimed) {
+          namer_.Claim(entry.name, position++);
+        } else {
+          left_out.push_back(place);
+        }
+        ++place;
+        return true;
+      });
+  if (!read.readable) {
+    namer_.EndClaims();
+    return read;
   }
+  namer_.ReserveNames();
+  Block block;
+  if (dots || !switches_.subdirectories) Begin(folder, dots, block);
+  place = 0;
+  position = 0;
+  std::size_t next_left_out = 0;
+  volume_.VisitDirectory(folder.entry, nullptr, [&](const ExfatEntry& entry, bool) {
+    if (next_left_out < left_out.size() && left_out[next_left_out] == place++) {
+      ++next_left_out;
+      return true;
+    }
+    const ShortName short_name = namer_.Name(entry.name, position++);
+    TakeBelow(folder, entry, short_name, below);
+    if (Chooses(entry, short_name)) {
+      Begin(folder, dots, block);
+      Show(entry, short_name, block);
+    }
+    return !Interrupted();
+  });
+  namer_.EndClaims();
+  if (!stopped_) End(block);
+  return read;
+}
+
+ExfatRead ExfatLister::HandOut(const Folder& folder, std::vector<Folder>& below) {
+  bool named = false;
+  const ShortName none;
+  const ExfatRead read =
+      volume_.VisitDirectory(folder.entry, &walk_, [&](const ExfatEntry& entry, bool claimed) {
+        if (!claimed) return true;
+        if (!named) receiver_->Folder(folder.below);
+        named = true;
+        TakeBelow(folder, entry, none, below);
+        const bool directory = entry.IsDirectory();
+        receiver_->Entry(WalkEntry{entry.name, directory ? 0 : entry.size, directory});
+        return !Interrupted();
+      });
+  if (read.readable && !named) receiver_->Folder(folder.below);
+  return read;
+}
+
+// The block's heading and its "." and "..", once.
+void ExfatLister::Begin(const Folder& folder, bool dots, Block& block) {
+  if (block.begun) return;
+  block.begun = true;
+  if (!switches_.bare) {
+    if (switches_.subdirectories) out_.append("\r\n");
+    AppendDirectoryOf(out_, path_);
+    out_.append("\r\n");
+  }
+  if (!dots) return;
+  EmitDots(folder);
+  block.directories += 2;
+}
+
+void ExfatLister::Show(const ExfatEntry& entry, const ShortName& short_name, Block& block) {
+  const bool directory = entry.IsDirectory();
+  EmitEntry(short_name, entry.name, directory, directory ? 0 : entry.size, entry.modified);
+  if (directory) {
+    ++block.directories;
+  } else {
+    ++block.files;
+    block.bytes += entry.size;
+  }
+}
+
+// The block's counts and its closing lines.
+void ExfatLister::End(const Block& block) {
+  const std::uint64_t shown = block.files + block.directories;
+  if (shown == 0) return;
+  ++totals_.blocks;
+  totals_.listed += shown;
+  totals_.files += block.files;
+  totals_.directories += block.directories;
+  totals_.bytes += block.bytes;
+  if (switches_.bare) return;
+  AppendFileCount(out_, context_.personality, dos_ ? shown : block.files, block.bytes);
+  if (!switches_.subdirectories)
+    AppendFree(out_, context_.personality, block.directories, FreeBytes());
 }
 
 void ExfatLister::EmitEntry(const ShortName& short_name, std::string_view name, bool directory,

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <fstream>
 #include <regex>
 
@@ -136,6 +137,40 @@ TEST_F(ExfatDirTest, ADamagedSetIsSaidAndItsFolderCountedAsLeftOut) {
   const std::string chkdsk = Run(Chkdsk, "F:").out;
   // The damaged set's cluster is in use but in no file: the lines fall short of the total.
   EXPECT_NE(chkdsk.find("        8,192 bytes in 2 user files"), std::string::npos) << chkdsk;
+}
+
+// A folder of 16 MiB of entries is not held while it is listed: it lists in on-disk order as
+// the same folder held whole lists (here, where /ON keeps that order), the set that crosses
+// another left out and said in both.
+TEST_F(ExfatDirTest, AFolderTooLargeToHoldListsAsOneHeldWhole) {
+  CraftedExfat image(3, 4200);
+  const std::uint32_t big = image.Folder(CraftedExfat::kRoot, "BIG", 4100);
+  std::size_t five = 0;
+  for (int i = 0; i < 174000; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "F%07d.TXT", i);
+    if (i == 5) {
+      five = image.File(big, name, 100);
+    } else if (i == 6) {  // in the cluster of F0000005.TXT
+      image.Set(big, name, 0x20, image.FirstCluster(five), 100, true);
+    } else {
+      image.Set(big, name, 0x20, 0, 0, true);
+    }
+  }
+  for (int i = 1; i <= 20; ++i)
+    image.Set(big, "zz long name " + std::to_string(i) + ".txt", 0x20, 0, 0, true);
+  Mount(image);
+  for (const Personality personality : {k95, k622}) {
+    const CapturedOutput streamed = Run(Dir, "F:\\ /S", personality);
+    const CapturedOutput held = Run(Dir, "F:\\ /S /ON", personality);
+    EXPECT_EQ(streamed.out.size(), held.out.size());
+    EXPECT_TRUE(streamed.out == held.out);
+    EXPECT_EQ(streamed.messages, "Sector not found reading drive F\n");
+    EXPECT_EQ(held.messages, streamed.messages);
+    EXPECT_NE(streamed.out.find("ZZLON~20 TXT"), std::string::npos);
+    EXPECT_EQ(streamed.out.find("F0000006"), std::string::npos);
+    EXPECT_NE(streamed.out.find("F0173999 TXT"), std::string::npos);
+  }
 }
 
 TEST_F(ExfatDirTest, ChkdskGivesTheVolumesFiguresInTheWordsUsedForFat) {

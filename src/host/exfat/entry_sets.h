@@ -48,6 +48,7 @@ struct ExfatEntry {
   std::uint32_t first_cluster = 0;
   bool contiguous = false;  // its clusters follow one another, with no FAT chain
   ExfatTime modified;
+  std::uint64_t clusters = 0;  // the clusters its stream holds, as the volume found them
 
   bool IsDirectory() const { return (attributes & kExfatDirectory) != 0; }
 };

@@ -186,26 +186,37 @@ void ExfatVolume::StartWalk(ExfatWalk& walk) const {
   }
 }
 
-bool ExfatVolume::CheckStream(const ExfatEntry& entry, ExfatWalk* walk) const {
-  const std::uint64_t cluster_bytes = layout_.cluster_bytes();
+bool ExfatVolume::CheckStream(const ExfatEntry& entry) const {
+  runs_.clear();
   if (entry.valid_size > entry.size) return false;
   if (entry.IsDirectory() && entry.size > kLargestDirectory) return false;
   if (entry.size == 0) return true;
-  ClusterRuns runs;
-  const std::uint64_t needed = CeilDiv(entry.size, cluster_bytes);
-  if (!Runs(entry.first_cluster, entry.contiguous, needed, 0, runs)) return false;
-  return walk == nullptr || Claim(runs, *walk);
+  return Runs(entry.first_cluster, entry.contiguous, CeilDiv(entry.size, layout_.cluster_bytes()),
+              0, runs_);
 }
 
 ExfatRead ExfatVolume::ReadDirectory(const ExfatEntry& directory, std::vector<ExfatEntry>& entries,
                                      ExfatWalk* walk) const {
-  const std::lock_guard<std::mutex> lock(mutex_);
-  return ReadLocked(directory, entries, walk);
+  entries.clear();
+  const ExfatRead read =
+      VisitDirectory(directory, walk, [&](const ExfatEntry& entry, bool claimed) {
+        if (claimed) entries.push_back(entry);
+        return true;
+      });
+  if (!read.readable) entries.clear();
+  return read;
 }
 
-ExfatRead ExfatVolume::ReadLocked(const ExfatEntry& directory, std::vector<ExfatEntry>& entries,
-                                  ExfatWalk* walk) const {
-  entries.clear();
+ExfatRead ExfatVolume::VisitDirectory(
+    const ExfatEntry& directory, ExfatWalk* walk,
+    const std::function<bool(const ExfatEntry&, bool claimed)>& visit) const {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  return VisitLocked(directory, walk, visit);
+}
+
+ExfatRead ExfatVolume::VisitLocked(
+    const ExfatEntry& directory, ExfatWalk* walk,
+    const std::function<bool(const ExfatEntry&, bool claimed)>& visit) const {
   ExfatRead read;
   if (walk != nullptr && !walk->started_) StartWalk(*walk);
   const std::uint64_t cluster_bytes = layout_.cluster_bytes();
@@ -221,21 +232,21 @@ ExfatRead ExfatVolume::ReadLocked(const ExfatEntry& directory, std::vector<Exfat
   for (std::uint64_t at = 0; at < directory.size && !ended; at += kPieceBytes) {
     const auto size =
         static_cast<std::size_t>(std::min<std::uint64_t>(kPieceBytes, directory.size - at));
-    if (!ReadRuns(file_, layout_, runs, at, piece.data(), size)) {
-      entries.clear();
-      return read;
-    }
+    if (!ReadRuns(file_, layout_, runs, at, piece.data(), size)) return read;
     for (std::size_t i = 0; i + EntrySetReader::kEntryBytes <= size && !ended;
          i += EntrySetReader::kEntryBytes) {
       switch (sets.Take(piece.data() + i, entry)) {
         case EntrySetReader::Took::kNothing: break;
         case EntrySetReader::Took::kEnd: ended = true; break;
         case EntrySetReader::Took::kEntry:
-          if (CheckStream(entry, walk)) {
-            entries.push_back(std::move(entry));
-          } else {
+          if (!CheckStream(entry)) {
             ++read.damaged;
+            break;
           }
+          entry.clusters = ClusterCount(runs_);
+          const bool claimed = walk == nullptr || Claim(runs_, *walk);
+          if (!claimed) ++read.damaged;
+          if (!visit(entry, claimed)) ended = true;
           break;
       }
     }

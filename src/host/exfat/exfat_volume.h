@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -74,6 +75,12 @@ class ExfatVolume {
   /// marks free, are left out and counted too. Reads the directory in pieces.
   ExfatRead ReadDirectory(const ExfatEntry& directory, std::vector<ExfatEntry>& entries,
                           ExfatWalk* walk = nullptr) const;
+  /// The same without holding the entries: `visit(entry, claimed)` for each set that passes
+  /// its own checks, in on-disk order, `claimed` false where the walk leaves it out (it is
+  /// counted then, and is no entry of the directory). A folder of any size is read so in the
+  /// memory of one piece. `visit` returns false to stop; it must not call the volume.
+  ExfatRead VisitDirectory(const ExfatEntry& directory, ExfatWalk* walk,
+                           const std::function<bool(const ExfatEntry&, bool claimed)>& visit) const;
   /// A file's bytes, as many as its size says (the part past the valid length as zeros).
   bool ReadFile(const ExfatEntry& file, std::string& bytes) const;
   /// The clusters a file's or folder's stream holds; false when they cannot be followed.
@@ -93,12 +100,14 @@ class ExfatVolume {
   bool Runs(std::uint32_t first, bool contiguous, std::uint64_t needed, std::uint64_t most,
             ClusterRuns& runs) const;
   /// The stream of an entry checked: its clusters inside the heap, followed, enough for its
-  /// data; with a walk also claimed and marked in use.
-  bool CheckStream(const ExfatEntry& entry, ExfatWalk* walk) const;
+  /// data; its runs left in runs_.
+  bool CheckStream(const ExfatEntry& entry) const;
+  /// Claims the runs in the walk; false where one crosses a stream claimed before or the
+  /// bitmap marks it free.
   bool Claim(const ClusterRuns& runs, ExfatWalk& walk) const;
   void StartWalk(ExfatWalk& walk) const;
-  ExfatRead ReadLocked(const ExfatEntry& directory, std::vector<ExfatEntry>& entries,
-                       ExfatWalk* walk) const;
+  ExfatRead VisitLocked(const ExfatEntry& directory, ExfatWalk* walk,
+                        const std::function<bool(const ExfatEntry&, bool claimed)>& visit) const;
 
   VolumeFile file_;
   ExfatLayout layout_;
@@ -119,6 +128,7 @@ class ExfatVolume {
   mutable bool bad_counted_ = false;
   mutable std::uint32_t bad_ = 0;
   mutable std::uint64_t chain_steps_ = 0;
+  mutable ClusterRuns runs_;  // the stream being checked
 };
 
 }  // namespace host
