@@ -196,32 +196,55 @@ TEST_F(CommandModeBinary, SignalDuringTheListingEndsTheRun) {
   EXPECT_TRUE(ScratchEmpty());
 }
 
-// The conventions of a Linux tool: the help at once, the version, status 0, nothing written to
-// C:.
-TEST_F(CommandModeBinary, HelpAndVersion) {
-  const Outcome version = Run({"--version"});
-  EXPECT_EQ(version.status, 0);
-  EXPECT_EQ(version.out, "tallygap " TALLYGAP_VERSION "\n");
-  for (const char* option : {"--help", "-h"}) {
-    SCOPED_TRACE(option);
-    const Outcome help = Run({option});
-    EXPECT_EQ(help.status, 0);
-    EXPECT_EQ(help.out.substr(0, 14), "\nTALLYGAP 2.2\n");
-    const std::string end =
-        "    32768 to < 65536            -----                  32768\n"
-        "    (Note: 1 Mbyte = 1,048,576 bytes)\n";
-    ASSERT_GE(help.out.size(), end.size());
-    EXPECT_EQ(help.out.substr(help.out.size() - end.size()), end);
-    EXPECT_EQ(help.err, "");
+// The conventions of a Linux tool: the help and the version at once, status 0, nothing
+// written to C:; an option the program does not know is a usage error on standard error. A
+// first "--" leaves the DOS command line after it as it is.
+TEST_F(CommandModeBinary, HelpVersionAndUsageErrors) {
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    std::string out_start;  // the whole of it, or its first line
+    std::string err;
+  } cases[] = {
+      {{"--version"}, 0, "tallygap " TALLYGAP_VERSION "\n", ""},
+      {{"-V"}, 0, "tallygap " TALLYGAP_VERSION "\n", ""},
+      {{"--help"}, 0, "Usage: tallygap DRIVE:[PATH][NAME] [@] [/SIZE | //[SIZE]]", ""},
+      {{"-h"}, 0, "Usage: tallygap DRIVE:[PATH][NAME] [@] [/SIZE | //[SIZE]]", ""},
+      {{"--bogus"},
+       2,
+       "",
+       "tallygap: unrecognized option '--bogus'\nTry 'tallygap --help' for more information.\n"},
+      {{"--help", "extra"},
+       2,
+       "",
+       "tallygap: extra operand 'extra'\nTry 'tallygap --help' for more information.\n"},
+      {{"-x"}, 1, "Invalid filespec - no target drive:\n", ""},
+      {{"--", "--help"}, 1, "Invalid filespec - no target drive:\n", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[0]);
+    const Outcome run = Run(c.args);
+    EXPECT_EQ(run.status, c.status);
+    if (c.out_start.ends_with('\n') || c.out_start.empty()) {
+      EXPECT_EQ(run.out, c.out_start);
+    } else {
+      EXPECT_EQ(run.out.substr(0, run.out.find('\n')), c.out_start);
+      EXPECT_TRUE(run.out.ends_with("\nThe manual: man tallygap\n")) << run.out;
+    }
+    EXPECT_EQ(run.err, c.err);
     EXPECT_TRUE(ScratchEmpty());
   }
   // "/?" waits at its prompt; the end of the input is Esc there, and the text ends as written.
-  const Outcome usage = Run({"/?"});
-  EXPECT_EQ(usage.status, 0);
-  const std::string prompt =
-      "\n\nPress <Esc> to end or <any other key> to see Cluster size vs Partition size.";
-  ASSERT_GE(usage.out.size(), prompt.size());
-  EXPECT_EQ(usage.out.substr(usage.out.size() - prompt.size()), prompt);
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"/?"}, {"--", "/?"}}) {
+    SCOPED_TRACE(args.back());
+    const Outcome usage = Run(args);
+    EXPECT_EQ(usage.status, 0);
+    const std::string prompt =
+        "\n\nPress <Esc> to end or <any other key> to see Cluster size vs Partition size.";
+    ASSERT_GE(usage.out.size(), prompt.size());
+    EXPECT_EQ(usage.out.substr(0, 14), "\nTALLYGAP 2.2\n");
+    EXPECT_EQ(usage.out.substr(usage.out.size() - prompt.size()), prompt);
+  }
 }
 
 // Names and folder paths holding "-": a single file, a pattern, a folder of such names, and a
@@ -378,7 +401,7 @@ TEST_F(CommandModeBinary, DetectedSizeWithoutSubdirectories) {
 TEST_F(CommandModeBinary, StandardOutputThatCannotBeWrittenEndsWithAnError) {
   const Outcome run = Run({"E:\\", "/4096"}, "", "", "/dev/full");
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, "TALLYGAP: standard output could not be written\n");
+  EXPECT_EQ(run.err, "tallygap: standard output could not be written\n");
   EXPECT_TRUE(ScratchEmpty());
 }
 

@@ -183,6 +183,25 @@ TEST_F(CompareBinary, EqualsCommandModeAtEverySize) {
   }
 }
 
+// An image cut short (a download stopped half-way) is refused, not measured as one file;
+// --as-file measures the file as it is.
+TEST_F(CompareBinary, AnImageCutShortIsRefused) {
+  if (!test_support::FatToolsAvailable()) GTEST_SKIP() << "mkfs.fat or mtools missing";
+  const test_support::FatImage image(16, 16384);
+  const std::string cut = (base_ / "cut.img").string();
+  fs::copy_file(image.path(), cut);
+  fs::resize_file(cut, 8192u * 1024);
+  const Outcome refused = Run({"--compare", cut});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.err, "tallygap: '" + cut +
+                             "' holds a FAT volume cut short (truncated: the volume is larger "
+                             "than the file; --as-file measures it as one file)\n");
+  EXPECT_EQ(refused.out, "");
+  const Outcome as_file = Run({"--compare", "--as-file", "--format=json", cut});
+  EXPECT_EQ(as_file.status, 0) << as_file.err;
+  EXPECT_EQ(NumberAfter(as_file.out, "file_bytes", 0), 8192u * 1024);
+}
+
 // The FAT image's own volume: its size, its cluster size, and Command Mode's row at that size.
 TEST_F(CompareBinary, AVolumeIsPlannedForItsOwnSize) {
   if (!test_support::FatToolsAvailable()) GTEST_SKIP() << "mkfs.fat or mtools missing";
@@ -282,12 +301,21 @@ TEST_F(CompareBinary, RefusalsSayOneLineWithTheirStatus) {
        "tallygap: invalid cluster size '3000' (512 bytes to 32M, a power of two)\n" + hint},
       {{"--compare", tree, "--fs", "ntfs"},
        2,
-       "tallygap: invalid argument 'ntfs' for '--fs' (fat, exfat or fat,exfat)\n" + hint},
+       "tallygap: invalid argument 'ntfs' for '--fs' (a comma list of fat12, fat16, fat32, "
+       "exfat, fat)\n" +
+           hint},
       {{"--volume", "4G", tree}, 2, "tallygap: this option needs --compare: '--volume'\n" + hint},
       {{"--compare", tree + "/missing"},
        1,
        "tallygap: cannot access '" + tree + "/missing': No such file or directory\n"},
-      {{"--compare", "Q:\\"}, 1, "tallygap: no drive Q: (TALLYGAP_DRIVE_Q maps one)\n"},
+      {{"--compare", "Q:\\"},
+       1,
+       "tallygap: cannot access 'Q:\\': No such file or directory (nor is Q: a drive: "
+       "TALLYGAP_DRIVE_Q maps one)\n"},
+      {{"--compare", tree, "--bytes=1"},
+       2,
+       "tallygap: option '--bytes' doesn't allow an argument\n" + hint},
+      {{"--compare", tree, "--volume", "4Gb"}, 2, "tallygap: invalid volume size '4Gb'\n" + hint},
       {{"--compare", "C:\\NOPE"}, 1, "tallygap: no file or folder C:\\NOPE\n"},
   };
   for (const Case& c : cases) {
@@ -297,6 +325,13 @@ TEST_F(CompareBinary, RefusalsSayOneLineWithTheirStatus) {
     EXPECT_EQ(run.err, c.err);
     EXPECT_EQ(run.out, "");
   }
+  // A drive mapping refused at the start names the program too.
+  extra_env_ = {"TALLYGAP_DRIVE_E=" + (base_ / "missing").string()};
+  const Outcome unmapped = Run({"--compare", tree});
+  EXPECT_EQ(unmapped.status, 1);
+  EXPECT_EQ(unmapped.err, "tallygap: TALLYGAP_DRIVE_E names a folder that does not exist: " +
+                              (base_ / "missing").string() + "\n");
+  extra_env_.clear();
   const Outcome help = Run({"--compare", "--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_EQ(help.out.substr(0, help.out.find('\n')),
@@ -341,6 +376,12 @@ TEST_F(CompareBinary, AnExfatVolumeIsReadAsAVolume) {
   const Outcome as_file = Run({"--compare", "--as-file", "--format=json", image});
   EXPECT_EQ(as_file.status, 0);
   EXPECT_EQ(NumberAfter(as_file.out, "file_bytes", 0), (24u + 8 + 64 * 8) * 512);
+  ASSERT_EQ(truncate(image.c_str(), 100000), 0);
+  const Outcome cut = Run({"--compare", image});
+  EXPECT_EQ(cut.status, 1);
+  EXPECT_EQ(cut.err, "tallygap: '" + image +
+                         "' holds an exFAT volume cut short (truncated: the volume is larger than "
+                         "the file; --as-file measures it as one file)\n");
 }
 
 // A folder that cannot be read is named by its Linux path, as du names it, left out and

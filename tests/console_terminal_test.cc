@@ -29,34 +29,38 @@ class ConsoleTerminalTest : public ::testing::Test {
 
   // The size and the options are set before the program starts, so it never sees another
   // size; a dead pane stays readable. (This tmux stops when window-size is set before the
-  // first session.)
+  // first session.) `also` is a command run at once after the program's start, before the
+  // pane's output is read.
   void Start(int width, int height, const std::string& term = "xterm-256color",
-             const std::string& locale = "C.UTF-8") {
-    tmux_.Command({"start-server",
-                   ";",
-                   "set-option",
-                   "-g",
-                   "default-size",
-                   std::to_string(width) + "x" + std::to_string(height),
-                   ";",
-                   "set-option",
-                   "-g",
-                   "remain-on-exit",
-                   "on",
-                   ";",
-                   "new-session",
-                   "-d",
-                   "--",
-                   "env",
-                   "TERM=" + term,
-                   "LC_ALL=" + locale,
-                   kProgram,
-                   Report(),
-                   ";",
-                   "set-option",
-                   "-g",
-                   "window-size",
-                   "manual"});
+             const std::string& locale = "C.UTF-8", std::vector<std::string> also = {}) {
+    if (!also.empty()) also.insert(also.begin(), ";");
+    std::vector<std::string> command = {"start-server",
+                                        ";",
+                                        "set-option",
+                                        "-g",
+                                        "default-size",
+                                        std::to_string(width) + "x" + std::to_string(height),
+                                        ";",
+                                        "set-option",
+                                        "-g",
+                                        "remain-on-exit",
+                                        "on",
+                                        ";",
+                                        "new-session",
+                                        "-d",
+                                        "--",
+                                        "env",
+                                        "TERM=" + term,
+                                        "LC_ALL=" + locale,
+                                        kProgram,
+                                        Report(),
+                                        ";",
+                                        "set-option",
+                                        "-g",
+                                        "window-size",
+                                        "manual"};
+    command.insert(command.end(), also.begin(), also.end());
+    tmux_.Command(command);
   }
 
   // Everything the pane shows and what scrolled off it: tmux's note on a dead pane pushes the
@@ -163,13 +167,71 @@ TEST_F(ConsoleTerminalTest, ChildProgramGetsTheTerminalAndTheScreenIsDrawnAgain)
   EXPECT_EQ(Format("#{alternate_on}"), "1");
 }
 
+// A terminal that stays too small when asked for the size (tmux does not grow) is refused in
+// one line that says what it lacks.
 TEST_F(ConsoleTerminalTest, TooSmallTerminalIsRefusedInOneLine) {
-  Start(70, 20);
-  ASSERT_EQ(WaitForEnd(), "status 1") << Screen();
-  const std::string text = AllText();
-  EXPECT_EQ(
-      text.rfind("TALLYGAP needs a terminal of at least 80 x 25 (this one is 70 x 20).\n\n", 0), 0u)
-      << text;
+  struct Case {
+    int width, height;
+    const char* line;
+  } const cases[] = {
+      {80, 24,
+       "TALLYGAP needs a terminal of at least 80 x 25 (this one is 80 x 24): make the window 1 "
+       "row taller, or open one of that size (xterm -geometry 80x25)."},
+      {70, 20,
+       "TALLYGAP needs a terminal of at least 80 x 25 (this one is 70 x 20): make the window 5 "
+       "rows taller and 10 columns wider, or open one of that size (xterm -geometry 80x25)."},
+  };
+  int round = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    tmux_.SetSocket(dir_.Path("tmux" + std::to_string(++round)));
+    Start(c.width, c.height);
+    ASSERT_EQ(WaitForEnd(), "status 1") << Screen();
+    const std::string text = tmux_.Command({"capture-pane", "-p", "-J", "-S", "-"});
+    EXPECT_EQ(text.rfind(std::string(c.line) + "\n\n", 0), 0u) << text;
+    EXPECT_EQ(Format("#{window_width}x#{window_height}"),
+              std::to_string(c.width) + "x" + std::to_string(c.height));
+    tmux_.Stop();
+    unlink(Report().c_str());
+  }
+}
+
+// A terminal of 80 x 24 that grows when asked (as xterm does) gets the screen on 25 rows, and
+// its 24 rows back at every end: the ordinary one, a signal, a crash.
+TEST_F(ConsoleTerminalTest, TerminalOf24RowsGrowsWhenAskedAndShrinksAtTheEnd) {
+  struct Case {
+    const char* name;
+    int signal;        // sent to the program, when not 0
+    const char* keys;  // typed otherwise
+    const char* end;
+  } const cases[] = {
+      {"Esc", 0, "Escape", "status 0"},
+      {"SIGTERM", SIGTERM, "", "signal 15"},
+      {"a crash", 0, "!", "signal 6"},
+  };
+  int round = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    tmux_.SetSocket(dir_.Path("tmux" + std::to_string(++round)));
+    {
+      test_support::SizeRequestsHonoured terminal(tmux_, dir_.Path("pane" + std::to_string(round)));
+      Start(80, 24, "xterm-256color", "C.UTF-8", terminal.PipeCommand());
+      ASSERT_TRUE(WaitForRowExactly(25, std::string(67, '.') + "end of row 25")) << Screen();
+      EXPECT_EQ(Format("#{window_height}"), "25");
+      if (c.signal != 0) {
+        ASSERT_EQ(kill(ProgramPid(), c.signal), 0);
+      } else {
+        tmux_.Command({"send-keys", c.keys});
+      }
+      EXPECT_EQ(WaitForEnd(), c.end);
+      EXPECT_TRUE(WaitUntil([&] { return Format("#{window_height}") == "24"; }))
+          << Format("#{window_height}");
+      EXPECT_EQ(terminal.Requests(), (std::vector<std::string>{"80 x 25", "80 x 24"}));
+      EXPECT_EQ(Format("#{alternate_on}"), "0");
+    }
+    tmux_.Stop();
+    unlink(Report().c_str());
+  }
 }
 
 TEST_F(ConsoleTerminalTest, TerminalThatCannotPlaceTheCursorIsRefusedInOneLine) {

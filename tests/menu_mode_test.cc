@@ -276,6 +276,18 @@ TEST_F(MenuModeTest, ResultsThatLeaveFoldersOutSaySo) {
   EXPECT_EQ(Row(24), "");
 }
 
+// A folder the probe's listing meets as well as the main listing is counted once.
+TEST_F(MenuModeTest, AFolderBothListingsMeetIsCountedOnce) {
+  for (const char* switches : {kFlat, kTree}) {
+    host_->OnCommand(
+        "dir C:\\" + std::string(switches),
+        {kDriveC, "Access denied - C:\\", [](host::MemoryHost& host) { ++host.folders_left_out; }});
+  }
+  RunUntilWaiting({keys::kEnter, keys::kEnter});
+  EXPECT_EQ(Row(24), " Note: 1 folder could not be read; the totals leave out what they hold.");
+  EXPECT_NE(Log().find("Folders left out (unreadable) 1\r\n"), std::string::npos) << Log();
+}
+
 TEST_F(MenuModeTest, EscOnTheResultsLeavesThemAndTheNoteAndDeletesTheListing) {
   EXPECT_EQ(Run({keys::kEnter, keys::kEnter, keys::kEsc}), 0);
   ExpectTable(kC4096);

@@ -137,6 +137,12 @@ TEST_F(MenuModeTmuxTest, PickCEvaluateShellAndLeave) {
   tmux_.Keys("F2");
   ASSERT_TRUE(tmux_.WaitForText("Type EXIT to return to TALLYGAP")) << PaneText();
   ASSERT_TRUE(AtPrompt()) << PaneText();  // the shell's own prompt, not the one before the run
+  // The shell starts on a clear screen, the line at its top left: what the terminal showed
+  // before the run is gone.
+  rows = tmux_.Rows();
+  EXPECT_EQ(rows[0], "Type EXIT to return to TALLYGAP") << PaneText();
+  EXPECT_EQ(rows[1], "$") << PaneText();
+  EXPECT_EQ(std::count(rows.begin(), rows.end(), std::string()), 23) << PaneText();
   tmux_.Type("exit");
   ASSERT_TRUE(tmux_.WaitForText("<C> - change cluster")) << PaneText();
   tmux_.WaitForRows(table_drawn);
@@ -451,6 +457,76 @@ TEST_F(MenuModeTmuxTest, DriveCMovedAwayAtTheResultsScreenIsNamed) {
       << pane;
   for (const char* name : {"~tmp.tmp", "tmp.tm~", "tempdir.tm~", "tempchk.tm~"})
     EXPECT_FALSE(fs::exists(root_ / "moved" / name)) << name;
+  ExpectTerminalRestored();
+}
+
+}  // namespace
+
+namespace {
+
+// A folder where the log should go: Menu Mode goes on without a log, as when the log cannot
+// be made. F2 offers the shell only, even with a viewer asked for, and Esc shows no note.
+TEST_F(MenuModeTmuxTest, AFolderInPlaceOfTheLogMeansNoLog) {
+  fs::create_directory(root_ / "c" / "tallygap.log");
+  tmux_.Type(binary_ + " /V; echo status=$?");
+  ASSERT_TRUE(tmux_.WaitForText("Select drive:\\directory...  C:")) << PaneText();
+  tmux_.Keys("Enter");
+  ASSERT_TRUE(tmux_.WaitForText("Select cluster size ......")) << PaneText();
+  tmux_.Keys("Enter");
+  ASSERT_TRUE(tmux_.WaitForText("<C> - change cluster")) << PaneText();
+  EXPECT_EQ(tmux_.Rows()[24],
+            " <C> - change cluster    <D> - change drive    <Esc> - exit    <F2> - DOS Shell");
+  tmux_.Keys("Escape");
+  ASSERT_TRUE(tmux_.WaitForRows([](const std::vector<std::string>& rows) {
+    return std::any_of(rows.begin(), rows.end(),
+                       [](const std::string& row) { return row == "status=0"; });
+  })) << PaneText();
+  EXPECT_EQ(PaneText().find("NOTE: Results saved"), std::string::npos) << PaneText();
+  EXPECT_TRUE(fs::is_directory(root_ / "c" / "tallygap.log"));
+  EXPECT_TRUE(fs::is_empty(root_ / "c" / "tallygap.log"));
+}
+
+}  // namespace
+
+namespace {
+
+// On a terminal of 80 x 24 that grows when asked, Menu Mode asks for the row it lacks, runs
+// on 25 and gives the row back at its end, the last screen in view; where the terminal does
+// not grow, the refusal says what is missing.
+TEST_F(MenuModeTmuxTest, ATerminalOf24RowsIsAskedForOneMore) {
+  {
+    test_support::SizeRequestsHonoured terminal(tmux_, (root_ / "pane").string());
+    tmux_.Command(terminal.PipeCommand());
+    tmux_.Command({"resize-window", "-x", "80", "-y", "24"});
+    ASSERT_TRUE(Tmux::WaitUntil([&] { return tmux_.TerminalSize() == "24 80"; }));
+    tmux_.Type("clear; " + binary_ + "; echo status=$?");
+    ASSERT_TRUE(tmux_.WaitForText("Select drive:\\directory...  C:")) << PaneText();
+    EXPECT_EQ(tmux_.Format("#{window_height}"), "25");
+    tmux_.Keys("Enter");
+    ASSERT_TRUE(tmux_.WaitForText("Select cluster size ......")) << PaneText();
+    tmux_.Keys("Enter");
+    ASSERT_TRUE(tmux_.WaitForRows([](const std::vector<std::string>& rows) {
+      return rows[24].find("<C> - change cluster") != std::string::npos;
+    })) << PaneText();
+    tmux_.Keys("Escape");
+    ASSERT_TRUE(tmux_.WaitForText("status=0")) << PaneText();
+    EXPECT_TRUE(Tmux::WaitUntil([&] { return tmux_.Format("#{window_height}") == "24"; }));
+    EXPECT_NE(PaneText().find("NOTE: Results saved to file 'tallygap.log'"), std::string::npos)
+        << PaneText();
+    EXPECT_EQ(terminal.Requests(), (std::vector<std::string>{"80 x 25", "80 x 24"}));
+  }
+  tmux_.Command({"pipe-pane"});  // the pane's output no longer copied
+  // tmux gives the pane's terminal its size a moment after the window's.
+  ASSERT_TRUE(Tmux::WaitUntil([&] { return tmux_.TerminalSize() == "24 80"; }))
+      << tmux_.TerminalSize();
+  tmux_.Type("clear; " + binary_ + "; echo status=$?");
+  ASSERT_TRUE(tmux_.WaitForText("status=1")) << PaneText();
+  EXPECT_NE(tmux_.Command({"capture-pane", "-p", "-J"})
+                .find("TALLYGAP needs a terminal of at least 80 x 25 (this one is 80 x 24): make "
+                      "the window 1 row taller, or open one of that size (xterm -geometry "
+                      "80x25).\nstatus=1\n"),
+            std::string::npos)
+      << PaneText();
   ExpectTerminalRestored();
 }
 

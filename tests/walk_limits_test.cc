@@ -176,6 +176,12 @@ TEST_P(WalkLimits, CountsEveryFileItCanReadAndSaysTheRest) {
     messages.push_back(outcome.err.substr(start, end - start));
   std::sort(messages.begin(), messages.end());  // folders come in directory order
   EXPECT_EQ(messages, c.messages);
+  // Each folder said is counted once, whichever listings of the run met it.
+  const std::size_t said = c.messages.size();
+  const std::string note = said == 0 ? std::string(" Note: ")
+                                     : " Note: " + std::to_string(said) +
+                                           (said == 1 ? " folder" : " folders") + " could not";
+  EXPECT_EQ(outcome.out.find(note) != std::string::npos, said != 0) << outcome.out;
 }
 
 // Too few descriptors for a run at all: refused at start, before any figure, with the limit
@@ -434,6 +440,17 @@ INSTANTIATE_TEST_SUITE_P(
              true,
              1,
              {"Access denied - E:\\BLIND", "Access denied - E:\\SECRET"}},
+        Case{"UnreadableTargetIsCountedOnce",
+             [](Tree& tree) {
+               const host::UniqueFd blind = Tree::Folder(tree.root(), "blind");
+               tree.File(blind.get(), "unseen.txt", 80, false);
+               fchmod(blind.get(), 0744);
+             },
+             "E:\\BLIND",
+             0,
+             true,
+             1,
+             {"Access denied - E:\\BLIND"}},
         Case{"ReadableTargetBelowAFolderThatCanOnlyBePassed",
              [](Tree& tree) {
                const host::UniqueFd locked = Tree::Folder(tree.root(), "Locked");

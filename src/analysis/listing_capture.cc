@@ -26,7 +26,6 @@ void ListingCommand(run::Run& run, std::string_view switches) {
 
 Point CaptureStep(run::Run& run) {
   run::RunSettings& s = run.settings;
-  const std::uint64_t left_out_before = run.host.FoldersLeftOut();
   if (!s.nosubdirsasked && !s.wildcard) {
     if (s.debugmode) s.tracetext = "step5";
     run.trap = Trap::errtrap;
@@ -49,6 +48,8 @@ Point CaptureStep(run::Run& run) {
   }
   run.trap = Trap::errtrap;
   if (s.debugmode) s.tracetext = "step6";
+  // Only the main listing's folders count: the probe's are among them, its messages unseen.
+  const std::uint64_t left_out_before = run.host.FoldersLeftOut();
   ListingCommand(run, s.listnosubdirs && !s.wildcard ? s.dirflat : s.dirtree);
   CheckListing(run.host, s);
   s.foldersleftout = run.host.FoldersLeftOut() - left_out_before;

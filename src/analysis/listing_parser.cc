@@ -262,37 +262,4 @@ bool ParseEntrySize(std::string_view line, int datecolumn, float& size) {
   return true;
 }
 
-bool ReadEntryLine(std::string_view line, ListedEntry& entry) {
-  const std::string_view text = WithoutLeadingBlanks(line);
-  const std::size_t column = DateColumn(text);
-  if (column == 0) return false;
-  const std::string_view field = text.substr(0, column);
-  if (!IsDay(field.substr(field.size() - 3, 2))) return false;
-  const std::string_view size_text = field.substr(kNameWidth, field.size() - kNameWidth - 3);
-  entry.folder = size_text.find("<DIR>") != std::string_view::npos;
-  entry.dots = text[0] == '.' && (text[1] == ' ' || (text[1] == '.' && text[2] == ' '));
-  if (entry.folder) {
-    const auto trimmed = [](std::string_view part) {
-      while (!part.empty() && part.back() == ' ') part.remove_suffix(1);
-      return part;
-    };
-    entry.base = trimmed(text.substr(0, 8));
-    entry.extension = trimmed(text.substr(9, 3));
-    // The long name stands after the time, two columns past the date's start and 14 columns
-    // past its first "-".
-    const std::size_t long_start = column + 13;
-    entry.long_name = text.size() > long_start ? text.substr(long_start) : std::string_view{};
-  }
-  double value = 0;
-  if (!entry.folder && !ReadCommonSize(size_text, value)) value = ReadSize(size_text);
-  entry.size = value > 0 ? static_cast<std::uint64_t>(value) : 0;
-  return true;
-}
-
-std::string_view FolderOfHeading(std::string_view line) {
-  const std::string_view text = WithoutLeadingBlanks(line);
-  if (!text.starts_with(kFolderLine)) return {};
-  return text.substr(kFolderLine.size());
-}
-
 }  // namespace analysis

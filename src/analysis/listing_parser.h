@@ -1,7 +1,6 @@
 // Reads the directory listing: which lines are entries, the date column, each entry's size.
 #pragma once
 
-#include <cstdint>
 #include <optional>
 #include <string_view>
 
@@ -42,22 +41,5 @@ inline std::optional<float> ParseEntrySize(std::string_view line, int datecolumn
   if (!ParseEntrySize(line, datecolumn, size)) return std::nullopt;
   return size;
 }
-
-/// An entry line read on its own and exactly, for listings whose sums need every byte.
-struct ListedEntry {
-  std::uint64_t size = 0;  // 0 for a folder
-  bool folder = false;     // the size field holds the folder marker
-  bool dots = false;       // "." or "..", a folder's entries for itself and its parent
-  /// A folder's names as its line shows them: the short name ("LONGNA~1", "A.B") and the long
-  /// one after the time, empty when the listing shows none. Views into the line.
-  std::string_view base, extension, long_name;
-};
-
-/// Whether the line is an entry line, its date's "-" found on the line itself as the listing
-/// check finds it; fills `entry` when it is. A " Directory of" line is never one.
-bool ReadEntryLine(std::string_view line, ListedEntry& entry);
-
-/// The folder a " Directory of" line names ("E:\DATA"); empty for any other line.
-std::string_view FolderOfHeading(std::string_view line);
 
 }  // namespace analysis

@@ -114,10 +114,15 @@ Comparison Compare(const Request& request, const Walked& walked) {
       std::optional<Fit> fit;
       if (request.volume_bytes) {
         if (const auto layout = LayOut(fs, *request.volume_bytes, row.cluster)) {
-          fit = Fit{layout->clusters, layout->overhead_bytes,
-                    FreeBytes(*request.volume_bytes, layout->overhead_bytes + row.allocated,
-                              walked.folders, row.cluster),
-                    layout->edge};
+          // Besides the layout's overhead, files cannot use the format's own clusters and
+          // the first cluster of a root that is a chain.
+          const std::uint64_t root = fs == FileSystem::kFat32 || fs == FileSystem::kExfat;
+          const std::uint64_t taken =
+              layout->overhead_bytes + (layout->system_clusters + root) * row.cluster;
+          fit = Fit{
+              layout->clusters, taken,
+              FreeBytes(*request.volume_bytes, taken + row.allocated, walked.folders, row.cluster),
+              layout->edge};
         }
       }
       row.fits[fs] = fit;

@@ -40,6 +40,7 @@ struct Request {
   std::optional<FileSystem> actual_fs;
   int top = 0;
   std::optional<std::uint64_t> top_cluster;  // --cluster
+  double margin_percent = 1;                 // --margin
 };
 
 /// One format at one cluster size.

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "compare/forms.h"
+#include "compare/units.h"
 
 namespace compare {
 
@@ -17,9 +18,8 @@ std::string CsvForm(const Comparison& c) {
   for (const SizeRow& row : c.sizes) {
     const std::uint64_t tenths = row.PercentTenths();
     out += std::to_string(row.cluster) + "," + std::to_string(row.allocated) + "," +
-           std::to_string(row.wasted) + "," + std::to_string(tenths / 10) + "." +
-           std::to_string(tenths % 10) + "," + std::to_string(row.short_files) + "," +
-           std::to_string(row.long_files);
+           std::to_string(row.wasted) + "," + Tenths(tenths) + "," +
+           std::to_string(row.short_files) + "," + std::to_string(row.long_files);
     for (const FileSystem fs : formats) {
       const auto& fit = row.fits.at(fs);
       if (fit) {

@@ -2,63 +2,34 @@
 #include <string>
 
 #include "compare/forms.h"
+#include "compare/units.h"
+#include "host/utf8.h"
 
 namespace compare {
 namespace {
 
-// The length of the valid UTF-8 sequence at `at`, 0 when none starts there.
-std::size_t Utf8Length(std::string_view text, std::size_t at) {
-  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-  const unsigned char lead = byte(at);
-  std::size_t length = 0;
-  unsigned least = 0;
-  if (lead < 0x80) return 1;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-    least = 0x80;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    least = 0x800;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    least = 0x10000;
-  } else {
-    return 0;
-  }
-  if (at + length > text.size()) return 0;
-  unsigned code = lead & (0x7Fu >> length);
-  for (std::size_t i = 1; i < length; ++i) {
-    if ((byte(at + i) & 0xC0) != 0x80) return 0;
-    code = code << 6 | (byte(at + i) & 0x3Fu);
-  }
-  if (code < least || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
-  return length;
-}
-
-// A JSON string; bytes that are not UTF-8 become U+FFFD.
+// A JSON string holding the text exactly. A byte that is not UTF-8 (a Linux name may hold
+// any) becomes the lone surrogate U+DC80 + byte, as Python's "surrogateescape" writes it, so
+// that os.fsencode(json.loads(...)) gives the bytes back.
 std::string Quoted(std::string_view text) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  const auto escaped = [](std::string& out, unsigned code) {
+    out += "\\u";
+    for (int shift = 12; shift >= 0; shift -= 4) out += kHex[(code >> shift) & 15];
+  };
   std::string out = "\"";
   for (std::size_t i = 0; i < text.size();) {
-    const char ch = text[i];
-    const std::size_t length = Utf8Length(text, i);
-    if (length == 0) {
-      out += "\\ufffd";
-      ++i;
-      continue;
-    }
-    if (ch == '"' || ch == '\\') {
-      out += '\\';
-      out += ch;
-    } else if (static_cast<unsigned char>(ch) < 0x20 || ch == 0x7F) {
-      static constexpr char kHex[] = "0123456789abcdef";
-      const auto byte = static_cast<unsigned char>(ch);
-      out += "\\u00";
-      out += kHex[byte >> 4];
-      out += kHex[byte & 15];
+    const std::size_t at = i;
+    const long c = host::DecodeUtf8(text, i);
+    if (c < 0) {
+      escaped(out, 0xDC00u | static_cast<unsigned char>(text[at]));
+    } else if (c == '"' || c == '\\') {
+      (out += '\\') += static_cast<char>(c);
+    } else if (c < 0x20 || c == 0x7F) {
+      escaped(out, static_cast<unsigned>(c));
     } else {
-      out.append(text.substr(i, length));
+      out.append(text.substr(at, i - at));
     }
-    i += length;
   }
   return out + "\"";
 }
@@ -98,8 +69,8 @@ std::string JsonForm(const Comparison& c) {
     out += "{\"cluster\": " + std::to_string(row.cluster) +
            ", \"allocated\": " + std::to_string(row.allocated) +
            ", \"wasted\": " + std::to_string(row.wasted) +
-           ", \"percent_wasted\": " + std::to_string(tenths / 10) + "." +
-           std::to_string(tenths % 10) + ", \"short_files\": " + std::to_string(row.short_files) +
+           ", \"percent_wasted\": " + Tenths(tenths) +
+           ", \"short_files\": " + std::to_string(row.short_files) +
            ", \"long_files\": " + std::to_string(row.long_files) +
            ", \"nt_only\": " + (row.nt_only ? "true" : "false");
     for (const auto& [fs, fit] : row.fits) {

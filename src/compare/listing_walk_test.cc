@@ -30,7 +30,7 @@ class ScriptedSystem : public host::TargetSystem {
   host::PathKind DosPathKind(std::string_view) override { return host::PathKind::kFolder; }
   char MapFolder(const std::string&) override { return 'Z'; }
   std::optional<host::VolumeFacts> MapVolume(const std::string&, int, char&,
-                                             std::string&) override {
+                                             host::VolumeRefusal&) override {
     return std::nullopt;
   }
   void Walk(std::string_view, bool, host::WalkReceiver& receiver) override {

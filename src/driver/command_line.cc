@@ -112,12 +112,6 @@ HelpRequest FindHelpRequest(std::string_view cmdtail) {
   return HelpRequest::kNone;
 }
 
-OptionRequest FindOptionRequest(std::string_view raw) {
-  if (raw == "--help" || raw == "-h") return OptionRequest::kHelp;
-  if (raw == "--version") return OptionRequest::kVersion;
-  return OptionRequest::kNone;
-}
-
 void TakeDebugSuffixAndQuotes(RunSettings& settings) {
   std::string& tail = settings.cmdtail;
   tail = std::string(Trim(tail));

@@ -25,11 +25,6 @@ enum class HelpRequest { kNone, kUsage, kReferenceAlone };
 /// The help switches, tested on `cmdtail` before it is trimmed.
 HelpRequest FindHelpRequest(std::string_view cmdtail);
 
-/// "--help" or "-h" (the whole help, no key awaited) and "--version", each only as the whole
-/// command line exactly as given.
-enum class OptionRequest { kNone, kHelp, kVersion };
-OptionRequest FindOptionRequest(std::string_view raw);
-
 /// Trims `cmdtail`, takes a trailing " D" as debug mode, then removes every double quote.
 void TakeDebugSuffixAndQuotes(RunSettings& settings);
 

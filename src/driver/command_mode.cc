@@ -27,35 +27,39 @@ Point EndRun(Run& run, ExitStatus exit) {
 
 /// The first listing, without sub-directories: one sized entry makes the target a single
 /// file. Returns false when the run ends because nothing is there to measure. Its messages
-/// are shown only then: otherwise the main listing says again what they say, and a wildcard's
-/// flat listing finds nothing as a matter of course.
-bool FirstListing(Run& run) {
+/// are held by the caller and shown only when the run ends before the main listing, which
+/// otherwise says again what they say. A wildcard's flat listing that finds nothing has
+/// nothing to say: it finds nothing as a matter of course.
+bool FirstListing(Run& run, host::HeldMessages& messages) {
   RunSettings& s = run.settings;
-  host::HeldMessages messages(run.host.console());
   analysis::ListingCommand(run, s.dirflat);
   analysis::CheckListing(run.host, s);
   if (s.entrycount == 1 && s.sizedcount == 1) {
     s.nosubdirsasked = true;
     s.singlefile = true;
-  } else if (s.datecolumn == 0 && !s.wildcard) {
+  } else if (s.datecolumn == 0 && s.wildcard) {
+    messages.Drop();
+  } else if (s.datecolumn == 0) {
     messages.Show();
     TraceLine(run, "; dir finds no file; waswildcard = ",
               report::PlainReal(s.waswildcard ? -1.0f : 0.0f));
     DeleteListing(run);
     return false;
   }
-  messages.Drop();
   return true;
 }
 
-/// Finds the cluster size when none was given. Returns false when none was found.
-bool DetectedSize(Run& run) {
+/// Finds the cluster size when none was given. Returns false when none was found; the first
+/// listing's messages, still held, are then shown before the run's last line. (CHKDSK's are
+/// held with them: it has something to say only when it finds no size.)
+bool DetectedSize(Run& run, host::HeldMessages& messages) {
   RunSettings& s = run.settings;
   if (s.sizegiven) return true;
   if (s.debugmode) s.tracetext = "step4";
   s.detectedsize = probes::DetectClusterSize(run);
   s.clustersize = s.detectedsize;
   if (s.clustersize != 0) return true;
+  messages.Show();
   host::Console& console = run.host.console();
   console.Locate(console.Row(), 1);
   console.Print("Cluster size not detected --- selected size required.", true);
@@ -103,11 +107,13 @@ Point CommandModePass(Run& run) {
   run.trap = Trap::errtrap;
   if (s.target.find('*') != std::string::npos) s.wildcard = true;
   if (s.doubleslash) s.wildcard = false;
-  if (!FirstListing(run)) return EndRun(run, ExitStatus::kRefused);
+  host::HeldMessages messages(run.host.console());
+  if (!FirstListing(run, messages)) return EndRun(run, ExitStatus::kRefused);
   s.targetbrief = BriefTarget(s);
   s.listnosubdirs = s.nosubdirsasked && !s.wildcard;
   run.trap = Trap::cmdlinerr;
-  if (!DetectedSize(run)) return EndRun(run, ExitStatus::kRefused);
+  if (!DetectedSize(run, messages)) return EndRun(run, ExitStatus::kRefused);
+  messages.Drop();
   run.totals.shortwasted = 0;
   run.totals.longwasted = 0;
   Heading(run);

@@ -10,17 +10,17 @@
 #include "driver/compare_options.h"
 #include "host/cp437.h"
 #include "host/dos_error.h"
+#include "host/text.h"
 
 namespace driver {
 namespace {
 
 constexpr int kFine = 0;
 constexpr int kUnread = 1;
-constexpr int kUsage = 2;
 
-bool IsDosTarget(const std::string& target) {
-  return target.size() >= 2 && target[1] == ':' &&
-         ((target[0] >= 'A' && target[0] <= 'Z') || (target[0] >= 'a' && target[0] <= 'z'));
+// "E:\DATA", "e:photos": a letter and a colon, whether or not that drive is defined.
+bool IsDriveForm(const std::string& target) {
+  return target.size() >= 2 && target[1] == ':' && host::IsAsciiLetter(target[0]);
 }
 
 // The mount's figures for a folder or file on a FAT or exFAT file system.
@@ -52,6 +52,7 @@ class CompareRun {
     request_.formats = options_.formats;
     request_.top = options_.top;
     request_.top_cluster = options_.cluster;
+    request_.margin_percent = options_.margin_percent;
     walk_.subdirs = !options_.no_subdirs;
     walk_.folder_sums = options_.top > 0;
     if (const auto refused = ReadTarget()) return *refused;
@@ -80,12 +81,16 @@ class CompareRun {
     return kUnread;
   }
 
+  // A target with a colon is a DOS target when its drive is defined; else a Linux path.
   std::optional<int> ReadTarget() {
     const std::string& target = options_.target;
-    if (IsDosTarget(target)) return ReadDosTarget();
+    const bool drive_form = IsDriveForm(target);
+    if (drive_form && system_.HasDrive(target[0])) return ReadDosTarget();
     const host::PathFacts facts = system_.LookAt(target);
     switch (facts.kind) {
-      case host::PathKind::kMissing: return Failure("cannot access '" + target + "': " + facts.why);
+      case host::PathKind::kMissing:
+        return Failure("cannot access '" + target + "': " + facts.why +
+                       (drive_form ? NoDrive(target[0]) : ""));
       case host::PathKind::kOther:
         return Failure("'" + target + "' is neither a folder, a file nor a block device");
       case host::PathKind::kFolder:
@@ -97,17 +102,26 @@ class CompareRun {
     }
     if (!options_.as_file) {
       char letter = 0;
-      std::string why;
-      if (const auto volume = system_.MapVolume(facts.absolute, options_.partition, letter, why)) {
+      host::VolumeRefusal refusal;
+      if (const auto volume =
+              system_.MapVolume(facts.absolute, options_.partition, letter, refusal)) {
         request_.read_as = compare::ReadAs::kVolume;
         walk_.volume = true;
         TakeVolume(*volume, facts.kind == host::PathKind::kBlockDevice, request_);
         NoteBackup(*volume);
         return MapAsDrive(letter);
       }
-      if (letter == 0 && !why.empty() && why.starts_with("no drive letter")) return Failure(why);
+      switch (refusal.kind) {
+        case host::VolumeRefusal::Kind::kNoLetter: return Failure(refusal.why);
+        case host::VolumeRefusal::Kind::kCutShort:
+          return Failure("'" + target + "' holds " + (refusal.exfat ? "an exFAT" : "a FAT") +
+                         " volume cut short (" + refusal.why +
+                         "; --as-file measures it as one file)");
+        case host::VolumeRefusal::Kind::kNoVolume: break;
+      }
       if (facts.kind == host::PathKind::kBlockDevice || options_.partition != 0) {
-        return Failure("'" + target + "' holds no readable FAT or exFAT volume (" + why + ")");
+        return Failure("'" + target + "' holds no readable FAT or exFAT volume (" + refusal.why +
+                       ")");
       }
     }
     request_.read_as = compare::ReadAs::kFile;
@@ -125,15 +139,15 @@ class CompareRun {
                            "': the main boot region is damaged; its backup is read");
   }
 
+  static std::string NoDrive(char letter) {
+    const std::string upper(1, host::UpperAscii(letter));
+    return " (nor is " + upper + ": a drive: TALLYGAP_DRIVE_" + upper + " maps one)";
+  }
+
   std::optional<int> ReadDosTarget() {
     const std::string& target = options_.target;
     request_.read_as = compare::ReadAs::kDos;
     const char letter = target[0];
-    if (!system_.HasDrive(letter)) {
-      const char upper = static_cast<char>(letter & ~0x20);
-      return Failure("no drive " + std::string(1, upper) + ": (TALLYGAP_DRIVE_" +
-                     std::string(1, upper) + " maps one)");
-    }
     walk_.dos_target = host::Utf8ToCp437(target);
     walk_.dos = true;
     walk_.shown = target;
@@ -207,16 +221,8 @@ class CompareRun {
 
 }  // namespace
 
-int RunCompare(int argc, char** argv, host::TargetSystem& system) {
-  std::string error;
-  const std::optional<CompareOptions> options = ReadCompareOptions(argc, argv, error);
-  if (!options) {
-    system.WriteErrorLine("tallygap: " + host::PrintableValue(error, 400));
-    system.WriteErrorLine("Try 'tallygap --help' for more information.");
-    return kUsage;
-  }
-  if (options->help) return system.WriteOut(CompareHelp()) ? kFine : kUnread;
-  return CompareRun(system, *options).Run();
+int RunCompare(const CompareOptions& options, host::TargetSystem& system) {
+  return CompareRun(system, options).Run();
 }
 
 }  // namespace driver

@@ -2,12 +2,13 @@
 // or file), walked once through the host, compared and printed.
 #pragma once
 
+#include "driver/compare_options.h"
 #include "host/target_system.h"
 
 namespace driver {
 
-/// Runs the comparison the arguments ask for and returns the exit status: 0, 1 when folders
-/// or the target could not be read, 2 for a usage error.
-int RunCompare(int argc, char** argv, host::TargetSystem& system);
+/// Runs the comparison the options ask for and returns the exit status: 0, or 1 when folders
+/// or the target could not be read.
+int RunCompare(const CompareOptions& options, host::TargetSystem& system);
 
 }  // namespace driver

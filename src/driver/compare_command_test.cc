@@ -5,87 +5,27 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <map>
 #include <string>
 #include <vector>
+
+#include "driver/linux_command_line.h"
+#include "support/stand_in_system.h"
 
 namespace driver {
 namespace {
 
-class QuietProgress : public host::Progress {
- public:
-  bool active() const override { return false; }
-  bool Due() const override { return false; }
-  void Show(std::string_view) override {}
-  void Clear() override {}
-};
-
-class StandInSystem : public host::TargetSystem {
- public:
-  host::PathFacts LookAt(const std::string& path) override {
-    const auto found = paths.find(path);
-    if (found != paths.end()) return found->second;
-    host::PathFacts missing;
-    missing.why = "No such file or directory";
-    return missing;
-  }
-  bool HasDrive(char letter) override { return letter == 'C' || letter == 'c'; }
-  std::optional<host::VolumeFacts> DriveVolume(char) override { return std::nullopt; }
-  std::string DriveFolder(char) override { return "/home/u"; }
-  host::PathKind DosPathKind(std::string_view) override { return host::PathKind::kFolder; }
-  char MapFolder(const std::string& folder) override {
-    mapped = folder;
-    return 'Z';
-  }
-  std::optional<host::VolumeFacts> MapVolume(const std::string&, int, char&,
-                                             std::string& why) override {
-    why = "no FAT boot sector";
-    return std::nullopt;
-  }
-  void Walk(std::string_view dos_target, bool subdirs, host::WalkReceiver& receiver) override {
-    walks.push_back(std::string(dos_target) + (subdirs ? " /s" : ""));
-    for (const Event& event : events) {
-      switch (event.kind) {
-        case 'D': receiver.Folder(event.name); break;
-        case 'f': receiver.Entry({event.name, event.size, false}); break;
-        case 'd': receiver.Entry({event.name, 0, true}); break;
-        default: receiver.Unreadable(event.name, static_cast<int>(event.size)); break;
-      }
-    }
-  }
-  bool WriteOut(std::string_view bytes) override {
-    out += bytes;
-    return true;
-  }
-  void WriteErrorLine(std::string_view text) override { (err += text) += "\n"; }
-  bool LocaleIsUtf8() override { return true; }
-  host::Progress& progress() override { return progress_; }
-
-  /// A folder ('D'), a file ('f'), a folder entry ('d') or a folder that cannot be read
-  /// ('!', the errno as its size).
-  struct Event {
-    char kind;
-    std::string name;
-    std::uint64_t size = 0;
-  };
-  std::map<std::string, host::PathFacts> paths;
-  std::vector<Event> events;
-  std::vector<std::string> walks;
-  std::string mapped, out, err;
-
- private:
-  QuietProgress progress_;
-};
+using test_support::StandInSystem;
+using Event = StandInSystem::Event;
 
 int Compare(StandInSystem& system, std::vector<std::string> args) {
   args.insert(args.begin(), "tallygap");
   std::vector<char*> argv;
   for (std::string& arg : args) argv.push_back(arg.data());
   argv.push_back(nullptr);
-  return RunCompare(static_cast<int>(args.size()), argv.data(), system);
+  return RunLinuxCommandLine(static_cast<int>(args.size()), argv.data(), system);
 }
 
-const std::vector<StandInSystem::Event> kWalk = {
+const std::vector<Event> kWalk = {
     {'D', ""}, {'f', "x.bin", 5000}, {'d', "a"}, {'D', "a"}, {'f', "y", 70000},
 };
 
@@ -152,7 +92,9 @@ TEST(CompareCommand, OneFileAndDosTargets) {
   EXPECT_EQ(dos.out.substr(0, dos.out.find('\n')), "Read as a DOS target: C:\\My Data");
   StandInSystem absent;
   EXPECT_EQ(Compare(absent, {"--compare", "e:\\"}), 1);
-  EXPECT_EQ(absent.err, "tallygap: no drive E: (TALLYGAP_DRIVE_E maps one)\n");
+  EXPECT_EQ(absent.err,
+            "tallygap: cannot access 'e:\\': No such file or directory (nor is E: a drive: "
+            "TALLYGAP_DRIVE_E maps one)\n");
   EXPECT_EQ(absent.out, "");
 }
 

@@ -1,4 +1,5 @@
-// The command line of a comparison of cluster sizes, read GNU-style with getopt_long.
+// The options of a comparison of cluster sizes, from the arguments as the option table reads
+// them.
 #pragma once
 
 #include <cstdint>
@@ -6,7 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "compare/volume_layout.h"
+#include "driver/long_options.h"
+#include "host/file_system.h"
 
 namespace driver {
 
@@ -16,8 +18,8 @@ struct CompareOptions {
   std::string target;
   std::optional<std::uint64_t> volume_bytes;  // --volume SIZE
   std::string volume_path;                    // --volume PATH
-  std::vector<compare::FileSystem> formats{compare::FileSystem::kFat16,
-                                           compare::FileSystem::kFat32};
+  std::vector<host::FileSystem> formats{host::FileSystem::kFat16, host::FileSystem::kFat32};
+  double margin_percent = 1;
   bool no_subdirs = false;
   int top = 0;
   std::optional<std::uint64_t> cluster;
@@ -25,17 +27,11 @@ struct CompareOptions {
   CompareFormat format = CompareFormat::kText;
   bool as_file = false;
   int partition = 0;
-  bool help = false;
 };
 
-/// Whether the arguments ask for a comparison or hold one of its options (which without
-/// --compare is a usage error); Command Mode and Menu Mode take every other command line.
-bool AsksForComparison(int argc, char** argv);
-
-/// The options, or the one-line usage error in `error` ("extra operand 'b'").
-std::optional<CompareOptions> ReadCompareOptions(int argc, char** argv, std::string& error);
-
-/// The text of `tallygap --compare --help`.
-std::string CompareHelp();
+/// The comparison's options and its TARGET from arguments read with LongOptions() (a later
+/// option overrides an earlier one); nothing, with the one-line usage error in `error`
+/// ("invalid volume size '4Gb'", "extra operand 'b'").
+std::optional<CompareOptions> CompareOptionsOf(const ReadArguments& arguments, std::string& error);
 
 }  // namespace driver

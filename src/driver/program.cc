@@ -85,13 +85,7 @@ Point Carry(Run& run, const Outcome& outcome, int number) {
 Point StartUp(Run& run) {
   RunSettings& s = run.settings;
   host::Host& host = run.host;
-  const std::string raw = host.CommandTail();
-  switch (FindOptionRequest(raw)) {
-    case OptionRequest::kHelp: return menu::WholeHelp(run);
-    case OptionRequest::kVersion: return menu::Version(run);
-    case OptionRequest::kNone: break;
-  }
-  const std::string tail = ReadTail(raw);
+  const std::string tail = ReadTail(host.CommandTail());
   if (!TakeSystemPrefix(s, tail)) {
     if (const auto refusal = probes::SystemCheck(host, s); !refusal.empty()) {
       return Refuse(run, refusal);

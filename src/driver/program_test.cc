@@ -97,6 +97,23 @@ TEST_F(CommandModeRun, FoldersLeftOutEndWithStatusOne) {
                 " Note: 1 folder could not be read; the totals leave out what they hold.\n");
 }
 
+// A folder that cannot be read is met by every listing of the run (the first listing, the
+// probe, the main listing): it is said and counted once, as the main listing meets it.
+TEST_F(CommandModeRun, AFolderEveryListingMeetsIsCountedOnce) {
+  const auto unreadable = [](MemoryHost& host) { ++host.folders_left_out; };
+  for (const char* switches : {kFlat, kTree}) {
+    host_.OnCommand(std::string("dir C:\\DATA") + switches,
+                    {kListing622, "Access denied - C:\\DATA", unreadable});
+  }
+  EXPECT_EQ(RunTail("c:\\data /4096"), 1);
+  EXPECT_EQ(host_.commands.size(), 5u);  // two flat listings before the main one
+  EXPECT_EQ(host_.err, "Access denied - C:\\DATA\n");
+  EXPECT_NE(
+      host_.out.find("\n Note: 1 folder could not be read; the totals leave out what they hold.\n"),
+      std::string::npos)
+      << host_.out;
+}
+
 // One sized entry makes the target a single file, listed without sub-directories.
 TEST_F(CommandModeRun, SingleFile) {
   Dir("C:\\COMMAND.COM", kFlat, kOneFile);
@@ -256,6 +273,31 @@ TEST_F(CommandModeRun, SizeNotDetected) {
   EXPECT_EQ(host_.deleted.back(), "C:\\TEMPDIR.TM~");
 }
 
+// A run that ends for want of a size shows what the first listing said before its last line;
+// a wildcard's flat listing that found nothing still says nothing.
+TEST_F(CommandModeRun, SizeNotDetectedShowsTheFirstListingsMessages) {
+  struct Case {
+    const char* target;
+    std::string listing;
+    const char* message;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"C:\\DATA", kListing622, "Access denied - C:\\DATA", "Access denied - C:\\DATA\n"},
+      {"C:\\*.COM", kNoMatch, "File not found", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.target);
+    host_.out.clear();
+    host_.err.clear();
+    Dir(c.target, kFlat, c.listing, c.message);
+    Chkdsk("Invalid drive specification\r\n");
+    EXPECT_EQ(RunTail(c.target), 1);
+    EXPECT_EQ(host_.err, c.shown);
+    EXPECT_EQ(host_.out, "Cluster size not detected --- selected size required.\n");
+  }
+}
+
 // With no size known yet, a listing that cannot be deleted is passed over: the run still ends
 // with its own message and nothing more.
 TEST_F(CommandModeRun, SizeNotDetectedAndTheListingStays) {
@@ -358,42 +400,10 @@ TEST_F(CommandModeRun, HelpEndsBeforeThePreset) {
   }
 }
 
-// --help, -h and --version answer at once, with nothing run and no key awaited; the same words
-// in another form keep their DOS meaning.
-TEST_F(CommandModeRun, LinuxOptionsAnswerWithoutAKeyWait) {
-  struct Case {
-    const char* tail;
-    const char* first_line;
-    const char* last_line;
-  };
-  const Case cases[] = {
-      {"--help", "", "    (Note: 1 Mbyte = 1,048,576 bytes)"},
-      {"-h", "", "    (Note: 1 Mbyte = 1,048,576 bytes)"},
-      {"--version", "tallygap " TALLYGAP_VERSION, "tallygap " TALLYGAP_VERSION},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.tail);
-    host_.commands.clear();
-    host_.out.clear();
-    EXPECT_EQ(RunTail(c.tail), 0);
-    EXPECT_TRUE(host_.commands.empty());
-    ASSERT_FALSE(host_.out.empty());
-    EXPECT_EQ(host_.out.substr(0, host_.out.find('\n')), c.first_line);
-    const std::string body = host_.out.substr(0, host_.out.size() - 1);
-    EXPECT_EQ(body.substr(body.rfind('\n') + 1), c.last_line);
-    EXPECT_EQ(host_.out.find("Press <Esc>"), std::string::npos);
-  }
-  // The usage text is the one /? shows, followed by the whole table.
-  host_.out.clear();
-  RunTail("--help");
-  EXPECT_NE(host_.out.find("\nCommand Mode Syntax:\n"), std::string::npos);
-  EXPECT_NE(host_.out.find("  Alt+C - change screen colors\n\nWhich cluster size?"),
-            std::string::npos);
-  EXPECT_NE(host_.out.find(" tallygap --compare [OPTION]... TARGET"), std::string::npos);
-  EXPECT_NE(host_.out.find("--help: the options)\n\n     Partition (Mbytes)"), std::string::npos);
-  EXPECT_NE(host_.out.find("    32768 to < 65536 "), std::string::npos);
-  // Upper case or with more words it is a Command Mode target, and refused as one.
-  for (const char* tail : {"--HELP", "--version x", "-H"}) {
+// The Linux options never reach the DOS host (the program takes them before it starts one);
+// a tail of one dash is DOS's, and refused as a target without a drive.
+TEST_F(CommandModeRun, TailsOfOneDashKeepTheirDosText) {
+  for (const char* tail : {"-H", "-v", "-x"}) {
     SCOPED_TRACE(tail);
     host_.out.clear();
     EXPECT_EQ(RunTail(tail), 1);

@@ -7,14 +7,14 @@
 #include <string>
 #include <string_view>
 
+#include "host/utf8.h"  // the UTF-8 the translations read and write
+
 namespace host {
 
 /// The glyph the PC shows for a byte (0 shows as a blank, 1-31 and 127 as their symbols).
 char32_t Cp437ToUnicode(unsigned char byte);
 /// The byte that shows a code point, or -1 when code page 437 has none.
 int UnicodeToCp437(char32_t code_point);
-/// Appends a code point as UTF-8.
-void AppendUtf8(std::string& out, char32_t code_point);
 /// Text for a UTF-8 stream: bytes below 128 stay as they are, the rest become their glyphs.
 std::string Cp437ToUtf8(std::string_view text);
 /// Text in code page 437 as UTF-8 for a terminal or a file, every byte its glyph: control
@@ -39,6 +39,9 @@ std::optional<Unwritable> FirstUnwritable(std::string_view text);
 std::string HostNameToCp437(std::string_view name, char stand_in = '_');
 /// As HostNameToCp437, appended to out.
 void AppendHostNameAsCp437(std::string& out, std::string_view name, char stand_in = '_');
+/// The UTF-16 code units a UTF-8 name takes as FAT's long names and exFAT store it: two for a
+/// character beyond U+FFFF, one for any other and for each byte that is not UTF-8.
+std::size_t Utf16Units(std::string_view utf8);
 /// A host value (an environment variable, a host path) fit for a one-line UTF-8 message:
 /// control characters (C0, DEL, C1) and invalid UTF-8 become "?", and a value longer than
 /// `limit` characters keeps its first limit - 3 and ends in "...".

@@ -30,5 +30,21 @@ TEST(PrintableValueTest, ControlCharactersAndInvalidBytesBecomeQuestionMarks) {
   }
 }
 
+TEST(Utf16UnitsTest, CountsAsLongNamesStoreTheName) {
+  static const struct {
+    std::string name;
+    std::size_t units;
+  } kCases[] = {
+      {"", 0},
+      {"readme.txt", 10},
+      {"caf\xc3\xa9", 4},               // two bytes, one unit
+      {"\xe6\x97\xa5\xe6\x9c\xac", 2},  // three bytes each, one unit each
+      {"\xf0\x9f\x93\xb7.jpg", 6},      // beyond U+FFFF: a surrogate pair
+      {"bad\xff\xfe", 5},               // each invalid byte one unit
+      {"\xe6\x97", 2},                  // a sequence cut short: its bytes one unit each
+  };
+  for (const auto& c : kCases) EXPECT_EQ(Utf16Units(c.name), c.units) << c.name;
+}
+
 }  // namespace
 }  // namespace host

@@ -39,6 +39,18 @@ struct VolumeFacts {
   bool from_backup = false;  // exFAT's main boot region is damaged: its backup was read
 };
 
+/// Why a file or device was not mapped as a FAT or exFAT volume.
+struct VolumeRefusal {
+  enum class Kind {
+    kNoVolume,  // it holds none (or none that can be read)
+    kCutShort,  // its boot sector describes more than the file holds
+    kNoLetter,  // no drive letter is left to map it
+  };
+  Kind kind = Kind::kNoVolume;
+  std::string why;     // in words, for the message ("no FAT boot sector")
+  bool exfat = false;  // the cause is the exFAT reader's (a volume cut short is exFAT)
+};
+
 /// A line of progress on standard error, shown only on a terminal, at most ten times a second.
 class Progress {
  public:
@@ -68,9 +80,9 @@ class TargetSystem {
   /// Maps a Linux folder at a free letter and returns the letter, 0 when none is free.
   virtual char MapFolder(const std::string& folder) = 0;
   /// Opens the FAT or exFAT volume in a file or device and maps it at a free letter; nothing,
-  /// with the reason in `why`, when it holds neither (or no letter is free: `why` says so).
+  /// with the reason in `refusal`, when it holds neither, one cut short, or no letter is free.
   virtual std::optional<VolumeFacts> MapVolume(const std::string& path, int partition, char& letter,
-                                               std::string& why) = 0;
+                                               VolumeRefusal& refusal) = 0;
   /// Walks a DOS target (code page 437: "Z:\", "E:\DATA", "C:\*.TXT", one file) over the
   /// drives as mapped so far, as DIR walks it with every attribute and through the
   /// sub-folders when `subdirs`, handing its entries to `receiver` (walk_entries.h; paths

@@ -93,6 +93,11 @@ inline char UpperCp437(char c) {
   return case_tables::kUpperCp437[static_cast<unsigned char>(c)];
 }
 
+/// The characters beside letters and digits that a short name may hold.
+inline bool IsShortNameSpecial(char c) {
+  return std::string_view("!#$%&'()-@^_`{}~").find(c) != std::string_view::npos;
+}
+
 inline bool IsAsciiLetter(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }

@@ -8,6 +8,7 @@
 #include "host/console_rows.h"
 #include "host/keys.h"
 #include "menu/frame.h"
+#include "report/cluster_reference.h"
 
 namespace menu {
 
@@ -49,18 +50,6 @@ constexpr std::array<std::string_view, 2> kDescription{{
 }};
 constexpr std::string_view kColumnHeads =
     "     Partition (Mbytes)  FAT16 Cluster (bytes)  FAT32 Cluster (bytes)";
-// The header shows the first eight rows; the table on its own shows all nine.
-constexpr std::array<std::string_view, 9> kTableRows{{
-    "       16 to < 128              2048                   ----",
-    "      128 to < 256              4096                   ----",
-    "      256 to < 512              8192                   ----",
-    "      512 to < 1024             16384                  4096",
-    "     1024 to < 2048             32768                  4096",
-    "     2048 to < 8192             -----                  4096",
-    "     8192 to < 16384            -----                  8192",
-    "    16384 to < 32768            -----                  16384",
-    "    32768 to < 65536            -----                  32768",
-}};
 constexpr std::string_view kNote = "    (Note: 1 Mbyte = 1,048,576 bytes)";
 
 }  // namespace
@@ -80,28 +69,13 @@ Point HelpWithKeyWait(Run& run) {
   return ReferenceAlone(run);
 }
 
-Point WholeHelp(Run& run) {
-  host::Console& console = run.host.console();
-  // The prompt and the empty line above it ask for a key that is not awaited here.
-  for (std::size_t i = 0; i + 2 < kUsage.size(); ++i) console.Print(kUsage[i], true);
-  console.Print("", true);
-  console.Print("Which cluster size? Every size side by side for a folder, a card or an image:",
-                true);
-  console.Print(" tallygap --compare [OPTION]... TARGET  (tallygap --compare --help: the options)",
-                true);
-  return ReferenceAlone(run);
-}
-
-Point Version(Run& run) {
-  run.host.console().Print("tallygap " TALLYGAP_VERSION, true);
-  return Point::end;
-}
-
 Point ReferenceAlone(Run& run) {
   host::Console& console = run.host.console();
   console.Print("", true);
   console.Print(kColumnHeads, true);
-  for (std::string_view row : kTableRows) console.Print(row, true);
+  for (const report::ReferenceRow& row : report::kReferenceRows) {
+    console.Print(report::ReferenceRowText(row), true);
+  }
   console.Print(kNote, true);
   return Point::end;
 }
@@ -112,7 +86,10 @@ void DrawReferenceHeader(Run& run) {
   console.Locate(2, 1);
   for (std::string_view line : kDescription) console.Print(line, true);
   console.Print(kColumnHeads, true);
-  for (std::size_t i = 0; i + 1 < kTableRows.size(); ++i) console.Print(kTableRows[i], true);
+  // The header shows the first eight rows; the table on its own shows all nine.
+  for (std::size_t i = 0; i + 1 < report::kReferenceRows.size(); ++i) {
+    console.Print(report::ReferenceRowText(report::kReferenceRows[i]), true);
+  }
   if (run.settings.shownote) {
     console.Print(kNote, true);
     run.settings.shownote = false;

@@ -17,10 +17,6 @@ void UsageScreen(host::Console& console);
 /// reference table on its own below the prompt, which ends the run.
 Point HelpWithKeyWait(Run& run);
 
-/// The usage text without its prompt, then the reference table; the run ends after it.
-Point WholeHelp(Run& run);
-/// The program's name and version; the run ends after it.
-Point Version(Run& run);
 /// The reference table on its own, from the cursor; the run ends after it.
 Point ReferenceAlone(Run& run);
 

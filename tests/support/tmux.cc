@@ -2,6 +2,9 @@
 #include "support/tmux.h"
 
 #include <chrono>
+#include <fstream>
+#include <iterator>
+#include <regex>
 #include <sstream>
 #include <thread>
 
@@ -71,6 +74,12 @@ pid_t Tmux::PanePid() {
   return static_cast<pid_t>(std::stol(Format("#{pane_pid}")));
 }
 
+std::string Tmux::TerminalSize() {
+  std::string size = RunChild({.argv = {"stty", "-F", Format("#{pane_tty}"), "size"}}).out;
+  if (!size.empty() && size.back() == '\n') size.pop_back();
+  return size;
+}
+
 bool Tmux::WaitUntil(const std::function<bool()>& done) {
   for (int i = 0; i < 400; ++i) {
     if (done()) return true;
@@ -90,6 +99,44 @@ bool Tmux::WaitForText(const std::string& text) {
     }
     return false;
   });
+}
+
+SizeRequestsHonoured::SizeRequestsHonoured(Tmux& tmux, std::string file)
+    : tmux_(tmux), file_(std::move(file)), watcher_([this] { Watch(); }) {}
+
+SizeRequestsHonoured::~SizeRequestsHonoured() {
+  stop_ = true;
+  watcher_.join();
+}
+
+std::vector<std::string> SizeRequestsHonoured::PipeCommand() const {
+  return {"pipe-pane", "-O", "cat >> '" + file_ + "'"};
+}
+
+std::vector<std::string> SizeRequestsHonoured::Requests() {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  return requests_;
+}
+
+void SizeRequestsHonoured::Watch() {
+  static const std::regex kRequest("\x1b\\[8;([0-9]+);([0-9]+)t");
+  std::size_t handled = 0;  // the file up to the end of the last request answered
+  while (!stop_) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::ifstream in(file_, std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (bytes.size() <= handled) continue;
+    std::smatch match;
+    // A request still cut in two is found whole in a later round.
+    auto from = bytes.cbegin() + static_cast<std::ptrdiff_t>(handled);
+    while (std::regex_search(from, bytes.cend(), match, kRequest)) {
+      from = match[0].second;
+      handled = static_cast<std::size_t>(from - bytes.cbegin());
+      tmux_.Command({"resize-window", "-x", match[2].str(), "-y", match[1].str()});
+      const std::lock_guard<std::mutex> lock(mutex_);
+      requests_.push_back(match[2].str() + " x " + match[1].str());
+    }
+  }
 }
 
 }  // namespace test_support

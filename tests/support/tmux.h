@@ -4,8 +4,11 @@
 
 #include <sys/types.h>
 
+#include <atomic>
 #include <functional>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace test_support {
@@ -44,6 +47,9 @@ class Tmux {
   std::string Format(const std::string& format);
   /// The process of the pane.
   pid_t PanePid();
+  /// The size of the pane's terminal as its programs see it, "rows columns" ("24 80"); tmux
+  /// gives it a moment after the window's.
+  std::string TerminalSize();
 
   /// Polls until `done` holds (programs draw on their own time); false after 20 seconds,
   /// which only a loaded machine ever needs.
@@ -56,6 +62,34 @@ class Tmux {
 
  private:
   std::string socket_;
+};
+
+/// The pane as a terminal that honours the xterm window-size request (CSI 8 ; rows ; columns
+/// t), which tmux itself ignores: what the pane's program writes reaches `file` through
+/// pipe-pane (set up with PipeCommand before the program starts), and a thread resizes the
+/// window to each size asked for, until this goes.
+class SizeRequestsHonoured {
+ public:
+  SizeRequestsHonoured(Tmux& tmux, std::string file);
+  ~SizeRequestsHonoured();
+  SizeRequestsHonoured(const SizeRequestsHonoured&) = delete;
+  SizeRequestsHonoured& operator=(const SizeRequestsHonoured&) = delete;
+
+  /// The tmux command, for the same command line as the program's new-session, that copies
+  /// the pane's output into the file.
+  std::vector<std::string> PipeCommand() const;
+  /// The sizes asked for so far, "columns x rows" each, in order.
+  std::vector<std::string> Requests();
+
+ private:
+  void Watch();
+
+  Tmux& tmux_;
+  const std::string file_;
+  std::mutex mutex_;
+  std::vector<std::string> requests_;
+  std::atomic<bool> stop_{false};
+  std::thread watcher_;
 };
 
 }  // namespace test_support

@@ -27,6 +27,16 @@ bool IsDot(const FatEntry& entry) {
   return name == "." || name == "..";
 }
 
+// An entry's name as the walk hands it out: its long name, else its short one in UTF-8 (code
+// page 437 as the volume stores it), converted into `room` where it needs that.
+std::string_view NameOf(const FatEntry& entry, std::string& room) {
+  if (!entry.long_name.empty()) return entry.long_name;
+  const std::string_view name = entry.short_name.view();
+  if (std::all_of(name.begin(), name.end(), [](char c) { return (c & 0x80) == 0; })) return name;
+  room = Cp437ToUtf8(name);
+  return room;
+}
+
 ListingTime TimeOf(const FatEntry& entry) {
   ListingTime time;
   time.year = 1980 + (entry.date >> 9);
@@ -121,7 +131,7 @@ bool FatLister::ListFolder(const Folder& folder, bool at_root, std::vector<Folde
       if (receiver_ != nullptr) {
         path_below = folder.below;
         if (!path_below.empty()) path_below += '/';
-        path_below.append(entry.Name());
+        path_below.append(NameOf(entry, long_name_));
       }
       below.push_back({entry, std::move(path), std::move(path_below)});
     }
@@ -179,8 +189,8 @@ void FatLister::HandOut(const Folder& folder) {
   receiver_->Folder(folder.below);
   for (const FatEntry* entry : chosen_) {
     if (IsDot(*entry)) continue;
-    receiver_->Entry(
-        WalkEntry{entry->Name(), entry->IsDirectory() ? 0 : entry->size, entry->IsDirectory()});
+    receiver_->Entry(WalkEntry{NameOf(*entry, long_name_), entry->IsDirectory() ? 0 : entry->size,
+                               entry->IsDirectory()});
   }
 }
 

@@ -265,7 +265,7 @@ TEST_F(WalkEntriesFatTest, LongAndShortNamesInOnDiskOrder) {
 }
 
 // A folder whose chain never ends is an I/O error where its entries would come; the walk goes
-// on. A broken start is the start unreadable.
+// on. A broken start is the start unreadable. A short name's code page 437 comes as UTF-8.
 TEST_F(WalkEntriesFatTest, ADamagedChainIsAnInputOutputError) {
   using test_support::CraftedFat12;
   CraftedFat12 image;
@@ -276,13 +276,15 @@ TEST_F(WalkEntriesFatTest, ADamagedChainIsAnInputOutputError) {
   image.Entry(CraftedFat12::kData + 512, ".          ", kFatDirectory, 3, 0);
   image.Entry(CraftedFat12::kData + 512 + 32, "..         ", kFatDirectory, 0, 0);
   image.Entry(CraftedFat12::kData + 512 + 64, "FILE    TXT", kFatArchive, 0, 9);
+  image.Entry(CraftedFat12::kData + 512 + 96, "\x90TE     TXT", kFatArchive, 0,
+              1);  // code page 437
   drives_.Map('C', home_.root());
   drives_.MapVolume('F', "crafted.img", FatVolume::Open(image.Write(home_)));
   std::uint64_t left_out = 0;
   const std::string eio = std::to_string(EIO);
   EXPECT_EQ(Walk(drives_, "F:\\", true, &left_out),
             (std::vector<std::string>{"D ", "d ENDLESS", "d GOOD", "! ENDLESS " + eio, "D GOOD",
-                                      "f FILE.TXT 9"}));
+                                      "f FILE.TXT 9", "f \xc3\x89TE.TXT 1"}));
   EXPECT_EQ(left_out, 1u);
   EXPECT_EQ(Walk(drives_, "F:\\ENDLESS", true), std::vector<std::string>{"!  " + eio});
 }

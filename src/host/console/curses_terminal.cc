@@ -1,6 +1,6 @@
 // The curses renderer: the 16 PC colours on the terminal's palette, code page 437 glyphs as
 // wide characters, only changed rows sent and no more than about 60 drawings a second, keys
-// decoded, the terminal given back on every way out.
+// decoded, a terminal too small asked to grow, the terminal given back on every way out.
 #define NCURSES_WIDECHAR 1
 #include "host/console/curses_terminal.h"
 
@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <chrono>
 #include <climits>
 #include <clocale>
@@ -19,6 +20,8 @@
 #include <cstring>
 #include <cwchar>
 #include <string>
+#include <string_view>
+#include <thread>
 
 #include "host/console/key_decoder.h"
 #include "host/cp437.h"
@@ -42,6 +45,9 @@ using Clock = std::chrono::steady_clock;
 constexpr auto kMinDrawInterval = std::chrono::milliseconds(16);
 constexpr int kEscDelayMs = 25;
 constexpr int kAltFollowMs = 10;  // a letter sent with its Esc comes at once
+// How long a terminal asked for more rows or columns has to grow, and how often to look.
+constexpr auto kGrowWait = std::chrono::seconds(2);
+constexpr auto kGrowPoll = std::chrono::milliseconds(10);
 
 // PC colour numbers in the terminal's order: PC 1 is blue, curses 1 is red.
 constexpr std::array<short, 8> kCursesColor = {COLOR_BLACK,  COLOR_BLUE, COLOR_GREEN,
@@ -67,11 +73,12 @@ wchar_t AsciiStandIn(unsigned char byte) {
   return L'?';
 }
 
-/// Appends a terminal capability as it is sent, without the padding marks ("$<5>") that only
-/// the curses output routine honours; nothing when the terminal has none or no room is left.
-void AppendCapability(CrashRestore& restore, const char* name) {
+/// A terminal capability as it is sent, without the padding marks ("$<5>") that only the
+/// curses output routine honours; empty when the terminal has none.
+std::string Capability(const char* name) {
   const char* text = tigetstr(const_cast<char*>(name));
-  if (text == nullptr || text == reinterpret_cast<char*>(-1)) return;
+  if (text == nullptr || text == reinterpret_cast<char*>(-1)) return {};
+  std::string bytes;
   for (const char* c = text; *c != '\0'; ++c) {
     if (c[0] == '$' && c[1] == '<') {
       if (const char* end = std::strchr(c, '>'); end != nullptr) {
@@ -79,8 +86,25 @@ void AppendCapability(CrashRestore& restore, const char* name) {
         continue;
       }
     }
-    if (restore.reset_size == restore.reset.size()) return;
-    restore.reset[restore.reset_size++] = *c;
+    bytes += *c;
+  }
+  return bytes;
+}
+
+/// Appends bytes to what a crash sends; nothing once no room is left for them all.
+void AppendReset(CrashRestore& restore, std::string_view bytes) {
+  if (bytes.size() > restore.reset.size() - restore.reset_size) return;
+  bytes.copy(restore.reset.data() + restore.reset_size, bytes.size());
+  restore.reset_size += bytes.size();
+}
+
+/// Writes bytes to the terminal past curses, once curses has sent all it holds.
+void WriteToTerminal(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    bytes.remove_prefix(static_cast<std::size_t>(n));
   }
 }
 
@@ -92,10 +116,6 @@ class CursesRenderer : public Renderer {
     if (active_) return;
     if (isatty(STDIN_FILENO) != 1 || isatty(STDOUT_FILENO) != 1) {
       throw HostFailure{"TALLYGAP needs a terminal of at least 80 x 25 for its menu screen."};
-    }
-    winsize size{};
-    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0) {
-      CheckSize(size.ws_row, size.ws_col);
     }
     static const bool locale_set = std::setlocale(LC_CTYPE, "") != nullptr;
     (void)locale_set;
@@ -112,6 +132,7 @@ class CursesRenderer : public Renderer {
     getmaxyx(stdscr, rows, columns);
     try {
       CheckCursorAddressing();
+      if (rows < kRows || columns < kColumns) AskForRoom(rows, columns);
       CheckSize(rows, columns);
     } catch (const HostFailure&) {
       Leave();
@@ -178,16 +199,25 @@ class CursesRenderer : public Renderer {
     attrset(A_NORMAL);
     curs_set(1);
     endwin();
+    // The size the terminal was asked for goes back, unless the user has set another since.
+    if (winsize now{}; given_back_.ws_row != 0 && SizeNow(now) && now.ws_row == grown_.ws_row &&
+                       now.ws_col == grown_.ws_col) {
+      WriteToTerminal(SizeRequest(given_back_));
+    }
+    given_back_ = {};
     delscreen(screen_);
     screen_ = nullptr;
     active_ = false;
     suspended_ = false;
   }
 
+  // The child starts on a clear terminal, as on DOS: the text from before the run is not
+  // left around what the screen showed.
   void Suspend() override {
     if (!active_ || suspended_) return;
     def_prog_mode();
     endwin();
+    WriteToTerminal(Capability("clear"));
     suspended_ = true;
   }
 
@@ -210,10 +240,54 @@ class CursesRenderer : public Renderer {
                       PrintableValue(term != nullptr ? term : "") + " cannot place the cursor."};
   }
 
+  /// The terminal's size as the system has it now; false when it cannot tell.
+  static bool SizeNow(winsize& size) {
+    return ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0;
+  }
+
+  /// The xterm window-size request, which many terminals honour and the rest ignore.
+  static std::string SizeRequest(const winsize& size) {
+    return "\x1b[8;" + std::to_string(size.ws_row) + ";" + std::to_string(size.ws_col) + "t";
+  }
+
+  // A terminal smaller than the screen (most open at 80 x 24) is asked for the rows and
+  // columns it lacks, and given a moment to grow; whatever it became, curses takes it.
+  void AskForRoom(int& rows, int& columns) {
+    winsize before{};
+    if (!SizeNow(before)) return;
+    winsize wanted = before;
+    wanted.ws_row = static_cast<unsigned short>(std::max<int>(before.ws_row, kRows));
+    wanted.ws_col = static_cast<unsigned short>(std::max<int>(before.ws_col, kColumns));
+    WriteToTerminal(SizeRequest(wanted));
+    winsize now = before;
+    const Clock::time_point deadline = Clock::now() + kGrowWait;
+    while ((now.ws_row < kRows || now.ws_col < kColumns) && Clock::now() < deadline &&
+           PendingSignal() == 0) {
+      std::this_thread::sleep_for(kGrowPoll);
+      if (!SizeNow(now)) now = before;
+    }
+    if (now.ws_row == before.ws_row && now.ws_col == before.ws_col) return;
+    given_back_ = before;
+    grown_ = now;
+    rows = now.ws_row;
+    columns = now.ws_col;
+    resize_term(rows, columns);
+  }
+
   static void CheckSize(int rows, int columns) {
     if (rows >= kRows && columns >= kColumns) return;
+    std::string larger;
+    if (rows < kRows)
+      larger = std::to_string(kRows - rows) + (kRows - rows == 1 ? " row" : " rows") + " taller";
+    if (columns < kColumns) {
+      if (!larger.empty()) larger += " and ";
+      larger += std::to_string(kColumns - columns) +
+                (kColumns - columns == 1 ? " column" : " columns") + " wider";
+    }
     throw HostFailure{"TALLYGAP needs a terminal of at least 80 x 25 (this one is " +
-                      std::to_string(columns) + " x " + std::to_string(rows) + ")."};
+                      std::to_string(columns) + " x " + std::to_string(rows) +
+                      "): make the window " + larger +
+                      ", or open one of that size (xterm -geometry 80x25)."};
   }
 
   void SetUpColours() {
@@ -315,11 +389,15 @@ class CursesRenderer : public Renderer {
   }
 
   // What endwin would send, taken now: a crash handler may not call into curses. Normal
-  // attributes, the cursor shown, the keypad and the alternate screen left.
+  // attributes, the cursor shown, the keypad and the alternate screen left; then the size the
+  // terminal had before it grew, when it did.
   void PrepareCrashRestore() {
+    SetCrashRestore(nullptr);
+    crash_restore_.reset_size = 0;
     for (const char* name : {"sgr0", "cnorm", "rmkx", "rmcup"}) {
-      AppendCapability(crash_restore_, name);
+      AppendReset(crash_restore_, Capability(name));
     }
+    if (given_back_.ws_row != 0) AppendReset(crash_restore_, SizeRequest(given_back_));
     SetCrashRestore(&crash_restore_);
   }
 
@@ -328,6 +406,11 @@ class CursesRenderer : public Renderer {
   void Resized() {
     int rows = 0, columns = 0;
     getmaxyx(stdscr, rows, columns);
+    // A size the user chose after the one asked for stays when the run ends.
+    if (given_back_.ws_row != 0 && (rows != grown_.ws_row || columns != grown_.ws_col)) {
+      given_back_ = {};
+      PrepareCrashRestore();
+    }
     too_small_ = rows < kRows || columns < kColumns;
     erase();
     if (too_small_) mvaddstr(0, 0, "Enlarge the terminal to at least 80 x 25.");
@@ -342,6 +425,8 @@ class CursesRenderer : public Renderer {
   bool full_redraw_ = true;
   bool colours_ = false;
   bool sixteen_ = false;
+  winsize given_back_{};  // the size before the terminal grew when asked; rows 0: none
+  winsize grown_{};       // the size it grew to
   std::array<wchar_t, 256> glyphs_{};
   Clock::time_point last_draw_{};
   CrashRestore crash_restore_;

@@ -40,8 +40,8 @@ class StreamSink {
 class Renderer {
  public:
   virtual ~Renderer() = default;
-  /// Takes over the terminal. Throws HostFailure with a one-line message when there is no
-  /// terminal of at least 80 x 25.
+  /// Takes over the terminal, asking a smaller one to grow to 80 x 25 first. Throws
+  /// HostFailure with a one-line message when there is no terminal of at least 80 x 25.
   virtual void Enter() = 0;
   /// Sends the rows that changed since the last drawing (everything after Enter, Resume or a
   /// resize). Unless `now`, it may skip a drawing that comes too soon after the last (about
@@ -52,7 +52,8 @@ class Renderer {
   virtual void Beep() = 0;
   /// Gives the terminal back as it was. Safe to call more than once.
   virtual void Leave() = 0;
-  /// Lends the terminal to a child program; Resume takes it back and redraws everything.
+  /// Lends the terminal to a child program, cleared; Resume takes it back and redraws
+  /// everything.
   virtual void Suspend() = 0;
   virtual void Resume() = 0;
 };

@@ -13,7 +13,7 @@ constexpr unsigned kLargestClusterShift = 25;  // 32 MiB
 
 // The fields of a boot sector, checked against each other and the file; false with the cause.
 bool TakeLayout(const unsigned char* boot, std::uint64_t offset, std::uint64_t file_size,
-                ExfatLayout& layout, std::string& why) {
+                ExfatLayout& layout, std::string& why, bool& cut_short) {
   if (!IsExfatBootSector(boot) || boot[510] != 0x55 || boot[511] != 0xAA) {
     why = "no exFAT boot sector";
     return false;
@@ -59,6 +59,7 @@ bool TakeLayout(const unsigned char* boot, std::uint64_t offset, std::uint64_t f
   }
   if (read.volume_sectors > (file_size - offset) >> read.sector_shift) {
     why = "truncated: the volume is larger than the file";
+    cut_short = true;
     return false;
   }
   layout = read;
@@ -74,7 +75,8 @@ bool ReadRegion(const VolumeFile& file, std::uint64_t offset, std::uint64_t star
     why = "truncated: no exFAT boot region";
     return false;
   }
-  if (!TakeLayout(region.data(), offset, file.size(), layout, why)) return false;
+  bool cut_short = false;
+  if (!TakeLayout(region.data(), offset, file.size(), layout, why, cut_short)) return false;
   if (layout.sector_shift != sector_shift) {
     why = "no exFAT boot sector: its sector size is not the region's";
     return false;
@@ -107,15 +109,16 @@ std::uint32_t BootChecksum(const unsigned char* region, std::uint64_t sector_byt
 }
 
 bool ReadBootRegion(const VolumeFile& file, std::uint64_t offset, ExfatLayout& layout,
-                    bool& from_backup, std::string& why) {
+                    bool& from_backup, std::string& why, bool& cut_short) {
   from_backup = false;
+  cut_short = false;
   unsigned char boot[512];
   if (!file.ReadAt(offset, boot, sizeof boot)) {
     why = "truncated: no boot sector";
     return false;
   }
   ExfatLayout main;
-  if (TakeLayout(boot, offset, file.size(), main, why) &&
+  if (TakeLayout(boot, offset, file.size(), main, why, cut_short) &&
       ReadRegion(file, offset, offset, main.sector_shift, layout, why))
     return true;
   // The main region is damaged: the backup, whose sectors are of the size it gives itself,

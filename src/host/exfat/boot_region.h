@@ -48,8 +48,9 @@ std::uint32_t BootChecksum(const unsigned char* region, std::uint64_t sector_byt
 
 /// Reads the boot region of the volume at `offset` of the file: the main region when it is
 /// whole, else the backup when that is (`from_backup` then set). False, with the cause, when
-/// neither is a whole exFAT boot region that fits the file.
+/// neither is a whole exFAT boot region that fits the file (`cut_short` when the main one
+/// describes a volume larger than the file).
 bool ReadBootRegion(const VolumeFile& file, std::uint64_t offset, ExfatLayout& layout,
-                    bool& from_backup, std::string& why);
+                    bool& from_backup, std::string& why, bool& cut_short);
 
 }  // namespace host

@@ -44,16 +44,19 @@ std::shared_ptr<ExfatVolume> ExfatVolume::Open(const std::string& path, int part
   if (IsExfatBootSector(sector)) {
     if (partition != 0) throw VolumeError("no partition table: the file is one volume");
     std::string why;
-    if (!volume->Load(0, why)) throw VolumeError(why);
+    bool cut_short = false;
+    if (!volume->Load(0, why, cut_short)) throw VolumeError(why, cut_short);
     return volume;
   }
   LoadVolumeIn(volume->file_, partition, IsExfatPartitionType,
-               [&](std::uint64_t offset, std::string& why) { return volume->Load(offset, why); });
+               [&](std::uint64_t offset, std::string& why, bool& cut_short) {
+                 return volume->Load(offset, why, cut_short);
+               });
   return volume;
 }
 
-bool ExfatVolume::Load(std::uint64_t offset, std::string& why) {
-  if (!ReadBootRegion(file_, offset, layout_, from_backup_, why)) return false;
+bool ExfatVolume::Load(std::uint64_t offset, std::string& why, bool& cut_short) {
+  if (!ReadBootRegion(file_, offset, layout_, from_backup_, why, cut_short)) return false;
   fat_ = FatTable(file_.fd(), layout_.FatOffset(), FileSystem::kExfat, layout_.clusters);
   counted_ = bad_counted_ = false;
   if (!fat_.Readable()) {

@@ -93,7 +93,7 @@ class ExfatVolume {
 
  private:
   ExfatVolume() = default;
-  bool Load(std::uint64_t offset, std::string& why);
+  bool Load(std::uint64_t offset, std::string& why, bool& cut_short);
   bool LoadRoot(std::string& why);
   /// The clusters of a stream (`count` of them needed, 0: to its chain's end); false when
   /// its chain breaks, loops or leaves the heap, or holds fewer.

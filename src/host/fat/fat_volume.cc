@@ -131,9 +131,12 @@ std::shared_ptr<FatVolume> FatVolume::Open(const std::string& path, int partitio
   volume->file_ = VolumeFile(path);
   unsigned char sector[512];
   if (!volume->ReadAt(0, sector, sizeof sector)) throw VolumeError("too short for a FAT volume");
-  LoadVolumeIn(
-      volume->file_, partition, IsFatPartitionType,
-      [&](std::uint64_t offset, std::string& why) { return volume->LoadBootSector(offset, why); });
+  LoadVolumeIn(volume->file_, partition, IsFatPartitionType,
+               [&](std::uint64_t offset, std::string& why, bool& cut_short) {
+                 const bool loaded = volume->LoadBootSector(offset, why);
+                 cut_short = volume->cut_short_;
+                 return loaded;
+               });
   return volume;
 }
 
@@ -142,6 +145,7 @@ bool FatVolume::ReadAt(std::uint64_t offset, void* into, std::size_t size) const
 }
 
 bool FatVolume::LoadBootSector(std::uint64_t offset, std::string& why) {
+  cut_short_ = false;
   unsigned char sector[512];
   if (!ReadAt(offset, sector, sizeof sector)) {
     why = "truncated: no boot sector";
@@ -213,6 +217,7 @@ bool FatVolume::TakeGeometry(const BootFields& boot, std::uint64_t offset, std::
   }
   if (offset + std::uint64_t{boot.total} * sector_bytes > file_.size()) {
     why = "truncated: the volume is larger than the file";
+    cut_short_ = true;
     return false;
   }
   const std::uint32_t root_cluster = type == FileSystem::kFat32 ? boot.root_cluster : 0;

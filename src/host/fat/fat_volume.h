@@ -133,6 +133,7 @@ class FatVolume {
   void ReadLabel();
 
   VolumeFile file_;
+  bool cut_short_ = false;  // the last boot sector checked described more than the file holds
   FileSystem type_ = FileSystem::kFat12;
   std::uint64_t volume_offset_ = 0;
   std::uint32_t sector_bytes_ = 0;

@@ -217,9 +217,9 @@ DriveTable DriveTable::FromEnvironment() {
     const std::string variable = DriveVariable(letter);
     const char* value = DriveSetting(letter);
     if (value != nullptr && NamesVolume(letter, value)) {
-      if (const auto why = table.MapVolumeIn(letter, value, PartitionOf(letter))) {
+      if (const auto refusal = table.MapVolumeIn(letter, value, PartitionOf(letter))) {
         throw HostFailure{variable + " names a file that holds no readable FAT or exFAT volume: " +
-                          value + " (" + *why + ")"};
+                          value + " (" + refusal->why + ")"};
       }
     } else if (value != nullptr)
       table.Map(letter, MappedFolder(variable, value));
@@ -257,15 +257,15 @@ void DriveTable::MapVolume(char letter, std::string image,
 
 // The reason given for a file that holds neither volume is the reader's whose format the
 // file names (its boot sector's name, a partition's type).
-std::optional<std::string> DriveTable::MapVolumeIn(char letter, const std::string& path,
-                                                   int partition) {
+std::optional<DriveTable::Refusal> DriveTable::MapVolumeIn(char letter, const std::string& path,
+                                                           int partition) {
   const std::string image = AbsolutePath(path);
-  std::string fat_why;
+  Refusal fat;
   try {
     MapVolume(letter, image, std::shared_ptr<const FatVolume>(FatVolume::Open(path, partition)));
     return std::nullopt;
   } catch (const VolumeError& error) {
-    fat_why = error.reason;
+    fat = {error.reason, error.cut_short, false};
   }
   try {
     const std::shared_ptr<const ExfatVolume> volume = ExfatVolume::Open(path, partition);
@@ -276,7 +276,8 @@ std::optional<std::string> DriveTable::MapVolumeIn(char letter, const std::strin
     }
     return std::nullopt;
   } catch (const VolumeError& error) {
-    return HoldsExfat(path, partition) ? error.reason : fat_why;
+    if (!HoldsExfat(path, partition)) return fat;
+    return Refusal{error.reason, error.cut_short, true};
   }
 }
 

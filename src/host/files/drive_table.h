@@ -40,9 +40,15 @@ class DriveTable {
   const ExfatVolume* Exfat(char letter) const;
   /// Whether the drive reads a volume (FAT or exFAT) rather than a folder.
   bool IsVolume(char letter) const { return Fat(letter) != nullptr || Exfat(letter) != nullptr; }
+  /// Why a file or device could not be mapped as a volume drive.
+  struct Refusal {
+    std::string why;
+    bool cut_short = false;  // its boot sector describes more than the file holds
+    bool exfat = false;      // the cause is the exFAT reader's
+  };
   /// Opens the FAT or exFAT volume in a file or device (`partition` 1-4 of its MBR, 0 the
   /// first of either's type) and maps it at `letter`; the cause when it holds neither.
-  std::optional<std::string> MapVolumeIn(char letter, const std::string& path, int partition);
+  std::optional<Refusal> MapVolumeIn(char letter, const std::string& path, int partition);
   /// Notes on the volumes as they were opened, one line each ("F: card.img: its main boot
   /// region is damaged; its backup is read"), for the user to see at the start.
   const std::vector<std::string>& notes() const { return notes_; }

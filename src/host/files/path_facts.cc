@@ -129,7 +129,7 @@ bool HoldsExfat(const std::string& path, int partition) {
     const VolumeFile file(path);
     LoadVolumeIn(
         file, partition, [](unsigned char type) { return (type & 0xEF) == 0x07; },
-        [&](std::uint64_t offset, std::string&) {
+        [&](std::uint64_t offset, std::string&, bool&) {
           unsigned char boot[512];
           return file.ReadAt(offset, boot, sizeof boot) && IsExfatBootSector(boot);
         });

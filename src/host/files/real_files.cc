@@ -341,14 +341,28 @@ UniqueFd RealFiles::OpenWritable(const HostPath& where, std::string_view path, W
   }
 }
 
+namespace {
+
+// A folder where the program opens a text file of its own (the log) is DOS's path/file access
+// error, as it is for reading it: the program's traps know what to do then. What else stands
+// there (a link, a pipe) is left to the opening, which replaces or refuses it.
+const HostPath& RefuseFolder(const HostPath& where) {
+  struct stat st {};
+  if (::lstat(where.path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+    throw DosError(kPathFileAccessError);
+  return where;
+}
+
+}  // namespace
+
 std::unique_ptr<FileWriter> RealFiles::Create(std::string_view path) const {
   return std::make_unique<FileWriter>(
-      OpenWritable(ResolveForWriting(path), path, WriteOpen::kFresh, kSharedMode));
+      OpenWritable(RefuseFolder(ResolveForWriting(path)), path, WriteOpen::kFresh, kSharedMode));
 }
 
 std::unique_ptr<FileWriter> RealFiles::Append(std::string_view path) const {
   auto writer = std::make_unique<FileWriter>(
-      OpenWritable(ResolveForWriting(path), path, WriteOpen::kAppend, kSharedMode));
+      OpenWritable(RefuseFolder(ResolveForWriting(path)), path, WriteOpen::kAppend, kSharedMode));
   SeekPastText(writer->fd());
   return writer;
 }

@@ -52,7 +52,10 @@ TEST_F(RealFilesTest, PathsThatLeadNowhereGiveTheirNumbers) {
   }
   EXPECT_EQ(ErrorOf([&] { files_.Create("c:\\nodir\\x.txt"); }), 76);
   EXPECT_EQ(ErrorOf([&] { files_.ReadBytes("q:\\x.txt"); }), 76);
-  EXPECT_THROW(files_.Append("c:\\sub"), HostFailure);
+  // A folder where a file is written is refused as DOS refuses it; the folder stays.
+  EXPECT_EQ(ErrorOf([&] { files_.Create("c:\\sub"); }), 75);
+  EXPECT_EQ(ErrorOf([&] { files_.Append("c:\\sub"); }), 75);
+  EXPECT_TRUE(std::filesystem::is_directory(root_ + "/SUB"));
 }
 
 // Lines around the buffer's edges and a line several times longer than the buffer.
@@ -234,7 +237,7 @@ TEST_F(RealFilesTest, ARefusedNameIsGivenWithItsDrive) {
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.path);
     try {
-      files_.Create(c.path);
+      files_.Redirect(c.path, false);
       ADD_FAILURE() << "no HostFailure";
     } catch (const HostFailure& failure) {
       EXPECT_EQ(failure.message, std::string("TALLYGAP will not use ") + c.named + ": " + root_ +
@@ -251,7 +254,8 @@ namespace {
 
 // Links and special files planted at the name of a file the run writes: a link is replaced
 // and never written through, a dangling link never creates its target, and what is not a
-// plain file or a link is refused by name and left where it is.
+// plain file or a link is refused by name and left where it is; a folder where the program
+// writes a file of its own is the error DOS gives for it (75), for the program's traps.
 TEST_F(RealFilesTest, PlantedNamesAreNeverWrittenThrough) {
   enum class Plant { kSymlink, kDangling, kHardLink, kFolder, kPipe };
   static const struct {
@@ -284,6 +288,11 @@ TEST_F(RealFilesTest, PlantedNamesAreNeverWrittenThrough) {
         case Plant::kHardLink: ASSERT_EQ(link(victim.c_str(), name.c_str()), 0); break;
         case Plant::kFolder: ASSERT_TRUE(std::filesystem::create_directory(name)); break;
         case Plant::kPipe: ASSERT_EQ(mkfifo(name.c_str(), 0600), 0); break;
+      }
+      if (plant.plant == Plant::kFolder && write.name != std::string("Redirect")) {
+        EXPECT_EQ(ErrorOf([&] { write.write(files_); }), 75);
+        EXPECT_TRUE(std::filesystem::is_directory(std::filesystem::symlink_status(name)));
+        continue;
       }
       if (plant.plant == Plant::kFolder || plant.plant == Plant::kPipe) {
         try {

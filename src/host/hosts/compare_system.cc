@@ -57,14 +57,15 @@ char RealTargetSystem::MapFolder(const std::string& folder) {
 }
 
 std::optional<VolumeFacts> RealTargetSystem::MapVolume(const std::string& path, int partition,
-                                                       char& letter, std::string& why) {
+                                                       char& letter, VolumeRefusal& refusal) {
   letter = FreeLetter();
   if (letter == 0) {
-    why = "no drive letter is left to map it";
+    refusal = {VolumeRefusal::Kind::kNoLetter, "no drive letter is left to map it"};
     return std::nullopt;
   }
   if (const auto refused = Drives().MapVolumeIn(letter, path, partition)) {
-    why = *refused;
+    refusal = {refused->cut_short ? VolumeRefusal::Kind::kCutShort : VolumeRefusal::Kind::kNoVolume,
+               refused->why, refused->exfat};
     letter = 0;
     return std::nullopt;
   }

@@ -24,7 +24,7 @@ class RealTargetSystem : public TargetSystem {
   PathKind DosPathKind(std::string_view dos_path) override;
   char MapFolder(const std::string& folder) override;
   std::optional<VolumeFacts> MapVolume(const std::string& path, int partition, char& letter,
-                                       std::string& why) override;
+                                       VolumeRefusal& refusal) override;
   void Walk(std::string_view dos_target, bool subdirs, WalkReceiver& receiver) override;
   bool WriteOut(std::string_view bytes) override;
   void WriteErrorLine(std::string_view line) override;

@@ -25,15 +25,10 @@ struct Basis {
   bool lossy = false;
 };
 
-bool IsPlainSpecial(char c) {
-  static constexpr std::string_view kSpecial = "!#$%&'()-@^_`{}~";
-  return kSpecial.find(c) != std::string_view::npos;
-}
-
 // The character as a short name holds it; '_' (and lossy) for one a short name cannot hold.
 char CleanCharacter(char c, bool& lossy) {
   const auto byte = static_cast<unsigned char>(c);
-  if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || IsPlainSpecial(c)) return c;
+  if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || IsShortNameSpecial(c)) return c;
   if (c >= 'a' && c <= 'z') return static_cast<char>(c - 'a' + 'A');
   if (byte >= 0x80) return UpperCp437(c);
   lossy = true;
@@ -231,7 +226,7 @@ std::optional<ShortName> ValidAsciiShortName(std::string_view host_name) {
     } else if (c >= 'a' && c <= 'z') {
       name.text[i] = static_cast<char>(c - 'a' + 'A');
       continue;
-    } else if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || IsPlainSpecial(c))) {
+    } else if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || IsShortNameSpecial(c))) {
       return std::nullopt;
     }
     name.text[i] = c;

@@ -13,9 +13,12 @@ namespace host {
 
 /// The refusal of a file that holds no readable volume; what() names the cause.
 struct VolumeError : std::exception {
-  explicit VolumeError(std::string text) : reason(std::move(text)) {}
+  explicit VolumeError(std::string text, bool cut = false)
+      : reason(std::move(text)), cut_short(cut) {}
   const char* what() const noexcept override { return reason.c_str(); }
   std::string reason;
+  /// A boot sector that describes a volume larger than the file: an image cut short.
+  bool cut_short = false;
 };
 
 class VolumeFile {
