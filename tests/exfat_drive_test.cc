@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -22,7 +23,7 @@ class ExfatDriveBinary : public testing::Test {
  protected:
   void SetUp() override {
     if (!test_support::ExfatToolsAvailable()) GTEST_SKIP() << "mkfs.exfat is needed";
-    if (const std::string why = test_support::FuseMount::Unavailable(); !why.empty())
+    if (const std::string why = test_support::ExfatMount::Unavailable(); !why.empty())
       GTEST_SKIP() << why;
     ASSERT_EQ(mkdir(tree_.Path("c").c_str(), 0755), 0);
     ASSERT_EQ(mkdir(tree_.Path("copy").c_str(), 0755), 0);
@@ -33,7 +34,8 @@ class ExfatDriveBinary : public testing::Test {
     const std::string image = tree_.Path("card.img");
     std::filesystem::remove(image);
     test_support::MakeExfat(image, 256 << 20, cluster, "CAMERA");
-    test_support::FuseMount card(image);
+    test_support::ExfatMount card(image);
+    if (card.path().empty()) throw std::runtime_error("exfat-fuse did not mount " + image);
     std::uint64_t size = 1;
     for (int folder = 0; folder < 3; ++folder) {
       for (int i = 0; i < 15; ++i, size = size * 7 % 999983 + 1) {

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "support/exfat_image.h"
 #include "support/fat_image.h"
 #include "support/temp_tree.h"
 

@@ -13,91 +13,95 @@
 #include "support/fat_image.h"
 
 namespace test_support {
-namespace {
-
-const char kSbin[] = "PATH=$PATH:/usr/sbin:/sbin ";
-
-std::string Quoted(const std::string& text) {
-  std::string out = "'";
-  for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
-
-}  // namespace
-
 bool ExfatToolsAvailable() {
-  int status = 0;
-  Shell(std::string(kSbin) + "command -v mkfs.exfat >/dev/null", &status);
-  return status == 0;
+  return HaveTool("mkfs.exfat");
 }
 
 void MakeExfat(const std::string& path, std::uint64_t bytes, std::uint64_t cluster_bytes,
                const std::string& label, unsigned sector_bytes) {
   int status = 0;
-  Shell(std::string(kSbin) + "truncate -s " + std::to_string(bytes) + " " + Quoted(path), &status);
+  Shell(std::string(kWithSbin) + "truncate -s " + std::to_string(bytes) + " " + ShellQuoted(path),
+        &status);
   if (status != 0) throw std::runtime_error("truncate failed: " + path);
   std::string target = path;
   if (sector_bytes != 512) {
-    const std::string device = Shell(std::string(kSbin) + "losetup -f --show -b " +
-                                         std::to_string(sector_bytes) + " " + Quoted(path),
+    const std::string device = Shell(std::string(kWithSbin) + "losetup -f --show -b " +
+                                         std::to_string(sector_bytes) + " " + ShellQuoted(path),
                                      &status);
     if (status != 0 || device.empty()) throw std::runtime_error("losetup failed on " + path);
     target = device.substr(0, device.find('\n'));
   }
-  std::string command = std::string(kSbin) + "mkfs.exfat";
+  std::string command = std::string(kWithSbin) + "mkfs.exfat";
   if (cluster_bytes != 0) command += " -c " + std::to_string(cluster_bytes / 1024) + "K";
-  if (!label.empty()) command += " -L " + Quoted(label);
-  command += " " + Quoted(target) + " >/dev/null 2>&1";
+  if (!label.empty()) command += " -L " + ShellQuoted(label);
+  command += " " + ShellQuoted(target) + " >/dev/null 2>&1";
   Shell(command, &status);
-  if (target != path) Shell(std::string(kSbin) + "losetup -d " + Quoted(target));
+  if (target != path) Shell(std::string(kWithSbin) + "losetup -d " + ShellQuoted(target));
   if (status != 0) throw std::runtime_error("mkfs.exfat failed: " + command);
 }
 
-std::string FuseMount::Unavailable() {
-  if (geteuid() != 0) return "mounting images needs root";
-  if (access("/dev/fuse", R_OK | W_OK) != 0) return "no /dev/fuse";
-  if (access("/dev/loop-control", R_OK | W_OK) != 0) return "no loop devices";
-  int status = 0;
-  Shell(std::string(kSbin) + "command -v mount.exfat-fuse && command -v losetup", &status);
-  if (status != 0) return "exfat-fuse or losetup missing";
-  return {};
+std::string ExfatMount::Unavailable() {
+  if (geteuid() != 0) return "mounting an exFAT image needs root";
+  if (access("/dev/fuse", R_OK | W_OK) != 0) return "this machine has no /dev/fuse";
+  if (access("/dev/loop-control", R_OK | W_OK) != 0) return "this machine has no loop devices";
+  if (!HaveTool("mount.exfat-fuse") || !HaveTool("losetup"))
+    return "exfat-fuse or losetup is not installed";
+  return "";
 }
 
-FuseMount::FuseMount(const std::string& image, unsigned sector_bytes) {
+namespace {
+
+// The full path of a program of PATH, /usr/sbin or /sbin; empty when there is none.
+std::string ToolPath(const std::string& name) {
+  const std::string found = Shell(std::string(kWithSbin) + "command -v " + ShellQuoted(name));
+  return found.substr(0, found.find('\n'));
+}
+
+bool IsMountPoint(const std::string& path) {
+  std::ifstream mounts("/proc/self/mounts");
+  std::string device;
+  std::string point;
+  std::string rest;
+  while (mounts >> device >> point && std::getline(mounts, rest)) {
+    if (point == path) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+ExfatMount::ExfatMount(const std::string& image, unsigned sector_bytes) : tree_("exfat") {
   int status = 0;
-  const std::string device =
-      Shell(std::string(kSbin) + "losetup -f --show -b " + std::to_string(sector_bytes) + " " +
-                Quoted(image) + " 2>/dev/null",
+  const std::string loop =
+      Shell(std::string(kWithSbin) + "losetup -f --show -b " + std::to_string(sector_bytes) + " " +
+                ShellQuoted(image) + " 2>/dev/null",
             &status);
-  if (status != 0 || device.empty()) throw std::runtime_error("losetup failed on " + image);
-  device_ = device.substr(0, device.find('\n'));
-  Shell(std::string(kSbin) + "mount.exfat-fuse " + Quoted(device_) + " " + Quoted(root()) +
-            " >/dev/null 2>&1",
-        &status);
-  if (status != 0) {
-    Shell(std::string(kSbin) + "losetup -d " + Quoted(device_));
-    device_.clear();
-    throw std::runtime_error("mount.exfat-fuse failed on " + image);
-  }
-  mounted_ = true;
+  if (status != 0 || loop.empty()) return;
+  loop_ = loop.substr(0, loop.find('\n'));
+  const std::string folder = tree_.Path("mount");
+  std::filesystem::create_directory(folder);
+  ChildOptions options;
+  options.argv = {ToolPath("mount.exfat-fuse"), "-d", loop_, folder};
+  fuse_ =
+      std::make_unique<BackgroundChild>(options, tree_.Path("fuse.out"), tree_.Path("fuse.err"));
+  for (int tries = 0; tries < 500 && !IsMountPoint(folder); ++tries) usleep(10000);
+  if (IsMountPoint(folder)) path_ = folder;
 }
 
-FuseMount::~FuseMount() {
-  Close();
+void ExfatMount::Release() {
+  if (!path_.empty()) Shell("umount " + ShellQuoted(path_) + " 2>/dev/null");
+  path_.clear();
+  if (fuse_) fuse_->Wait();
+  fuse_.reset();
+  if (!loop_.empty()) Shell(std::string(kWithSbin) + "losetup -d " + ShellQuoted(loop_));
+  loop_.clear();
 }
 
-void FuseMount::Close() {
-  if (mounted_) {
-    Shell("umount " + Quoted(root()) + " 2>/dev/null");
-    mounted_ = false;
-  }
-  if (!device_.empty()) {
-    Shell(std::string(kSbin) + "losetup -d " + Quoted(device_) + " 2>/dev/null");
-    device_.clear();
-  }
+ExfatMount::~ExfatMount() {
+  Release();
 }
 
-void FuseMount::Put(const std::string& relative, const std::string& bytes) const {
+void ExfatMount::Put(const std::string& relative, const std::string& bytes) const {
   const std::filesystem::path path = Path(relative);
   std::filesystem::create_directories(path.parent_path());
   std::ofstream out(path, std::ios::binary);
@@ -130,7 +134,7 @@ CraftedExfat::CraftedExfat(unsigned cluster_shift, std::uint32_t clusters)
   bytes[111] = static_cast<char>(0x80);
   bytes[510] = 0x55;
   bytes[511] = static_cast<char>(0xAA);
-  for (int sector = 1; sector <= 8; ++sector) Put32(sector * 512 + 508, 0xAA550000);
+  for (std::size_t sector = 1; sector <= 8; ++sector) Put32(sector * 512 + 508, 0xAA550000);
   SetFat(0, 0xFFFFFFF8);
   SetFat(1, 0xFFFFFFFF);
   // The up-case table: the first 128 characters, a-z as their capitals.
@@ -151,7 +155,7 @@ CraftedExfat::CraftedExfat(unsigned cluster_shift, std::uint32_t clusters)
   const std::size_t root = static_cast<std::size_t>(ClusterOffset(kRoot));
   bytes[root] = static_cast<char>(0x83);  // the label
   bytes[root + 1] = 7;
-  for (int i = 0; i < 7; ++i) bytes[root + 2 + 2 * i] = "CRAFTED"[i];
+  for (std::size_t i = 0; i < 7; ++i) bytes[root + 2 + 2 * i] = "CRAFTED"[i];
   bytes[root + 32] = static_cast<char>(0x81);  // the bitmap
   Put32(root + 32 + 20, 2);
   Put64(root + 32 + 24, (clusters + 7) / 8);

@@ -4,8 +4,10 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 
+#include "support/child_process.h"
 #include "support/temp_tree.h"
 
 namespace test_support {
@@ -15,38 +17,41 @@ bool ExfatToolsAvailable();
 
 /// Makes a sparse exFAT image of `bytes` at `path` with mkfs.exfat: clusters of
 /// `cluster_bytes` (0: the tool's choice), labelled `label`. Sectors of other than 512 bytes
-/// need a loop device of that sector size, which the tool formats (see FuseMount).
+/// need a loop device of that sector size, which the tool formats.
 void MakeExfat(const std::string& path, std::uint64_t bytes, std::uint64_t cluster_bytes = 0,
                const std::string& label = "", unsigned sector_bytes = 512);
 
-/// An image attached to a loop device and mounted with exfat-fuse, so that files are put on
-/// it through the file system's own driver; unmounted and detached when it goes, also when a
-/// test fails on the way.
-class FuseMount {
+/// An exFAT image attached to a loop device and mounted through exfat-fuse, for as long as
+/// the object lives, so that files are put on it through the file system's own driver.
+/// exfat-fuse runs in the foreground as the object's child, so that once it is unmounted its
+/// end says that everything is written; the image is unmounted and detached when the object
+/// goes, also when a test fails on the way.
+class ExfatMount {
  public:
-  /// Why images cannot be mounted here (no /dev/fuse, no loop devices, not root, no
-  /// exfat-fuse); empty when they can.
+  /// Why no image can be mounted here (no root, no /dev/fuse, no loop device, no exfat-fuse);
+  /// empty when one can.
   static std::string Unavailable();
-  /// Attaches `image` (with logical sectors of `sector_bytes`) and mounts it at a folder of
-  /// its own. Throws std::runtime_error when either fails (after undoing what it did).
-  explicit FuseMount(const std::string& image, unsigned sector_bytes = 512);
-  ~FuseMount();
-  FuseMount(const FuseMount&) = delete;
-  FuseMount& operator=(const FuseMount&) = delete;
-
-  /// The mounted folder.
-  const std::string& root() const { return tree_.root(); }
-  std::string Path(const std::string& relative) const { return tree_.Path(relative); }
-  const std::string& device() const { return device_; }
+  /// Mounts the image, its loop device of logical sectors of `sector_bytes`.
+  explicit ExfatMount(const std::string& image, unsigned sector_bytes = 512);
+  ~ExfatMount();
+  ExfatMount(const ExfatMount&) = delete;
+  ExfatMount& operator=(const ExfatMount&) = delete;
+  /// The mounted folder; empty when mounting failed.
+  const std::string& path() const { return path_; }
+  /// A path below the mounted folder.
+  std::string Path(const std::string& relative) const { return path_ + "/" + relative; }
+  /// The loop device the image is attached to.
+  const std::string& device() const { return loop_; }
   /// Writes a file of these bytes (its folders made as needed).
   void Put(const std::string& relative, const std::string& bytes) const;
-  /// Unmounts and detaches now (the destructor then does nothing).
-  void Close();
+  /// Unmounts and detaches now, so that what was written is on the image.
+  void Release();
 
  private:
-  TempTree tree_{"exfat-mount"};
-  std::string device_;
-  bool mounted_ = false;
+  TempTree tree_;
+  std::string loop_;
+  std::string path_;
+  std::unique_ptr<BackgroundChild> fuse_;
 };
 
 /// A small exFAT volume built byte by byte: 512-byte sectors, `clusters` clusters of

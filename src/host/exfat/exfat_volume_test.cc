@@ -313,7 +313,7 @@ TEST(ExfatVolumeToolsTest, FiguresEqualDumpExfats) {
 // sizes and free space the mounted volume and fsck.exfat show.
 TEST(ExfatVolumeToolsTest, FilesPutThroughTheDriverReadAsTheDriverShowsThem) {
   if (!test_support::ExfatToolsAvailable()) GTEST_SKIP() << "mkfs.exfat is needed";
-  if (const std::string why = test_support::FuseMount::Unavailable(); !why.empty())
+  if (const std::string why = test_support::ExfatMount::Unavailable(); !why.empty())
     GTEST_SKIP() << why;
   TempTree tree("exfatvol");
   for (const unsigned sector : {512u, 4096u}) {
@@ -327,7 +327,8 @@ TEST(ExfatVolumeToolsTest, FilesPutThroughTheDriverReadAsTheDriverShowsThem) {
                                                   {"empty", 0},
                                                   {"deep/er/still/file.bin", 40000}};
     {
-      test_support::FuseMount mount(path, sector);
+      test_support::ExfatMount mount(path, sector);
+      ASSERT_FALSE(mount.path().empty()) << "exfat-fuse did not mount " << path;
       for (const auto& [name, size] : sizes) mount.Put(name, std::string(size, 'x'));
       mount.Put("removed.txt", "gone");
       ASSERT_EQ(unlink(mount.Path("removed.txt").c_str()), 0);

@@ -46,11 +46,12 @@ TEST(PathFacts, ExfatIsToldFromFat) {
 // cluster size from the device behind the mount.
 TEST(PathFacts, AFuseMountIsReadThroughItsDevice) {
   if (!test_support::ExfatToolsAvailable()) GTEST_SKIP() << "mkfs.exfat is needed";
-  if (const std::string why = test_support::FuseMount::Unavailable(); !why.empty())
+  if (const std::string why = test_support::ExfatMount::Unavailable(); !why.empty())
     GTEST_SKIP() << why;
   test_support::TempTree tree("facts");
   test_support::MakeExfat(tree.Path("card.img"), 32 << 20, 16384);
-  test_support::FuseMount card(tree.Path("card.img"));
+  test_support::ExfatMount card(tree.Path("card.img"));
+  ASSERT_FALSE(card.path().empty());
   card.Put("DCIM/IMG_0001.JPG", "jpeg");
   const PathFacts facts = LookAt(card.Path("DCIM"));
   EXPECT_EQ(facts.kind, PathKind::kFolder);
