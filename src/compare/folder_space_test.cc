@@ -6,6 +6,7 @@
 
 #include <filesystem>
 
+#include "support/exfat_image.h"
 #include "support/fat_image.h"
 #include "support/temp_tree.h"
 

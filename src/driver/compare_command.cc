@@ -101,11 +101,6 @@ class CompareRun {
       case host::PathKind::kBlockDevice: break;
     }
     if (!options_.as_file) {
-      if (system_.HoldsExfat(facts.absolute, options_.partition)) {
-        return Failure("'" + target +
-                       "' holds an exFAT volume, which cannot be read yet (--as-file measures "
-                       "it as one file)");
-      }
       char letter = 0;
       host::VolumeRefusal refusal;
       if (const auto volume =
@@ -113,17 +108,20 @@ class CompareRun {
         request_.read_as = compare::ReadAs::kVolume;
         walk_.volume = true;
         TakeVolume(*volume, facts.kind == host::PathKind::kBlockDevice, request_);
+        NoteBackup(*volume);
         return MapAsDrive(letter);
       }
       switch (refusal.kind) {
         case host::VolumeRefusal::Kind::kNoLetter: return Failure(refusal.why);
         case host::VolumeRefusal::Kind::kCutShort:
-          return Failure("'" + target + "' holds a FAT volume cut short (" + refusal.why +
+          return Failure("'" + target + "' holds " + (refusal.exfat ? "an exFAT" : "a FAT") +
+                         " volume cut short (" + refusal.why +
                          "; --as-file measures it as one file)");
         case host::VolumeRefusal::Kind::kNoVolume: break;
       }
       if (facts.kind == host::PathKind::kBlockDevice || options_.partition != 0) {
-        return Failure("'" + target + "' holds no readable FAT volume (" + refusal.why + ")");
+        return Failure("'" + target + "' holds no readable FAT or exFAT volume (" + refusal.why +
+                       ")");
       }
     }
     request_.read_as = compare::ReadAs::kFile;
@@ -132,6 +130,13 @@ class CompareRun {
     walked.sums.Add(facts.bytes);
     walked_ = walked;
     return std::nullopt;
+  }
+
+  // A volume read from its backup boot region is said, as the drives' notes are.
+  void NoteBackup(const host::VolumeFacts& volume) {
+    if (!volume.from_backup) return;
+    system_.WriteErrorLine("tallygap: '" + host::PrintableValue(options_.target, 400) +
+                           "': the main boot region is damaged; its backup is read");
   }
 
   static std::string NoDrive(char letter) {
@@ -151,6 +156,7 @@ class CompareRun {
       TakeVolume(*volume,
                  system_.LookAt(system_.DriveFolder(letter)).kind == host::PathKind::kBlockDevice,
                  request_);
+      NoteBackup(*volume);
     } else {
       TakeMount(system_.LookAt(system_.DriveFolder(letter)), request_);
     }

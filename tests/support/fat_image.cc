@@ -165,65 +165,6 @@ void MakeNamesTree(const std::string& folder) {
   put(root / "A folder with a long name" / "Second level folder" / "two.txt", 2);
 }
 
-std::string ExfatMount::Unavailable() {
-  if (geteuid() != 0) return "mounting an exFAT image needs root";
-  if (access("/dev/fuse", R_OK | W_OK) != 0) return "this machine has no /dev/fuse";
-  if (access("/dev/loop-control", R_OK | W_OK) != 0) return "this machine has no loop devices";
-  if (!HaveTool("mount.exfat-fuse") || !HaveTool("losetup"))
-    return "exfat-fuse or losetup is not installed";
-  return "";
-}
-
-namespace {
-
-// The full path of a program of PATH, /usr/sbin or /sbin; empty when there is none.
-std::string ToolPath(const std::string& name) {
-  const std::string found = Shell(std::string(kWithSbin) + "command -v " + ShellQuoted(name));
-  return found.substr(0, found.find('\n'));
-}
-
-bool IsMountPoint(const std::string& path) {
-  std::ifstream mounts("/proc/self/mounts");
-  std::string device;
-  std::string point;
-  std::string rest;
-  while (mounts >> device >> point && std::getline(mounts, rest)) {
-    if (point == path) return true;
-  }
-  return false;
-}
-
-}  // namespace
-
-ExfatMount::ExfatMount(const std::string& image) : tree_("exfat") {
-  int status = 0;
-  const std::string loop = Shell(
-      std::string(kWithSbin) + "losetup -f --show " + ShellQuoted(image) + " 2>/dev/null", &status);
-  if (status != 0 || loop.empty()) return;
-  loop_ = loop.substr(0, loop.find('\n'));
-  const std::string folder = tree_.Path("mount");
-  std::filesystem::create_directory(folder);
-  ChildOptions options;
-  options.argv = {ToolPath("mount.exfat-fuse"), "-d", loop_, folder};
-  fuse_ =
-      std::make_unique<BackgroundChild>(options, tree_.Path("fuse.out"), tree_.Path("fuse.err"));
-  for (int tries = 0; tries < 500 && !IsMountPoint(folder); ++tries) usleep(10000);
-  if (IsMountPoint(folder)) path_ = folder;
-}
-
-void ExfatMount::Release() {
-  if (!path_.empty()) Shell("umount " + ShellQuoted(path_) + " 2>/dev/null");
-  path_.clear();
-  if (fuse_) fuse_->Wait();
-  fuse_.reset();
-  if (!loop_.empty()) Shell(std::string(kWithSbin) + "losetup -d " + ShellQuoted(loop_));
-  loop_.clear();
-}
-
-ExfatMount::~ExfatMount() {
-  Release();
-}
-
 std::string PartitionedDisk(const TempTree& tree, unsigned char type) {
   const FatImage volume(16, 3072, 1, "PART2");
   volume.Put("::/INSIDE.TXT", "inside");
