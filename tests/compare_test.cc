@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "support/child_process.h"
+#include "support/exfat_image.h"
 #include "support/fat_image.h"
 #include "support/temp_tree.h"
 #include "support/tmux.h"
@@ -432,21 +433,34 @@ TEST_F(CompareBinary, TheProgressLineIsErasedOnATerminal) {
   EXPECT_EQ(tmux.Screen().find("Reading:"), std::string::npos) << tmux.Screen();
 }
 
-TEST_F(CompareBinary, AnExfatVolumeIsRefusedAndCanBeMeasuredAsAFile) {
-  int status = 0;
-  const std::string image = (base_ / "x.img").string();
-  test_support::Shell("truncate -s 8M " + image + " && PATH=$PATH:/usr/sbin:/sbin mkfs.exfat " +
-                          image + " >/dev/null 2>&1",
-                      &status);
-  if (status != 0) GTEST_SKIP() << "exfatprogs is not installed";
-  const Outcome refused = Run({"--compare", image});
-  EXPECT_EQ(refused.status, 1);
-  EXPECT_EQ(refused.err, "tallygap: '" + image +
-                             "' holds an exFAT volume, which cannot be read yet (--as-file "
-                             "measures it as one file)\n");
+// An exFAT image is read as a volume: its files, its own size, its cluster size and format
+// marked; --as-file still measures it as one file.
+TEST_F(CompareBinary, AnExfatVolumeIsReadAsAVolume) {
+  test_support::CraftedExfat crafted;  // 64 clusters of 4 KiB
+  crafted.File(test_support::CraftedExfat::kRoot, "photo.jpg", 10000);
+  const std::uint32_t dcim = crafted.Folder(test_support::CraftedExfat::kRoot, "DCIM");
+  crafted.File(dcim, "clip.mov", 70000, false);
+  test_support::TempTree images("compare-exfat");
+  const std::string image = crafted.Write(images);
+  const Outcome run = Run({"--compare", "--format=json", image});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("\"read_as\": \"volume\""), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("\"actual_fs\": \"exfat\""), std::string::npos) << run.out;
+  EXPECT_EQ(NumberAfter(run.out, "actual_cluster", 0), 4096u);
+  EXPECT_EQ(NumberAfter(run.out, "files", 0), 2u);
+  EXPECT_EQ(NumberAfter(run.out, "file_bytes", 0), 80000u);
+  EXPECT_EQ(NumberAfter(run.out, "volume_bytes", 0), (24u + 8 + 64 * 8) * 512);
+  const Outcome text = Run({"--compare", image});
+  EXPECT_EQ(text.out.substr(0, text.out.find('\n')), "Read as an exFAT volume: " + image);
   const Outcome as_file = Run({"--compare", "--as-file", "--format=json", image});
   EXPECT_EQ(as_file.status, 0);
-  EXPECT_EQ(NumberAfter(as_file.out, "file_bytes", 0), 8u << 20);
+  EXPECT_EQ(NumberAfter(as_file.out, "file_bytes", 0), (24u + 8 + 64 * 8) * 512);
+  ASSERT_EQ(truncate(image.c_str(), 100000), 0);
+  const Outcome cut = Run({"--compare", image});
+  EXPECT_EQ(cut.status, 1);
+  EXPECT_EQ(cut.err, "tallygap: '" + image +
+                         "' holds an exFAT volume cut short (truncated: the volume is larger than "
+                         "the file; --as-file measures it as one file)\n");
 }
 
 // A folder that cannot be read is named by its Linux path, as du names it, left out and

@@ -2,6 +2,7 @@
 #include "compare/folder_space.h"
 
 #include <algorithm>
+#include <iterator>
 #include <limits>
 #include <utility>
 
@@ -17,57 +18,49 @@ constexpr std::uint64_t kMostExfatEntries = (std::uint64_t{256} << 20) / kEntryB
 constexpr std::uint64_t kExfatRootEntries = 3;  // the label, the bitmap and the up-case table
 constexpr std::size_t kLargestFatIndex = 7;     // 64 KiB
 
+// What a code page 437 byte is to a short name: a character it may hold, a small letter, a
+// capital.
+constexpr unsigned char kHeld = 1;
+constexpr unsigned char kSmall = 2;
+constexpr unsigned char kCapital = 4;
+
 // The small letters of code page 437 whose capitals it lacks (a with grave, i with acute, ...):
 // a short name, held in capitals, cannot hold them.
-bool LacksCapital(unsigned char byte) {
-  switch (byte) {
-    case 0x83:
-    case 0x85:
-    case 0x88:
-    case 0x89:
-    case 0x8A:
-    case 0x8B:
-    case 0x8C:
-    case 0x8D:
-    case 0x93:
-    case 0x95:
-    case 0x96:
-    case 0x97:
-    case 0x98:
-    case 0xA0:
-    case 0xA1:
-    case 0xA2:
-    case 0xA3: return true;
-    default: return false;
-  }
+constexpr bool LacksCapital(unsigned char byte) {
+  constexpr unsigned char kWithout[] = {0x83, 0x85, 0x88, 0x89, 0x8A, 0x8B, 0x8C, 0x8D, 0x93,
+                                        0x95, 0x96, 0x97, 0x98, 0xA0, 0xA1, 0xA2, 0xA3};
+  return std::find(std::begin(kWithout), std::end(kWithout), byte) != std::end(kWithout);
 }
 
-constexpr std::array<bool, 256> CapitalsOfCp437() {
-  std::array<bool, 256> capital{};
+constexpr std::array<unsigned char, 256> ShortNameBytes() {
+  std::array<unsigned char, 256> kinds{};
   for (std::size_t b = 0; b < 256; ++b) {
+    const auto c = static_cast<char>(b);
+    const bool held = b >= 0x80 ? !LacksCapital(static_cast<unsigned char>(b))
+                                : (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') ||
+                                      (c >= 'a' && c <= 'z') || host::IsShortNameSpecial(c);
+    if (held) kinds[b] |= kHeld;
     const auto upper = static_cast<unsigned char>(host::case_tables::kUpperCp437[b]);
-    if (upper != b) capital[upper] = true;
+    if (upper != b) {
+      kinds[b] |= kSmall;
+      kinds[upper] |= kCapital;
+    }
   }
-  return capital;
+  return kinds;
 }
-constexpr std::array<bool, 256> kCapital = CapitalsOfCp437();
+constexpr std::array<unsigned char, 256> kShortNameBytes = ShortNameBytes();
 
-bool ShortNameCharacter(char c) {
-  const auto byte = static_cast<unsigned char>(c);
-  if (byte >= 0x80) return !LacksCapital(byte);
-  return (c >= '0' && c <= '9') || host::IsAsciiLetter(c) || host::IsShortNameSpecial(c);
-}
-
-// All small letters or all capitals (characters without case go with either).
-bool OfOneCase(std::string_view part) {
-  bool small = false;
-  bool capital = false;
+// Every byte one a short name holds, and all small letters or all capitals (characters
+// without case go with either).
+bool HeldInOneCase(std::string_view part) {
+  unsigned char all = kHeld;
+  unsigned char any = 0;
   for (const char c : part) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (host::UpperCp437(c) != c) small = true;
-    if (kCapital[byte]) capital = true;
+    const unsigned char kind = kShortNameBytes[static_cast<unsigned char>(c)];
+    all &= kind;
+    any |= kind;
   }
-  return !(small && capital);
+  return all == kHeld && (any & (kSmall | kCapital)) != (kSmall | kCapital);
 }
 
 bool IsAscii(std::string_view text) {
@@ -75,9 +68,10 @@ bool IsAscii(std::string_view text) {
                      [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
-// A name that mtools and Windows store as a short entry alone (its case in the entry's flags).
-bool StoredAsShortName(std::string_view name) {
-  if (name.size() > 12 * 4) return false;  // 12 characters of at most four bytes
+// A name that mtools and Windows store as a short entry alone (its case in the entry's flags);
+// `units`, its UTF-16 length, rules out most long names at once.
+bool StoredAsShortName(std::string_view name, std::uint64_t units) {
+  if (units > 12) return false;
   // One buffer for every name that is not ASCII, so a walk costs no allocation per name.
   thread_local std::string converted;
   std::string_view text = name;
@@ -93,10 +87,7 @@ bool StoredAsShortName(std::string_view name) {
       dot == std::string_view::npos ? std::string_view() : text.substr(dot + 1);
   if (base.empty() || base.size() > 8 || extension.size() > 3) return false;
   if (dot != std::string_view::npos && extension.empty()) return false;
-  if (!std::all_of(base.begin(), base.end(), ShortNameCharacter) ||
-      !std::all_of(extension.begin(), extension.end(), ShortNameCharacter))
-    return false;
-  return OfOneCase(base) && OfOneCase(extension);
+  return HeldInOneCase(base) && HeldInOneCase(extension);
 }
 
 std::uint64_t DivideUp(std::uint64_t value, std::uint64_t unit) {
@@ -108,15 +99,24 @@ std::uint64_t ClustersOf(std::uint64_t entries, std::uint64_t cluster_bytes) {
   return std::max<std::uint64_t>(1, DivideUp(entries * kEntryBytes, cluster_bytes));
 }
 
-}  // namespace
+struct NameEntries {
+  std::uint64_t fat = 0;
+  std::uint64_t exfat = 0;
+};
 
-std::uint64_t DirectoryEntries(FileSystem fs, std::string_view name) {
+NameEntries EntriesOf(std::string_view name) {
   // Windows and mtools drop trailing dots and blanks.
   const std::size_t kept = name.find_last_not_of(". ");
   if (kept != std::string_view::npos) name = name.substr(0, kept + 1);
   const std::uint64_t units = host::Utf16Units(name);
-  if (fs == FileSystem::kExfat) return 2 + DivideUp(units, 15);
-  return StoredAsShortName(name) ? 1 : 1 + DivideUp(units, 13);
+  return {StoredAsShortName(name, units) ? 1 : 1 + DivideUp(units, 13), 2 + DivideUp(units, 15)};
+}
+
+}  // namespace
+
+std::uint64_t DirectoryEntries(FileSystem fs, std::string_view name) {
+  const NameEntries entries = EntriesOf(name);
+  return fs == FileSystem::kExfat ? entries.exfat : entries.fat;
 }
 
 FolderSpace::FolderSpace(std::vector<FileSystem> formats, std::string label) {
@@ -136,8 +136,9 @@ void FolderSpace::Folder(std::string_view path) {
 }
 
 void FolderSpace::Entry(const host::WalkEntry& entry) {
-  if (fat_.listed) fat_.open_entries += DirectoryEntries(FileSystem::kFat32, entry.name);
-  if (exfat_.listed) exfat_.open_entries += DirectoryEntries(FileSystem::kExfat, entry.name);
+  const NameEntries entries = EntriesOf(entry.name);
+  fat_.open_entries += entries.fat;
+  exfat_.open_entries += entries.exfat;
 }
 
 void FolderSpace::Unreadable(std::string_view path, int /*error*/) {

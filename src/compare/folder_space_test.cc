@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 
+#include "support/exfat_image.h"
 #include "support/fat_image.h"
 #include "support/temp_tree.h"
 
@@ -133,45 +133,6 @@ TEST(RoomLeft, FreeOrShortByTheBytes) {
   EXPECT_GT(RoomLeft(layout, 4096, 2, ~std::uint64_t{0}).short_bytes, 0u);
 }
 
-// A small tree with every kind of name the rule tells apart, folders that grow past a cluster,
-// nested and empty folders, and files of sizes around a cluster's.
-void MakeTree(const std::filesystem::path& root) {
-  namespace fs = std::filesystem;
-  const auto put = [](const fs::path& path, std::size_t size) {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << std::string(size, 'x');
-  };
-  const char* const root_names[] = {
-      "IMG_0001.JPG",
-      "readme.txt",
-      "README.md",
-      "ReadMe2.txt",
-      "x.tar.gz",
-      ".hidden",
-      "DOCUMENT.PDF",
-      "exactly-13-ch",
-      "exactly-14-chr",
-      "a b.txt",
-      "\xc3\xa9t\xc3\xa9.txt",
-      "\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e\xe3\x81\xae\xe5\x90\x8d\xe5\x89\x8d.txt",
-      "emoji \xf0\x9f\x93\xb7.jpg",
-      "Vacation photo from the beach, summer 2023.jpeg",
-      "empty.dat"};
-  std::size_t size = 0;
-  for (const char* name : root_names) put(root / name, size++ * 777 % 5000);
-  for (int i = 0; i < 160; ++i) {
-    put(root / "big" / ("a long name for file number " + std::to_string(i) + ".txt"),
-        static_cast<std::size_t>(i * 37 % 3000));
-  }
-  for (int i = 0; i < 40; ++i)
-    put(root / "many" / ("F" + std::to_string(1000 + i) + ".BIN"),
-        static_cast<std::size_t>(511 + i % 3));
-  put(root / "deep" / "a" / "b" / "c" / "bottom.txt", 70000);
-  fs::create_directories(root / "deep" / "empty");
-  put(root / "A folder with a long name" / "Second level folder" / "one.txt", 1);
-  put(root / "A folder with a long name" / "Second level folder" / "two.txt", 2);
-}
-
 // The walk as the host gives it: each folder's entries, then the folders in it.
 void Walk(const std::filesystem::path& root, const std::string& path, FolderSpace& space,
           SizeSums& sums) {
@@ -235,7 +196,7 @@ struct ImageCase {
 TEST(FolderSpaceAgainstTools, FreeAfterMcopyIsWhatMdirShows) {
   if (!test_support::FatToolsAvailable()) GTEST_SKIP() << "dosfstools and mtools are needed";
   TempTree tree("folders");
-  MakeTree(tree.Path("tree"));
+  test_support::MakeNamesTree(tree.Path("tree"));
   constexpr std::uint64_t kMiB = 1024 * 1024;
   const ImageCase cases[] = {
       {FileSystem::kFat12, 1440 * 1024, 512, ""},  // a floppy: 224 root entries, unaligned
@@ -266,7 +227,7 @@ TEST(FolderSpaceAgainstTools, FreeAfterCopyThroughExfatFuseIsWhatDumpExfatShows)
   if (const std::string why = test_support::ExfatMount::Unavailable(); !why.empty())
     GTEST_SKIP() << why << ": the copy through exfat-fuse is left out";
   TempTree tree("folders");
-  MakeTree(tree.Path("tree"));
+  test_support::MakeNamesTree(tree.Path("tree"));
   constexpr std::uint64_t kMiB = 1024 * 1024;
   const ImageCase cases[] = {
       {FileSystem::kExfat, 8 * kMiB, 512, ""},

@@ -24,7 +24,6 @@ class QuietProgress : public host::Progress {
 class ScriptedSystem : public host::TargetSystem {
  public:
   host::PathFacts LookAt(const std::string&) override { return {}; }
-  bool HoldsExfat(const std::string&, int) override { return false; }
   bool HasDrive(char) override { return true; }
   std::optional<host::VolumeFacts> DriveVolume(char) override { return std::nullopt; }
   std::string DriveFolder(char) override { return "/"; }

@@ -25,7 +25,7 @@ std::string ReadAsLine(const Comparison& c) {
     case ReadAs::kVolume: break;
   }
   const std::string_view fs = r.actual_fs ? NameOf(*r.actual_fs) : "FAT";
-  return "Read as a " + std::string(fs) + " volume: " + target;
+  return (fs == "exFAT" ? "Read as an " : "Read as a ") + std::string(fs) + " volume: " + target;
 }
 
 std::string VolumeLine(const Comparison& c, const TextStyle& style) {

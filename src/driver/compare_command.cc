@@ -107,11 +107,6 @@ class CompareRun {
       case host::PathKind::kBlockDevice: break;
     }
     if (!options_.as_file) {
-      if (system_.HoldsExfat(facts.absolute, options_.partition)) {
-        return Failure("'" + target +
-                       "' holds an exFAT volume, which cannot be read yet (--as-file measures "
-                       "it as one file)");
-      }
       char letter = 0;
       host::VolumeRefusal refusal;
       if (const auto volume =
@@ -120,17 +115,20 @@ class CompareRun {
         walk_.volume = true;
         TakeVolume(*volume, facts.kind == host::PathKind::kBlockDevice, request_);
         request_.device = target;
+        NoteBackup(*volume);
         return MapAsDrive(letter);
       }
       switch (refusal.kind) {
         case host::VolumeRefusal::Kind::kNoLetter: return Failure(refusal.why);
         case host::VolumeRefusal::Kind::kCutShort:
-          return Failure("'" + target + "' holds a FAT volume cut short (" + refusal.why +
+          return Failure("'" + target + "' holds " + (refusal.exfat ? "an exFAT" : "a FAT") +
+                         " volume cut short (" + refusal.why +
                          "; --as-file measures it as one file)");
         case host::VolumeRefusal::Kind::kNoVolume: break;
       }
       if (facts.kind == host::PathKind::kBlockDevice || options_.partition != 0) {
-        return Failure("'" + target + "' holds no readable FAT volume (" + refusal.why + ")");
+        return Failure("'" + target + "' holds no readable FAT or exFAT volume (" + refusal.why +
+                       ")");
       }
     }
     request_.read_as = compare::ReadAs::kFile;
@@ -154,6 +152,13 @@ class CompareRun {
     return std::nullopt;
   }
 
+  // A volume read from its backup boot region is said, as the drives' notes are.
+  void NoteBackup(const host::VolumeFacts& volume) {
+    if (!volume.from_backup) return;
+    system_.WriteErrorLine("tallygap: '" + host::PrintableValue(options_.target, 400) +
+                           "': the main boot region is damaged; its backup is read");
+  }
+
   static std::string NoDrive(char letter) {
     const std::string upper(1, host::UpperAscii(letter));
     return " (nor is " + upper + ": a drive: TALLYGAP_DRIVE_" + upper + " maps one)";
@@ -171,6 +176,7 @@ class CompareRun {
       TakeVolume(*volume,
                  system_.LookAt(system_.DriveFolder(letter)).kind == host::PathKind::kBlockDevice,
                  request_);
+      NoteBackup(*volume);
     } else {
       TakeMount(system_.LookAt(system_.DriveFolder(letter)), request_);
     }

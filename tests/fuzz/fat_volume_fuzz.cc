@@ -54,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::shared_ptr<host::FatVolume> volume;
   try {
     volume = host::FatVolume::Open("/proc/self/fd/" + std::to_string(fd));
-  } catch (const host::FatVolumeError&) {
+  } catch (const host::VolumeError&) {
     return 0;
   }
   const host::DiskFigures figures = host::FatDiskFigures(*volume);

@@ -127,63 +127,42 @@ std::string McopyInto(const std::string& image, const std::string& folder, int* 
                status);
 }
 
-std::string ExfatMount::Unavailable() {
-  if (geteuid() != 0) return "mounting an exFAT image needs root";
-  if (access("/dev/fuse", R_OK | W_OK) != 0) return "this machine has no /dev/fuse";
-  if (access("/dev/loop-control", R_OK | W_OK) != 0) return "this machine has no loop devices";
-  if (!HaveTool("mount.exfat-fuse") || !HaveTool("losetup"))
-    return "exfat-fuse or losetup is not installed";
-  return "";
-}
-
-namespace {
-
-// The full path of a program of PATH, /usr/sbin or /sbin; empty when there is none.
-std::string ToolPath(const std::string& name) {
-  const std::string found = Shell(std::string(kWithSbin) + "command -v " + ShellQuoted(name));
-  return found.substr(0, found.find('\n'));
-}
-
-bool IsMountPoint(const std::string& path) {
-  std::ifstream mounts("/proc/self/mounts");
-  std::string device;
-  std::string point;
-  std::string rest;
-  while (mounts >> device >> point && std::getline(mounts, rest)) {
-    if (point == path) return true;
+void MakeNamesTree(const std::string& folder) {
+  namespace fs = std::filesystem;
+  const fs::path root(folder);
+  const auto put = [](const fs::path& path, std::size_t size) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << std::string(size, 'x');
+  };
+  const char* const root_names[] = {
+      "IMG_0001.JPG",
+      "readme.txt",
+      "README.md",
+      "ReadMe2.txt",
+      "x.tar.gz",
+      ".hidden",
+      "DOCUMENT.PDF",
+      "exactly-13-ch",
+      "exactly-14-chr",
+      "a b.txt",
+      "\xc3\xa9t\xc3\xa9.txt",
+      "\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e\xe3\x81\xae\xe5\x90\x8d\xe5\x89\x8d.txt",
+      "emoji \xf0\x9f\x93\xb7.jpg",
+      "Vacation photo from the beach, summer 2023.jpeg",
+      "empty.dat"};
+  std::size_t size = 0;
+  for (const char* name : root_names) put(root / name, size++ * 777 % 5000);
+  for (int i = 0; i < 160; ++i) {
+    put(root / "big" / ("a long name for file number " + std::to_string(i) + ".txt"),
+        static_cast<std::size_t>(i * 37 % 3000));
   }
-  return false;
-}
-
-}  // namespace
-
-ExfatMount::ExfatMount(const std::string& image) : tree_("exfat") {
-  int status = 0;
-  const std::string loop = Shell(
-      std::string(kWithSbin) + "losetup -f --show " + ShellQuoted(image) + " 2>/dev/null", &status);
-  if (status != 0 || loop.empty()) return;
-  loop_ = loop.substr(0, loop.find('\n'));
-  const std::string folder = tree_.Path("mount");
-  std::filesystem::create_directory(folder);
-  ChildOptions options;
-  options.argv = {ToolPath("mount.exfat-fuse"), "-d", loop_, folder};
-  fuse_ =
-      std::make_unique<BackgroundChild>(options, tree_.Path("fuse.out"), tree_.Path("fuse.err"));
-  for (int tries = 0; tries < 500 && !IsMountPoint(folder); ++tries) usleep(10000);
-  if (IsMountPoint(folder)) path_ = folder;
-}
-
-void ExfatMount::Release() {
-  if (!path_.empty()) Shell("umount " + ShellQuoted(path_) + " 2>/dev/null");
-  path_.clear();
-  if (fuse_) fuse_->Wait();
-  fuse_.reset();
-  if (!loop_.empty()) Shell(std::string(kWithSbin) + "losetup -d " + ShellQuoted(loop_));
-  loop_.clear();
-}
-
-ExfatMount::~ExfatMount() {
-  Release();
+  for (int i = 0; i < 40; ++i)
+    put(root / "many" / ("F" + std::to_string(1000 + i) + ".BIN"),
+        static_cast<std::size_t>(511 + i % 3));
+  put(root / "deep" / "a" / "b" / "c" / "bottom.txt", 70000);
+  fs::create_directories(root / "deep" / "empty");
+  put(root / "A folder with a long name" / "Second level folder" / "one.txt", 1);
+  put(root / "A folder with a long name" / "Second level folder" / "two.txt", 2);
 }
 
 std::string PartitionedDisk(const TempTree& tree, unsigned char type) {

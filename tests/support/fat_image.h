@@ -3,11 +3,9 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <string>
 
-#include "support/child_process.h"
 #include "support/temp_tree.h"
 
 namespace test_support {
@@ -36,29 +34,11 @@ std::optional<std::uint64_t> MdirFreeBytes(const std::string& image);
 /// names taken as UTF-8. Returns mcopy's output; `status` gets its exit status.
 std::string McopyInto(const std::string& image, const std::string& folder, int* status);
 
-/// An exFAT image attached to a loop device and mounted through exfat-fuse, for as long as
-/// the object lives. exfat-fuse runs in the foreground as the object's child, so that once it
-/// is unmounted its end says that everything is written.
-class ExfatMount {
- public:
-  /// Why no image can be mounted here (no root, no /dev/fuse, no loop device, no exfat-fuse);
-  /// empty when one can.
-  static std::string Unavailable();
-  explicit ExfatMount(const std::string& image);
-  ~ExfatMount();
-  ExfatMount(const ExfatMount&) = delete;
-  ExfatMount& operator=(const ExfatMount&) = delete;
-  /// The mounted folder; empty when mounting failed.
-  const std::string& path() const { return path_; }
-  /// Unmounts and detaches now, so that what was written is on the image.
-  void Release();
-
- private:
-  TempTree tree_;
-  std::string loop_;
-  std::string path_;
-  std::unique_ptr<BackgroundChild> fuse_;
-};
+/// A small tree to copy into images: names of every kind that short and long names tell apart
+/// (upper, lower and mixed case, long, beyond ASCII and beyond U+FFFF, a dot file), folders
+/// that grow past a cluster, nested and empty folders, files of sizes around a cluster's, and
+/// no two names that differ only in case. Made in `folder`, which need not exist.
+void MakeNamesTree(const std::string& folder);
 
 /// A FAT image in a temporary folder: `bits` 12, 16 or 32, `kilobytes` its size, `cluster`
 /// the sectors per cluster (0: mkfs.fat's choice).

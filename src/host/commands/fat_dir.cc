@@ -263,15 +263,16 @@ HostPath FatLister::Locate(std::string_view target) {
   if (parent.empty()) parent = std::string{drive_, ':'};
   if (selection_.TakePattern(split)) return Resolve(context_.drives, parent);
   HostPath where = Resolve(context_.drives, target);
-  switch (selection_.TakeFound(split, where.found, where.found && where.entry.IsDirectory(),
-                               std::string(where.entry.short_name.view()))) {
+  switch (selection_.TakeFound(split, where.found,
+                               where.found && where.volume->fat_entry.IsDirectory(),
+                               std::string(where.volume->fat_entry.short_name.view()))) {
     case DirSelection::Start::kThere: return where;
     case DirSelection::Start::kNotFound: where.found = false; return where;
     case DirSelection::Start::kInParent: break;
   }
   const bool parent_found = where.parent_found;
   where = Resolve(context_.drives, parent);
-  where.found = parent_found && where.found && where.entry.IsDirectory();
+  where.found = parent_found && where.found && where.volume->fat_entry.IsDirectory();
   return where;
 }
 
@@ -281,8 +282,9 @@ void FatLister::Run(char drive, std::string_view target) {
   const HostPath where = Locate(target);
   if (!switches_.bare && receiver_ == nullptr)
     AppendHeader(out_, drive_, volume_.serial(), volume_.label());
-  if (!where.found || !where.entry.IsDirectory()) return Fail("Path not found", ENOENT);
-  if (!Walk({where.entry, std::string{drive_, ':'} + where.path, ""}))
+  const VolumePlace& place = *where.volume;
+  if (!where.found || !place.fat_entry.IsDirectory()) return Fail("Path not found", ENOENT);
+  if (!Walk({place.fat_entry, std::string{drive_, ':'} + place.path, ""}))
     return Fail(UnreadableMessage(), EIO);
   if (stopped_ || receiver_ != nullptr) return Flush();
   EndListing(out_, context_.output, context_.personality, switches_.subdirectories, switches_.bare,
@@ -305,7 +307,7 @@ bool FatDir(CommandContext& context, const DirSwitches& switches, std::string_vi
             WalkReceiver* receiver) {
   const char drive =
       UpperAscii(target.size() >= 2 && target[1] == ':' ? target[0] : context.drives.current());
-  const FatVolume* volume = context.drives.Volume(drive);
+  const FatVolume* volume = context.drives.Fat(drive);
   if (volume == nullptr) return false;
   FatLister(context, switches, *volume, receiver).Run(drive, target);
   return true;

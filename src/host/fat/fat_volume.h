@@ -4,16 +4,15 @@
 #pragma once
 
 #include <cstdint>
-#include <exception>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "host/fat/fat_table.h"
 #include "host/names/short_names.h"
-#include "host/posix/unique_fd.h"
+#include "host/volume/fat_table.h"
+#include "host/volume/volume_file.h"
 
 namespace host {
 
@@ -45,21 +44,11 @@ struct FatEntry {
   std::string_view Name() const { return long_name.empty() ? short_name.view() : long_name; }
 };
 
-/// The refusal of a file that holds no readable FAT volume; what() names the cause.
-struct FatVolumeError : std::exception {
-  explicit FatVolumeError(std::string text, bool cut = false)
-      : reason(std::move(text)), cut_short(cut) {}
-  const char* what() const noexcept override { return reason.c_str(); }
-  std::string reason;
-  /// A boot sector that describes a volume larger than the file: an image cut short.
-  bool cut_short = false;
-};
-
 class FatVolume {
  public:
   /// Opens the volume in a regular file or block device: a bare volume, or the partition of an
   /// MBR partition table, `partition` 1-4 choosing the slot, 0 the first FAT partition. Throws
-  /// FatVolumeError.
+  /// VolumeError.
   static std::shared_ptr<FatVolume> Open(const std::string& path, int partition = 0);
   ~FatVolume();
   FatVolume(const FatVolume&) = delete;
@@ -102,7 +91,6 @@ class FatVolume {
 
  private:
   FatVolume() = default;
-  void Load(int partition);
   // A boot sector's fields as stored, before they are checked.
   struct Extended {
     bool present = false;
@@ -144,8 +132,7 @@ class FatVolume {
   bool ReadClusters(const std::vector<std::uint32_t>& clusters, std::string& bytes) const;
   void ReadLabel();
 
-  UniqueFd fd_;
-  std::uint64_t file_size_ = 0;
+  VolumeFile file_;
   bool cut_short_ = false;  // the last boot sector checked described more than the file holds
   FileSystem type_ = FileSystem::kFat12;
   std::uint64_t volume_offset_ = 0;
