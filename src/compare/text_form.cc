@@ -28,6 +28,16 @@ std::string ReadAsLine(const Comparison& c) {
   return (fs == "exFAT" ? "Read as an " : "Read as a ") + std::string(fs) + " volume: " + target;
 }
 
+// ", not listed: --fs fat,exfat adds it" where the volume's own format is not listed.
+std::string Unlisted(const Comparison& c) {
+  const FileSystem now = *c.request.actual_fs;
+  if (c.default_cluster.count(now) > 0) return {};
+  std::string list;
+  for (const auto& [fs, size] : c.default_cluster) list += std::string(KeyOf(fs)) + ",";
+  if (list == "fat16,fat32,") list = "fat,";
+  return ", not listed: --fs " + list + std::string(KeyOf(now)) + " adds it";
+}
+
 std::string VolumeLine(const Comparison& c, const TextStyle& style) {
   const Request& r = c.request;
   std::string line;
@@ -41,7 +51,7 @@ std::string VolumeLine(const Comparison& c, const TextStyle& style) {
   if (r.actual_cluster) {
     const std::string_view fs = r.actual_fs ? NameOf(*r.actual_fs) : "";
     line += " Formatted with " + ClusterName(*r.actual_cluster) + " clusters";
-    if (!fs.empty()) line += " (" + std::string(fs) + ")";
+    if (!fs.empty()) line += " (" + std::string(fs) + Unlisted(c) + ")";
     line += ".";
   }
   return line;

@@ -223,7 +223,7 @@ Cluster    Wasted    %  Cost      Format  Overhead  Free  Marks
   8 KiB   117 KiB  0.4  #         -
  16 KiB   229 KiB  0.7  ##        -
  32 KiB   469 KiB  1.5  ####      -
- 64 KiB   981 KiB  3.0  ########  -                 NT only
+ 64 KiB   981 KiB  3.0  ########  -
 Cost: wasted + overhead (the format's own structures and the folders).
 
 The files fit no size of the formats listed: FAT16, 11.1 MiB short at best

@@ -84,9 +84,8 @@ std::vector<Line> LinesOf(const Comparison& c, const SizeRow& row, const TextSty
     line.cost = row.wasted + fit->overhead_bytes + fit->folder_bytes;
     lines.push_back(line);
   }
-  if (lines.empty()) {  // no format listed can be made with this size
+  if (lines.empty()) {  // no format listed can be made with this size: nothing to mark
     size.format = "-";
-    size.marks = MarksOf(c, row, nullptr, nullptr, true);
     lines.push_back(size);
   }
   return lines;
