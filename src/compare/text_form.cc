@@ -35,7 +35,8 @@ std::string Unlisted(const Comparison& c) {
   std::string list;
   for (const auto& [fs, size] : c.default_cluster) list += std::string(KeyOf(fs)) + ",";
   if (list == "fat16,fat32,") list = "fat,";
-  return ", not listed: --fs " + list + std::string(KeyOf(now)) + " adds it";
+  return ", not listed: --fs" + std::string(1, text::kUnbroken) + list + std::string(KeyOf(now)) +
+         " adds it";
 }
 
 std::string VolumeLine(const Comparison& c, const TextStyle& style) {

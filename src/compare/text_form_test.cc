@@ -285,9 +285,13 @@ TEST(TextForm, AnotherFormatSuggestedSaysHowToKeepTheVolumes) {
                       "cf16.img\n"),
             std::string::npos)
       << text;
-  r.formats = {FileSystem::kFat32};  // a format not listed is not offered
-  EXPECT_EQ(TextForm(Compare(r, WalkOf(Spread(5000, 20), 300)), {}).find("It is FAT16"),
-            std::string::npos);
+  r.formats = {FileSystem::kFat32};  // a format not listed is not offered, but named
+  const std::string fat32 = TextForm(Compare(r, WalkOf(Spread(5000, 20), 300)), {});
+  EXPECT_EQ(fat32.find("It is FAT16"), std::string::npos) << fat32;
+  EXPECT_NE(fat32.find("Formatted with 8 KiB clusters (FAT16, not listed:\n--fs fat32,fat16 "
+                       "adds it).\n"),
+            std::string::npos)
+      << fat32;
 }
 
 }  // namespace
