@@ -18,6 +18,7 @@
 #include "host/fat/fat_volume.h"
 #include "host/files/drive_table.h"
 #include "host/names/wildcard.h"
+#include "host/text.h"
 
 namespace host {
 namespace {
@@ -28,12 +29,21 @@ bool IsDot(const FatEntry& entry) {
 }
 
 // An entry's name as the walk hands it out: its long name, else its short one in UTF-8 (code
-// page 437 as the volume stores it), converted into `room` where it needs that.
+// page 437 as the volume stores it), its base or extension in lower case where byte 12 says
+// so, as Windows NT and Linux show it; made in `room` where it needs that.
 std::string_view NameOf(const FatEntry& entry, std::string& room) {
   if (!entry.long_name.empty()) return entry.long_name;
   const std::string_view name = entry.short_name.view();
-  if (std::all_of(name.begin(), name.end(), [](char c) { return (c & 0x80) == 0; })) return name;
-  room = Cp437ToUtf8(name);
+  const bool lower_base = (entry.case_flags & kFatLowerBase) != 0;
+  const bool lower_extension = (entry.case_flags & kFatLowerExtension) != 0;
+  const bool ascii = std::all_of(name.begin(), name.end(), [](char c) { return (c & 0x80) == 0; });
+  if (ascii && !lower_base && !lower_extension) return name;
+  std::string cased(name);
+  const std::size_t base = entry.short_name.base_size;
+  for (std::size_t i = 0; i < cased.size(); ++i) {
+    if (i < base ? lower_base : lower_extension) cased[i] = LowerAscii(cased[i]);
+  }
+  room = ascii ? std::move(cased) : Cp437ToUtf8(cased);
   return room;
 }
 

@@ -230,12 +230,15 @@ class WalkEntriesFatTest : public testing::Test {
   DriveTable drives_;
 };
 
-// Long names in UTF-8, short names where there is no long one, in on-disk order, folders below
-// the start joined by "/"; a pattern and one file as on a folder drive.
+// Long names in UTF-8, short names where there is no long one (in the case byte 12 gives them,
+// as Linux shows them), in on-disk order, folders below the start joined by "/"; a pattern and
+// one file as on a folder drive.
 TEST_F(WalkEntriesFatTest, LongAndShortNamesInOnDiskOrder) {
   if (!test_support::FatToolsAvailable()) GTEST_SKIP() << "dosfstools and mtools are needed";
   const test_support::FatImage image(16, 16384, 4);
   image.Put("::/SHORT.TXT", std::string(700, 's'));
+  image.Put("::/notes.txt", "n");  // mtools keeps one-case parts in byte 12
+  image.Put("::/README.md", "r");
   image.MakeFolder("::/Photos");
   image.MakeFolder("::/Photos/\xe6\x97\xa5\xe6\x9c\xac");
   image.Put("::/Photos/\xe6\x97\xa5\xe6\x9c\xac/A long name.jpeg", std::string(3000, 'j'));
@@ -245,6 +248,8 @@ TEST_F(WalkEntriesFatTest, LongAndShortNamesInOnDiskOrder) {
   drives_.MapVolume('F', image.path(), FatVolume::Open(image.path()));
   const std::vector<std::string> all = {"D ",
                                         "f SHORT.TXT 700",
+                                        "f notes.txt 1",
+                                        "f README.md 1",
                                         "d Photos",
                                         "d NONE",
                                         "D Photos",

@@ -395,6 +395,7 @@ bool FatVolume::ReadDirectory(const FatEntry& directory, std::vector<FatEntry>& 
     entry.long_name = long_names.Take(raw);
     entry.short_name = DecodeShortName(raw);
     entry.attributes = raw[11];
+    entry.case_flags = raw[12];
     entry.time = static_cast<std::uint16_t>(Le16(raw + 22));
     entry.date = static_cast<std::uint16_t>(Le16(raw + 24));
     entry.cluster = Le16(raw + 26) | (type_ == FileSystem::kFat32 ? Le16(raw + 20) << 16 : 0);

@@ -29,6 +29,12 @@ enum FatAttribute : unsigned char {
   kFatLongName = 0x0F,
 };
 
+/// Byte 12 of a directory entry, as Windows NT and Linux write it for a short name of one case.
+enum FatCaseFlag : unsigned char {
+  kFatLowerBase = 0x08,
+  kFatLowerExtension = 0x10,
+};
+
 /// One directory entry as it is stored, with the long name of the long-name entries before it.
 struct FatEntry {
   ShortName short_name;   // as DOS shows it: upper case, "." and ".." as they are
@@ -37,7 +43,8 @@ struct FatEntry {
   std::uint32_t size = 0;
   std::uint16_t date = 0;  // DOS date and time, local time as stored
   std::uint16_t time = 0;
-  std::uint32_t cluster = 0;  // first cluster; 0 for an empty file and for the root
+  std::uint32_t cluster = 0;     // first cluster; 0 for an empty file and for the root
+  unsigned char case_flags = 0;  // byte 12: FatCaseFlag
 
   bool IsDirectory() const { return (attributes & kFatDirectory) != 0; }
   /// The long name, or the short one when there is none.
