@@ -235,7 +235,8 @@ TEST_F(CompareBinary, TheTextFitsEightyColumnsAndEndsWithTheChoice) {
   EXPECT_EQ(run.out.substr(0, run.out.find('\n')),
             "Read as a folder: " + (base_ / "tree").string());
   EXPECT_NE(run.out.find("█"), std::string::npos) << run.out;
-  EXPECT_NE(run.out.find("\nMost free: "), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("\nSuggested: "), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("\n  mkfs.fat -F 32 -S 512 -s "), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("Folders whose own files waste most at "), std::string::npos) << run.out;
   for (const std::string& line : {std::string("Cluster"), std::string("  512 B")}) {
     EXPECT_NE(run.out.find("\n" + line), std::string::npos) << run.out;
@@ -275,6 +276,81 @@ TEST_F(CompareBinary, TopNamesTheFoldersAsTheyAre) {
       << run.out;
 }
 
+// Names as the file system holds them: in the text quoted where they hold a control
+// character (never raw on the terminal), in JSON exactly, a byte that is not UTF-8 as
+// U+DC80 + byte.
+TEST_F(CompareBinary, NamesShownQuotedAndCarriedExactly) {
+  File("tree/日本/a", 1);
+  File("tree/new\nline/b", 1);
+  File("tree/esc\x1B[31m/c", 1);
+  File("tree/\xFF/d", 1);
+  const std::string tree = (base_ / "tree").string();
+  const Outcome text = Run({"--compare", tree, "--top", "4", "--cluster", "4K"});
+  ASSERT_EQ(text.status, 0) << text.err;
+  for (const char* line :
+       {"  日本\n", "  'new'$'\\n''line'\n", "  'esc'$'\\033''[31m'\n", "  $'\\377'\n"}) {
+    EXPECT_NE(text.out.find(line), std::string::npos) << line << "\n" << text.out;
+  }
+  EXPECT_EQ(text.out.find('\x1B'), std::string::npos) << text.out;
+  const Outcome json = Run({"--compare", tree, "--format=json", "--top", "4", "--cluster", "4K"});
+  for (const char* name : {"\"folder\": \"日本\"", "\"folder\": \"new\\u000aline\"",
+                           "\"folder\": \"esc\\u001b[31m\"", "\"folder\": \"\\udcff\""}) {
+    EXPECT_NE(json.out.find(name), std::string::npos) << name << "\n" << json.out;
+  }
+}
+
+// What a format cannot hold keeps it from every size: FAT holds no file of 4 GiB or more,
+// neither format two names that differ in case alone, nor a name with a control character.
+// Each row says so, the status stays 0.
+TEST_F(CompareBinary, WhatAFormatCannotHoldIsSaidAndCounted) {
+  File("tree/big.mkv", 0);
+  fs::resize_file(base_ / "tree" / "big.mkv", 5ull << 30);
+  File("tree/photos/IMG_0001.JPG", 10);
+  File("tree/photos/img_0001.jpg", 20);
+  const std::string tree = (base_ / "tree").string();
+  const Outcome json =
+      Run({"--compare", tree, "--volume", "32GB", "--fs", "fat32,exfat", "--format=json"});
+  ASSERT_EQ(json.status, 0) << json.err;
+  for (const char* part :
+       {"\"fat32\": {\"clusters\": ",
+        "\"fits\": false, \"why_not\": [{\"reason\": \"file_size\", "
+        "\"count\": 1, \"examples\": [\"big.mkv\"]}, {\"reason\": \"same_names\", \"count\": 1, "
+        "\"examples\": [[\"photos/",  // the pair in the folder's order
+        "\"most_free\": null", "\"suggested\": null"}) {
+    EXPECT_NE(json.out.find(part), std::string::npos) << part << "\n" << json.out;
+  }
+  EXPECT_EQ(json.out.find("\"free_bytes\""), std::string::npos) << json.out;
+  fs::remove(base_ / "tree" / "photos" / "img_0001.jpg");
+  const Outcome text = Run({"--compare", tree, "--volume", "32GB", "--fs", "fat,exfat"});
+  ASSERT_EQ(text.status, 0) << text.err;
+  for (const char* part :
+       {"FAT32   ", "does not fit: a file over 4 GiB\n",
+        "FAT16 and FAT32 cannot hold 1 file of 4 GiB or more",
+        "\nSuggested: 32 KiB clusters on exFAT", "\n  mkfs.exfat -c 32K DEVICE\n"}) {
+    EXPECT_NE(text.out.find(part), std::string::npos) << part << "\n" << text.out;
+  }
+}
+
+// FAT16's fixed root holds 512 entries up to 16 KiB here: 300 long names at the top of the
+// target take 900, so those sizes do not hold the files, though there is room.
+TEST_F(CompareBinary, ARootBeyondItsEntriesDoesNotFit) {
+  for (int i = 0; i < 300; ++i) File("tree/A long file name " + std::to_string(i) + ".txt", 1);
+  const std::string tree = (base_ / "tree").string();
+  const Outcome json =
+      Run({"--compare", tree, "--volume", "256M", "--fs", "fat16", "--format=json"});
+  ASSERT_EQ(json.status, 0) << json.err;
+  EXPECT_NE(json.out.find("\"fits\": false, \"why_not\": [{\"reason\": \"root_entries\", "
+                          "\"count\": 900, \"limit\": 512}]}"),
+            std::string::npos)
+      << json.out;
+  const Outcome text = Run({"--compare", tree, "--volume", "256M", "--fs", "fat16"});
+  EXPECT_NE(text.out.find("  does not fit: root too full\n"), std::string::npos) << text.out;
+  EXPECT_NE(text.out.find("\nFAT16: the root holds 512 entries, and the names at the top of "
+                          "the target need\n  900 (a long name takes several).\n"),
+            std::string::npos)
+      << text.out;
+}
+
 // Every refusal: one line naming the fault, the hint for usage errors, nothing on stdout.
 TEST_F(CompareBinary, RefusalsSayOneLineWithTheirStatus) {
   File("tree/a", 10);
@@ -296,6 +372,9 @@ TEST_F(CompareBinary, RefusalsSayOneLineWithTheirStatus) {
       {{"--compare", tree, "--cluster", "4K"},
        2,
        "tallygap: '--cluster' goes with '--top'\n" + hint},
+      {{"--compare", tree, "--top", "3", "--format=csv"},
+       2,
+       "tallygap: '--top' goes with --format text or json, not csv\n" + hint},
       {{"--compare", tree, "--top", "2", "--cluster", "3000"},
        2,
        "tallygap: invalid cluster size '3000' (512 bytes to 32M, a power of two)\n" + hint},

@@ -2,6 +2,7 @@
 // sectors, step for step as the tools compute them, and the sizes they pick.
 #include "compare/volume_layout.h"
 
+#include "compare/shell_quoting.h"
 #include "report/cluster_reference.h"
 
 namespace compare {
@@ -215,23 +216,6 @@ std::optional<std::uint64_t> DefaultExfatCluster(std::uint64_t volume_bytes) {
   return cluster;
 }
 
-// A word for a POSIX shell: as it is when it holds only characters no shell treats apart,
-// else in single quotes.
-std::string ShellWord(std::string_view word) {
-  constexpr std::string_view kPlain =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_-./:=@%+,";
-  std::string out(word);
-  if (!word.empty() && word.find_first_not_of(kPlain) == std::string_view::npos) return out;
-  out = "'";
-  for (const char c : word) {
-    if (c == '\'')
-      out += "'\\''";
-    else
-      out += c;
-  }
-  return out + "'";
-}
-
 // mkfs.exfat's size argument: bytes, or K and M.
 std::string ExfatSize(std::uint64_t bytes) {
   if (bytes >= kMiB && bytes % kMiB == 0) return std::to_string(bytes / kMiB) + "M";
@@ -262,9 +246,9 @@ std::string FormatCommand(FileSystem fs, std::uint64_t cluster_bytes, std::strin
   std::string target(device);
   if (target.starts_with('-')) target.insert(0, "./");
   if (fs == FileSystem::kExfat)
-    return "mkfs.exfat -c " + ExfatSize(cluster_bytes) + " " + ShellWord(target);
+    return "mkfs.exfat -c " + ExfatSize(cluster_bytes) + " " + ShellQuoted(target);
   return "mkfs.fat -F " + std::to_string(BitsOf(fs)) + " -S 512 -s " +
-         std::to_string(cluster_bytes / kSector) + " " + ShellWord(target);
+         std::to_string(cluster_bytes / kSector) + " " + ShellQuoted(target);
 }
 
 }  // namespace compare

@@ -7,6 +7,7 @@
 
 #include "compare/forms.h"
 #include "compare/listing_walk.h"
+#include "compare/name_checks.h"
 #include "driver/compare_options.h"
 #include "host/cp437.h"
 #include "host/dos_error.h"
@@ -60,8 +61,13 @@ class CompareRun {
     if (!walked_) {
       try {
         compare::WalkSums sums(walk_.folder_sums);
-        compare::WalkTarget(system_, walk_, {&sums});
+        compare::NameChecks names;
+        compare::FolderSpace space(request_.formats, "");  // mkfs makes no label entry
+        compare::WalkTarget(system_, walk_, {&sums, &names, &space});
+        space.Finish();
         walked_ = std::move(sums.walked());
+        walked_->names = names.Findings();
+        walked_->folder_space = std::move(space);
       } catch (const host::DosError& failure) {
         system_.progress().Clear();
         return Failure("the target cannot be read: " + host::ErrorReport(failure.number));
@@ -108,6 +114,7 @@ class CompareRun {
         request_.read_as = compare::ReadAs::kVolume;
         walk_.volume = true;
         TakeVolume(*volume, facts.kind == host::PathKind::kBlockDevice, request_);
+        request_.device = target;
         NoteBackup(*volume);
         return MapAsDrive(letter);
       }
@@ -128,6 +135,19 @@ class CompareRun {
     if (facts.kind == host::PathKind::kFile) TakeMount(facts, request_);
     compare::Walked walked;
     walked.sums.Add(facts.bytes);
+    // The file alone in a volume's root.
+    compare::NameChecks names;
+    compare::FolderSpace space(request_.formats, "");
+    const std::string name = target.substr(target.find_last_of('/') + 1);
+    const host::WalkEntry file{.name = name, .size = facts.bytes};
+    for (host::WalkReceiver* receiver :
+         {static_cast<host::WalkReceiver*>(&names), static_cast<host::WalkReceiver*>(&space)}) {
+      receiver->Folder("");
+      receiver->Entry(file);
+    }
+    space.Finish();
+    walked.names = names.Findings();
+    walked.folder_space = std::move(space);
     walked_ = walked;
     return std::nullopt;
   }
@@ -188,6 +208,7 @@ class CompareRun {
     if (options_.volume_bytes) {
       request_.volume_bytes = options_.volume_bytes;
       request_.volume_from = "as given";
+      request_.device.clear();
     } else if (!options_.volume_path.empty()) {
       const host::PathFacts facts = system_.LookAt(options_.volume_path);
       if (facts.kind == host::PathKind::kMissing) {
@@ -198,6 +219,7 @@ class CompareRun {
       }
       request_.volume_bytes = facts.bytes;
       request_.volume_from = "the size of " + options_.volume_path;
+      request_.device = options_.volume_path;
     }
     return std::nullopt;
   }
