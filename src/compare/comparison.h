@@ -108,6 +108,14 @@ struct Choice {
   bool operator==(const Choice&) const = default;
 };
 
+/// What the rule of the suggestion picks from the sizes that hold the files.
+struct Picks {
+  std::optional<Choice> most_free;  // of the sizes that could be suggested
+  std::optional<Choice> usual;      // the default that holds the files and leaves most free
+  std::optional<Choice> suggested;
+  std::string format_command;  // the command that makes the suggested format
+};
+
 struct TopFolder {
   std::string folder;
   std::uint64_t files = 0;
@@ -129,6 +137,9 @@ struct Comparison {
   std::optional<Choice> usual;      // the default that holds the files and leaves most free
   std::optional<Choice> suggested;
   std::string format_command;  // the command that makes the suggested format
+  /// Where no size holds the files and some would but for names that can be changed (names
+  /// the formats cannot hold, names alike but for case), the rule's picks once they are.
+  std::optional<Picks> once_renamed;
   std::vector<SizeRow> sizes;
   std::optional<std::uint64_t> top_cluster;
   std::vector<TopFolder> top;

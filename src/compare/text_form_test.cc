@@ -280,6 +280,44 @@ The files fit no size of the formats listed: FAT16, 11.1 MiB short at best
 )");
 }
 
+// Nothing fits only for two names alike but for case: the closing line says so, and what the
+// rule would suggest once they are changed follows, worded as such, with its command.
+TEST(TextForm, TheSuggestionOnceTheNamesAreChanged) {
+  Request r;
+  r.target = "/srv/site";
+  r.volume_bytes = 2 * kGiB;
+  r.formats = {FileSystem::kFat32};
+  Walked w = WalkOf(Spread(1000, 3000), 40);
+  w.names.same_names = 1;
+  w.names.same_pairs = {{"html/index.html", "html/Index.html"}};
+  ExpectText(Compare(r, w), {}, R"(
+Read as a folder: /srv/site
+1,000 files, 1.40 GiB, 40 folders below it.
+Volume: 2.00 GiB.
+
+Cluster    Wasted    %  Format  Overhead  Free  Marks
+  512 B   246 KiB  0.0  FAT32   31.6 MiB  does not fit: a name clash
+  1 KiB   495 KiB  0.0  FAT32   15.9 MiB  does not fit: a name clash
+  2 KiB   995 KiB  0.1  FAT32   8.08 MiB  does not fit: a name clash
+  4 KiB  1.95 MiB  0.1  FAT32   4.18 MiB  does not fit: a name clash  default
+  8 KiB  3.91 MiB  0.3  FAT32   2.34 MiB  does not fit: a name clash
+ 16 KiB  7.87 MiB  0.5  FAT32   1.67 MiB  does not fit: a name clash
+ 32 KiB  15.7 MiB  1.1  -
+ 64 KiB  31.4 MiB  2.1  -
+default: the size mkfs.fat picks for this volume.
+
+FAT32 would lose 1 name, as they compare names without case: html/index.html and
+  html/Index.html.
+
+The files fit no size of the formats listed: FAT32, a name clash.
+Once the names above are changed, the suggestion would be 4 KiB clusters on
+FAT32, mkfs.fat's default, which also leaves most free.
+Formatting erases everything on the volume. To format it so then, with DEVICE
+its device (lsblk lists them):
+  mkfs.fat -F 32 -S 512 -s 8 DEVICE
+)");
+}
+
 // No volume: the waste alone, the actual size and NT only; what no size of FAT holds, the
 // names shown quoted where they hold a control character.
 TEST(TextForm, NoVolumeAndNamesShownQuoted) {
