@@ -56,7 +56,7 @@ std::string Note(const WhyNot& why, FileSystem fs) {
              ", more than 255 UTF-16 units, or a last dot or blank): " + Paths(why) + ".";
     case Lack::kSameNames:
       return " would lose " + Plural(why.count, "name", "names") +
-             ", as they compare names without case: " + Paths(why) + ".";
+             ", as FAT and exFAT compare names without case: " + Paths(why) + ".";
     case Lack::kRoom: break;
   }
   return {};

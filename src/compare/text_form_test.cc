@@ -306,8 +306,8 @@ Cluster    Wasted    %  Format  Overhead  Free  Marks
  64 KiB  31.4 MiB  2.1  -
 default: the size mkfs.fat picks for this volume.
 
-FAT32 would lose 1 name, as they compare names without case: html/index.html and
-  html/Index.html.
+FAT32 would lose 1 name, as FAT and exFAT compare names without case:
+  html/index.html and html/Index.html.
 
 The files fit no size of the formats listed: FAT32, a name clash.
 Once the names above are changed, the suggestion would be 4 KiB clusters on
@@ -351,7 +351,7 @@ NT only: read by Windows NT alone.
 FAT16 and FAT32 cannot hold 2 names (a control character, one of
   " * / : < > ? \ |, more than 255 UTF-16 units, or a last dot or blank):
   notes/a:b, 'new'$'\n''line'.
-FAT16 and FAT32 would lose 1 name, as they compare names without case:
+FAT16 and FAT32 would lose 1 name, as FAT and exFAT compare names without case:
   IMG_0001.JPG and img_0001.jpg.
 )");
 }
