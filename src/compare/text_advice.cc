@@ -53,7 +53,8 @@ std::string Note(const WhyNot& why, FileSystem fs) {
     case Lack::kBadNames:
       return " cannot hold " + Plural(why.count, "name", "names") +
              " (a control character, one of " + Unbroken("\" * / : < > ? \\ |") +
-             ", more than 255 UTF-16 units, or a last dot or blank): " + Paths(why) + ".";
+             ", a byte that is not UTF-8, more than 255 UTF-16 units, or a last dot or blank): " +
+             Paths(why) + ".";
     case Lack::kSameNames:
       return " would lose " + Plural(why.count, "name", "names") +
              ", as FAT and exFAT compare names without case: " + Paths(why) + ".";

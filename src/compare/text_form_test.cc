@@ -327,7 +327,7 @@ TEST(TextForm, NoVolumeAndNamesShownQuoted) {
   r.actual_cluster = 16384;
   r.actual_fs = FileSystem::kFat16;
   Walked w = WalkOf(Spread(50, 1000), 4);
-  w.names.bad_names = {2, {"notes/a:b", "new\nline"}};
+  w.names.bad_names = {3, {"notes/a:b", "new\nline", "caf\xE9"}};
   w.names.same_names = 1;
   w.names.same_pairs = {{"IMG_0001.JPG", "img_0001.jpg"}};
   ExpectText(Compare(r, w), {}, R"(
@@ -348,9 +348,9 @@ Cluster    Wasted     %  Cost                      Marks
 Cost: the bytes wasted.
 NT only: read by Windows NT alone.
 
-FAT16 and FAT32 cannot hold 2 names (a control character, one of
-  " * / : < > ? \ |, more than 255 UTF-16 units, or a last dot or blank):
-  notes/a:b, 'new'$'\n''line'.
+FAT16 and FAT32 cannot hold 3 names (a control character, one of
+  " * / : < > ? \ |, a byte that is not UTF-8, more than 255 UTF-16 units, or a
+  last dot or blank): notes/a:b, 'new'$'\n''line', 'caf'$'\351'.
 FAT16 and FAT32 would lose 1 name, as FAT and exFAT compare names without case:
   IMG_0001.JPG and img_0001.jpg.
 )");
