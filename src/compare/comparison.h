@@ -43,7 +43,11 @@ struct Request {
   std::string target;  // as given
   ReadAs read_as = ReadAs::kFolder;
   std::optional<std::uint64_t> volume_bytes;
-  std::string volume_from;  // where the volume's size comes from, for the text; may be empty
+  /// Where the volume's size comes from, for the text: a phrase ("as given", "the size of"),
+  /// then the path of the device or image it was taken from, shown as names are; either may
+  /// be empty.
+  std::string volume_from;
+  std::string volume_from_path;
   /// The image or device the volume planned for is (the target, or --volume PATH), for the
   /// command that formats it; empty where none is.
   std::string device;

@@ -54,7 +54,7 @@ TEST(TextForm, TheMarksAndTheDefaultKept) {
   Request r;
   r.target = "/media/u/CARD";
   r.volume_bytes = 256 * kMiB;
-  r.volume_from = "/dev/sdb1";
+  r.volume_from_path = "/dev/sdb1";
   r.actual_cluster = 16384;
   r.actual_fs = FileSystem::kFat16;
   const Comparison c = Compare(r, WalkOf(Spread(1000, 300), 40));
@@ -160,7 +160,8 @@ TEST(TextForm, WhatAFormatCannotHold) {
   r.target = "/home/u/Videos";
   r.volume_bytes = 32000000000;
   r.device = "/dev/sdc1";
-  r.volume_from = "the size of /dev/sdc1";
+  r.volume_from = "the size of";
+  r.volume_from_path = "/dev/sdc1";
   r.formats = {FileSystem::kFat16, FileSystem::kFat32, FileSystem::kExfat};
   Walked w = WalkOf(Spread(400, 50000), 20);
   w.sums.Add(5 * kGiB);
@@ -354,6 +355,19 @@ FAT16 and FAT32 cannot hold 3 names (a control character, one of
 FAT16 and FAT32 would lose 1 name, as FAT and exFAT compare names without case:
   IMG_0001.JPG and img_0001.jpg.
 )");
+}
+
+// The image a volume's size is taken from is quoted as a name is, not the phrase before it.
+TEST(TextForm, TheVolumesImageShownQuoted) {
+  Request r;
+  r.target = "/srv/site";
+  r.volume_bytes = kGiB;
+  r.volume_from = "the size of";
+  r.volume_from_path = "card\x1B[2J.img";
+  const std::string text = TextForm(Compare(r, WalkOf(Spread(10, 300), 0)), {});
+  EXPECT_NE(text.find("\nVolume: 1.00 GiB (the size of 'card'$'\\033''[2J.img').\n"),
+            std::string::npos)
+      << text;
 }
 
 // A FAT16 card whose files FAT32 holds with more room: the suggestion says how to keep to
