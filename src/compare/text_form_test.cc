@@ -140,6 +140,7 @@ Cluster    Wasted      %  Format  Overhead      Free  Marks
  16 KiB  31.2 MiB   99.9  -
  32 KiB  62.5 MiB  100.0  -
  64 KiB   125 MiB  100.0  -
+Overhead: the format's own structures and the folders.
 default: the size mkfs.fat picks for this volume.
 
 FAT16: the root holds 512 entries, and the names at the top of the target need
@@ -274,6 +275,7 @@ Cluster    Wasted    %  Format  Overhead  Free  Marks
  16 KiB   229 KiB  0.7  -
  32 KiB   469 KiB  1.5  -
  64 KiB   981 KiB  3.0  -
+Overhead: the format's own structures and the folders.
 default: the size mkfs.fat picks for this volume.
 
 The files fit no size of the formats listed: FAT16, 11.1 MiB short at best
@@ -305,6 +307,7 @@ Cluster    Wasted    %  Format  Overhead  Free  Marks
  16 KiB  7.87 MiB  0.5  FAT32   1.67 MiB  does not fit: a name clash
  32 KiB  15.7 MiB  1.1  -
  64 KiB  31.4 MiB  2.1  -
+Overhead: the format's own structures and the folders.
 default: the size mkfs.fat picks for this volume.
 
 FAT32 would lose 1 name, as FAT and exFAT compare names without case:

@@ -293,6 +293,8 @@ std::string SizeTable(const Comparison& c, const TextStyle& style) {
                           : "Cost: the bytes wasted";
     if (cut) key += "; a bar ending in > is cut short";
     out += Wrapped(key + ".", width);
+  } else if (planned) {
+    out += Wrapped("Overhead: the format's own structures and the folders.", width);
   }
   if (const std::string key = MarksKey(lines); !key.empty()) out += Wrapped(key, width);
   return out;
