@@ -51,6 +51,9 @@ struct Request {
   /// The image or device the volume planned for is (the target, or --volume PATH), for the
   /// command that formats it; empty where none is.
   std::string device;
+  /// The image or device the volume is a partition of, where it is one: the command then
+  /// names no device, as formatting that one would lay a volume over every partition.
+  std::string partition_of;
   std::vector<FileSystem> formats{FileSystem::kFat16, FileSystem::kFat32};
   std::optional<std::uint64_t> actual_cluster;
   std::optional<FileSystem> actual_fs;

@@ -129,12 +129,20 @@ std::string KeepingTheFormat(const Comparison& c) {
 
 std::string Command(const Comparison& c, const std::string& command, std::string_view when,
                     std::size_t width) {
-  const std::string how =
-      c.request.device.empty()
-          ? "Formatting erases everything on the volume. To format it so" + std::string(when) +
-                ", with DEVICE its device (lsblk lists them):"
-          : "Formatting erases everything on " + Unbroken(ShownName(c.request.device)) +
-                ". To format it so" + std::string(when) + ":";
+  const Request& r = c.request;
+  std::string how;
+  if (!r.device.empty()) {
+    how = "Formatting erases everything on " + Unbroken(ShownName(r.device)) + ". To format it so" +
+          std::string(when) + ":";
+  } else if (!r.partition_of.empty()) {
+    how = "Formatting erases everything on the volume, a partition of " +
+          Unbroken(ShownName(r.partition_of)) + ". To format it so" + std::string(when) +
+          ", with DEVICE that partition's device (lsblk lists them; losetup --partscan makes "
+          "them for an image):";
+  } else {
+    how = "Formatting erases everything on the volume. To format it so" + std::string(when) +
+          ", with DEVICE its device (lsblk lists them):";
+  }
   return Wrapped(how, width) + "  " + command + "\n";
 }
 

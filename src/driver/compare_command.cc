@@ -118,7 +118,11 @@ class CompareRun {
         request_.read_as = compare::ReadAs::kVolume;
         walk_.volume = true;
         TakeVolume(*volume, facts.kind == host::PathKind::kBlockDevice, request_);
-        request_.device = target;
+        if (volume->offset_bytes == 0) {
+          request_.device = target;
+        } else {
+          request_.partition_of = target;
+        }
         NoteBackup(*volume);
         return MapAsDrive(letter);
       }
@@ -214,6 +218,7 @@ class CompareRun {
       request_.volume_from = "as given";
       request_.volume_from_path.clear();
       request_.device.clear();
+      request_.partition_of.clear();
     } else if (!options_.volume_path.empty()) {
       const host::PathFacts facts = system_.LookAt(options_.volume_path);
       if (facts.kind == host::PathKind::kMissing) {
@@ -226,6 +231,7 @@ class CompareRun {
       request_.volume_from = "the size of";
       request_.volume_from_path = options_.volume_path;
       request_.device = options_.volume_path;
+      request_.partition_of.clear();
     }
     return std::nullopt;
   }
