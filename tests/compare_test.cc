@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -542,6 +543,67 @@ TEST_F(CompareBinary, WaitsForNoRunHoldingTheDrive) {
   }
   close(fd);
   EXPECT_EQ(std::distance(fs::directory_iterator(base_ / "c"), fs::directory_iterator()), 1);
+}
+
+// The free space the comparison predicts for a fresh image is what the tools show once the
+// tree is copied in: mdir after mcopy -s for FAT, dump.exfat after a copy through exfat-fuse.
+TEST_F(CompareBinary, PredictsTheFreeSpaceTheToolsShowAfterTheCopy) {
+  if (!test_support::FatToolsAvailable()) GTEST_SKIP() << "dosfstools and mtools are needed";
+  const std::string tree = (base_ / "tree").string();
+  test_support::MakeNamesTree(tree);
+  const std::string exfat_missing =
+      !test_support::HaveTool("mkfs.exfat") || !test_support::HaveTool("dump.exfat")
+          ? "exfatprogs is not installed"
+          : test_support::ExfatMount::Unavailable();
+  const struct {
+    const char* fs;
+    std::uint64_t bytes;
+    std::uint64_t cluster;
+    const char* mkfs;
+  } cases[] = {
+      {"fat16", 100u << 20, 2048, "mkfs.fat -F 16 -S 512 -s 4"},
+      {"fat32", 64u << 20, 512, "mkfs.fat -F 32 -S 512 -s 1"},
+      {"exfat", 64u << 20, 4096, "mkfs.exfat -c 4K"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fs);
+    const bool exfat = std::string(c.fs) == "exfat";
+    if (exfat && !exfat_missing.empty()) {
+      std::cout << "[ SKIPPED  ] the exFAT copy: " << exfat_missing << "\n";
+      continue;
+    }
+    const std::string image = (base_ / (std::string(c.fs) + ".img")).string();
+    int status = 0;
+    test_support::Shell("truncate -s " + std::to_string(c.bytes) + " " + image + " && " +
+                            test_support::kWithSbin + c.mkfs + " " + image + " >/dev/null 2>&1",
+                        &status);
+    ASSERT_EQ(status, 0);
+    const Outcome run =
+        Run({"--compare", tree, "--volume", image, "--fs", c.fs, "--format", "json"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::size_t row =
+        run.out.find("{\"cluster\": " + std::to_string(c.cluster) + ", \"allocated\"");
+    ASSERT_NE(row, std::string::npos) << run.out;
+    const std::uint64_t predicted =
+        NumberAfter(run.out, "free_bytes", run.out.find("\"" + std::string(c.fs) + "\": {", row));
+    std::optional<std::uint64_t> shown;
+    if (exfat) {
+      {
+        test_support::ExfatMount mount(image);
+        ASSERT_FALSE(mount.path().empty());
+        test_support::Shell("cp -r " + test_support::ShellQuoted(tree) + "/. " +
+                                test_support::ShellQuoted(mount.path()),
+                            &status);
+        ASSERT_EQ(status, 0);
+      }
+      if (const auto free = test_support::ExfatFreeClusters(image)) shown = *free * c.cluster;
+    } else {
+      const std::string copied = test_support::McopyInto(image, tree, &status);
+      ASSERT_EQ(status, 0) << copied;
+      shown = test_support::MdirFreeBytes(image);
+    }
+    EXPECT_EQ(shown, predicted) << run.out;
+  }
 }
 
 }  // namespace
