@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <map>
 #include <optional>
@@ -462,6 +463,47 @@ TEST_F(CompareBinary, AnExfatVolumeIsReadAsAVolume) {
   EXPECT_EQ(cut.err, "tallygap: '" + image +
                          "' holds an exFAT volume cut short (truncated: the volume is larger than "
                          "the file; --as-file measures it as one file)\n");
+}
+
+// An exFAT image that cannot be read (both boot regions damaged, a damaged up-case table) is
+// refused with the cause, not measured as one file as if it held no volume; --as-file does.
+TEST_F(CompareBinary, ADamagedExfatVolumeIsRefusedWithItsCause) {
+  test_support::TempTree images("compare-exfat-damaged");
+  const struct {
+    const char* name;
+    std::function<void(test_support::CraftedExfat&)> damage;
+    std::string why;
+  } cases[] = {
+      {"both boot regions",
+       [](test_support::CraftedExfat& v) {
+         v.Seal();
+         v.bytes[201] ^= 1;
+         v.bytes[12 * 512 + 201] ^= 1;
+       },
+       "the boot region's checksum does not match"},
+      {"the up-case table",
+       [](test_support::CraftedExfat& v) { v.bytes[v.ClusterOffset(3) + 2 * 'a'] = 'a'; },
+       "the up-case table is damaged"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test_support::CraftedExfat crafted;
+    crafted.File(test_support::CraftedExfat::kRoot, "photo.jpg", 10000);
+    const std::string image = crafted.Write(images, std::string(c.name) + ".img");
+    c.damage(crafted);
+    // Written again as it stands, unsealed, at the volume's size.
+    const std::uint64_t size = fs::file_size(image);
+    images.Put(std::string(c.name) + ".img", crafted.bytes);
+    ASSERT_EQ(truncate(image.c_str(), static_cast<off_t>(size)), 0);
+    const Outcome refused = Run({"--compare", image});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.err, "tallygap: '" + image + "' holds an exFAT volume that cannot be read (" +
+                               c.why + "; --as-file measures it as one file)\n");
+    EXPECT_EQ(refused.out, "");
+    const Outcome as_file = Run({"--compare", "--as-file", "--format=json", image});
+    EXPECT_EQ(as_file.status, 0) << as_file.err;
+    EXPECT_EQ(NumberAfter(as_file.out, "file_bytes", 0), size);
+  }
 }
 
 // A folder that cannot be read is named by its Linux path, as du names it, left out and
