@@ -9,6 +9,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iostream>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -463,6 +465,47 @@ TEST_F(CompareBinary, AnExfatVolumeIsReadAsAVolume) {
                          "the file; --as-file measures it as one file)\n");
 }
 
+// An exFAT image that cannot be read (both boot regions damaged, a damaged up-case table) is
+// refused with the cause, not measured as one file as if it held no volume; --as-file does.
+TEST_F(CompareBinary, ADamagedExfatVolumeIsRefusedWithItsCause) {
+  test_support::TempTree images("compare-exfat-damaged");
+  const struct {
+    const char* name;
+    std::function<void(test_support::CraftedExfat&)> damage;
+    std::string why;
+  } cases[] = {
+      {"both boot regions",
+       [](test_support::CraftedExfat& v) {
+         v.Seal();
+         v.bytes[201] ^= 1;
+         v.bytes[12 * 512 + 201] ^= 1;
+       },
+       "the boot region's checksum does not match"},
+      {"the up-case table",
+       [](test_support::CraftedExfat& v) { v.bytes[v.ClusterOffset(3) + 2 * 'a'] = 'a'; },
+       "the up-case table is damaged"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test_support::CraftedExfat crafted;
+    crafted.File(test_support::CraftedExfat::kRoot, "photo.jpg", 10000);
+    const std::string image = crafted.Write(images, std::string(c.name) + ".img");
+    c.damage(crafted);
+    // Written again as it stands, unsealed, at the volume's size.
+    const std::uint64_t size = fs::file_size(image);
+    images.Put(std::string(c.name) + ".img", crafted.bytes);
+    ASSERT_EQ(truncate(image.c_str(), static_cast<off_t>(size)), 0);
+    const Outcome refused = Run({"--compare", image});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.err, "tallygap: '" + image + "' holds an exFAT volume that cannot be read (" +
+                               c.why + "; --as-file measures it as one file)\n");
+    EXPECT_EQ(refused.out, "");
+    const Outcome as_file = Run({"--compare", "--as-file", "--format=json", image});
+    EXPECT_EQ(as_file.status, 0) << as_file.err;
+    EXPECT_EQ(NumberAfter(as_file.out, "file_bytes", 0), size);
+  }
+}
+
 // A folder that cannot be read is named by its Linux path, as du names it, left out and
 // counted; the status is 1.
 TEST_F(CompareBinary, AFolderLeftOutGivesStatusOne) {
@@ -500,6 +543,67 @@ TEST_F(CompareBinary, WaitsForNoRunHoldingTheDrive) {
   }
   close(fd);
   EXPECT_EQ(std::distance(fs::directory_iterator(base_ / "c"), fs::directory_iterator()), 1);
+}
+
+// The free space the comparison predicts for a fresh image is what the tools show once the
+// tree is copied in: mdir after mcopy -s for FAT, dump.exfat after a copy through exfat-fuse.
+TEST_F(CompareBinary, PredictsTheFreeSpaceTheToolsShowAfterTheCopy) {
+  if (!test_support::FatToolsAvailable()) GTEST_SKIP() << "dosfstools and mtools are needed";
+  const std::string tree = (base_ / "tree").string();
+  test_support::MakeNamesTree(tree);
+  const std::string exfat_missing =
+      !test_support::HaveTool("mkfs.exfat") || !test_support::HaveTool("dump.exfat")
+          ? "exfatprogs is not installed"
+          : test_support::ExfatMount::Unavailable();
+  const struct {
+    const char* fs;
+    std::uint64_t bytes;
+    std::uint64_t cluster;
+    const char* mkfs;
+  } cases[] = {
+      {"fat16", 100u << 20, 2048, "mkfs.fat -F 16 -S 512 -s 4"},
+      {"fat32", 64u << 20, 512, "mkfs.fat -F 32 -S 512 -s 1"},
+      {"exfat", 64u << 20, 4096, "mkfs.exfat -c 4K"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fs);
+    const bool exfat = std::string(c.fs) == "exfat";
+    if (exfat && !exfat_missing.empty()) {
+      std::cout << "[ SKIPPED  ] the exFAT copy: " << exfat_missing << "\n";
+      continue;
+    }
+    const std::string image = (base_ / (std::string(c.fs) + ".img")).string();
+    int status = 0;
+    test_support::Shell("truncate -s " + std::to_string(c.bytes) + " " + image + " && " +
+                            test_support::kWithSbin + c.mkfs + " " + image + " >/dev/null 2>&1",
+                        &status);
+    ASSERT_EQ(status, 0);
+    const Outcome run =
+        Run({"--compare", tree, "--volume", image, "--fs", c.fs, "--format", "json"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::size_t row =
+        run.out.find("{\"cluster\": " + std::to_string(c.cluster) + ", \"allocated\"");
+    ASSERT_NE(row, std::string::npos) << run.out;
+    const std::uint64_t predicted =
+        NumberAfter(run.out, "free_bytes", run.out.find("\"" + std::string(c.fs) + "\": {", row));
+    std::optional<std::uint64_t> shown;
+    if (exfat) {
+      {
+        test_support::ExfatMount mount(image);
+        ASSERT_FALSE(mount.path().empty());
+        test_support::Shell("cp -r " + test_support::ShellQuoted(tree) + "/. " +
+                                test_support::ShellQuoted(mount.path()),
+                            &status);
+        ASSERT_EQ(status, 0);
+      }
+      if (const auto free = test_support::ExfatFreeClusters(image)) shown = *free * c.cluster;
+    } else {
+      const std::string copied = test_support::McopyInto(image, tree, &status);
+      ASSERT_EQ(status, 0) << copied;
+      shown = test_support::MdirFreeBytes(image);
+    }
+    EXPECT_EQ(shown, predicted) << run.out;
+  }
 }
 
 }  // namespace

@@ -114,7 +114,7 @@ TEST_F(ExfatDriveBinary, ADamagedMainBootRegionIsSaidAndTheBackupRead) {
   const Outcome run = Run({"F:\\", "/4096"}, image);
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.err,
-            "TALLYGAP: F: " + image + ": the main boot region is damaged; its backup is read\n");
+            "tallygap: F: " + image + ": the main boot region is damaged; its backup is read\n");
   const Outcome folder = Run({"E:\\", "/4096"}, image);
   std::string expected = folder.out;
   expected.replace(expected.find("E:"), 2, "F:");

@@ -1,8 +1,9 @@
 // The manual page and the bash completion held to the option table: every option stands in
 // both, every DOS switch's words in the completion; and the completion run by bash on a few
-// command lines, as a person presses Tab.
+// command lines, as a person presses Tab, and what an interactive bash lists.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -11,6 +12,8 @@
 #include "driver/option_table.h"
 #include "support/child_process.h"
 #include "support/samples.h"
+#include "support/temp_tree.h"
+#include "support/tmux.h"
 
 namespace {
 
@@ -126,6 +129,47 @@ TEST(OptionDocs, TheCompletionOffersWhatTheCommandLineTakes) {
       if (!reply.empty()) replies.push_back(reply);
     }
     EXPECT_EQ(replies, c.replies);
+  }
+}
+
+// Tab twice in an interactive bash lists the switches whole: bash shows file names only after
+// their last "/", which would list /512 and //512 both as 512.
+TEST(OptionDocs, TheSwitchesAreListedWholeInABash) {
+  if (!test_support::Tmux::Available()) GTEST_SKIP() << "tmux is not installed";
+  const test_support::TempTree tree("completion");
+  test_support::Tmux tmux(tree.Path("tmux"));
+  tmux.Command({"new-session", "-d", "-x", "100", "-y", "25", "-s", "tab",
+                "env -i PATH=/usr/bin:/bin TERM=xterm TALLYGAP_DRIVE_E=/tmp PS1='$ ' INPUTRC=" +
+                    tree.Path("none") + " bash --norc --noprofile"});
+  tmux.Type("source '" + test_support::RepositoryPath(kCompletion) + "'");
+  const auto cleared = [](const std::vector<std::string>& rows) {
+    return rows[0] == "$" && rows[1].empty();
+  };
+  const struct {
+    std::string typed;
+    std::vector<std::string> listed;
+  } cases[] = {
+      {"tallygap E:\\\\ /", {"//512", "//32768", "/512", "/32768", "//"}},
+      {"tallygap /", {"/01", "/11", "/M", "/W", "/V", "/?"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    tmux.Keys("C-u");
+    tmux.Type("clear");
+    ASSERT_TRUE(tmux.WaitForRows(cleared)) << tmux.Screen();
+    tmux.Command({"send-keys", "-l", c.typed});
+    tmux.Keys("Tab");
+    tmux.Keys("Tab");
+    const auto listed = [&](const std::vector<std::string>& rows) {
+      std::istringstream words(rows[1] + " " + rows[2] + " " + rows[3]);
+      std::vector<std::string> shown;
+      for (std::string word; words >> word;) shown.push_back(word);
+      for (const std::string& word : c.listed) {
+        if (std::find(shown.begin(), shown.end(), word) == shown.end()) return false;
+      }
+      return true;
+    };
+    EXPECT_TRUE(tmux.WaitForRows(listed)) << tmux.Screen();
   }
 }
 

@@ -248,12 +248,10 @@ TEST(FolderSpaceAgainstTools, FreeAfterCopyThroughExfatFuseIsWhatDumpExfatShows)
                               &status);
       ASSERT_EQ(status, 0) << copied;
     }
-    const std::string free_clusters =
-        test_support::Shell(std::string(test_support::kWithSbin) + "dump.exfat " + image +
-                            " 2>/dev/null | sed -n 's/.*Free Clusters:[[:space:]]*//p'");
-    ASSERT_FALSE(free_clusters.empty());
+    const auto free_clusters = test_support::ExfatFreeClusters(image);
+    ASSERT_TRUE(free_clusters.has_value());
     const Predicted predicted = Predict(c.fs, tree.Path("tree"), c.bytes, c.cluster, c.label);
-    EXPECT_EQ(std::stoull(free_clusters) * c.cluster, predicted.free_bytes);
+    EXPECT_EQ(*free_clusters * c.cluster, predicted.free_bytes);
   }
 }
 

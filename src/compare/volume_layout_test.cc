@@ -8,6 +8,7 @@
 #include <string>
 
 #include "compare/folder_space.h"
+#include "support/exfat_image.h"
 #include "support/fat_image.h"
 #include "support/temp_tree.h"
 
@@ -79,10 +80,9 @@ std::optional<Made> MakeExfat(std::uint64_t bytes, std::uint64_t cluster) {
   Made made;
   made.cluster = std::uint64_t{512} << LittleEndian(boot, 109, 1);
   made.clusters = LittleEndian(boot, 92, 4);
-  const std::string free = Shell(std::string(test_support::kWithSbin) + "dump.exfat " + image +
-                                 " 2>/dev/null | sed -n 's/.*Free Clusters:[[:space:]]*//p'");
-  if (free.empty() || std::stoull(free) > made.clusters) return std::nullopt;
-  made.free_bytes = std::stoull(free) * made.cluster;
+  const auto free = test_support::ExfatFreeClusters(image);
+  if (!free || *free > made.clusters) return std::nullopt;
+  made.free_bytes = *free * made.cluster;
   return made;
 }
 

@@ -134,6 +134,12 @@ class CompareRun {
                          "; --as-file measures it as one file)");
         case host::VolumeRefusal::Kind::kNoVolume: break;
       }
+      // A file that names exFAT (its boot sector, its partition's type) is a card's image:
+      // measured as one file, its damage would pass unsaid.
+      if (refusal.exfat) {
+        return Failure("'" + target + "' holds an exFAT volume that cannot be read (" +
+                       refusal.why + "; --as-file measures it as one file)");
+      }
       if (facts.kind == host::PathKind::kBlockDevice || options_.partition != 0) {
         return Failure("'" + target + "' holds no readable FAT or exFAT volume (" + refusal.why +
                        ")");

@@ -284,6 +284,19 @@ TEST(LinuxCommandLine, AnAnswerThatCannotBeWrittenIsAFailure) {
   EXPECT_EQ(system.err, "tallygap: standard output could not be written\n");
 }
 
+// Both pages say which volumes a target or a drive may be: FAT and exFAT alike.
+TEST(LinuxCommandLine, HelpPagesNameTheVolumesRead) {
+  const auto paragraph = [](const std::string& page, const std::string& start) {
+    const std::size_t at = page.find(start);
+    return at == std::string::npos ? std::string() : page.substr(at, page.find("\n\n", at) - at);
+  };
+  for (const std::string& page : {ProgramHelp(), CompareHelp()}) {
+    EXPECT_NE(paragraph(page, "TARGET is").find("FAT or exFAT disk image"), std::string::npos)
+        << page;
+  }
+  EXPECT_NE(paragraph(ProgramHelp(), "Drives:").find("FAT or exFAT disk image"), std::string::npos);
+}
+
 // Every line of the help pages fits 80 columns.
 TEST(LinuxCommandLine, HelpPagesFitEightyColumns) {
   for (const std::string& page : {ProgramHelp(), CompareHelp()}) {

@@ -31,7 +31,7 @@ int RunTheDosWay(int argc, char** argv) {
   host::EnsureOpenFileLimit(host::DriveTable::VolumeDrivesInEnvironment());
   host::DriveTable drives = host::DriveTable::FromEnvironment();
   for (const std::string& note : drives.notes())
-    std::fprintf(stderr, "TALLYGAP: %s\n", host::PrintableValue(note, 1000).c_str());
+    std::fprintf(stderr, "tallygap: %s\n", host::PrintableValue(note, 1000).c_str());
   host::InstallSignalHandlers();
   const auto console = host::MakeRealConsole(host::MakeCursesRenderer());
   // The host takes the arguments after the program's name; a first "--" stands in its place.

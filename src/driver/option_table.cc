@@ -120,8 +120,9 @@ void AddSwitches(std::string& page, DosMode mode) {
 
 constexpr std::string_view kCompareUsage = "Usage: tallygap --compare [OPTION]... TARGET\n";
 constexpr std::string_view kCompareIntro =
-    "TARGET is a Linux folder or file, a FAT disk image or block device (read-only),\n"
-    "or a DOS target (E:\\DATA) on a drive that is defined; ./E:x is a Linux path.\n";
+    "TARGET is a Linux folder or file, a FAT or exFAT disk image or block device\n"
+    "(read-only), or a DOS target (E:\\DATA) on a drive that is defined; ./E:x is a\n"
+    "Linux path.\n";
 
 }  // namespace
 
@@ -165,9 +166,9 @@ std::string ProgramHelp() {
       "\n"
       "Drives: C: is your home folder and D: is /, unless TALLYGAP_DRIVE_C or\n"
       "TALLYGAP_DRIVE_D says otherwise; TALLYGAP_DRIVE_A ... TALLYGAP_DRIVE_Z map a\n"
-      "letter to a folder, a FAT disk image or a block device (C: stays a folder),\n"
-      "TALLYGAP_PARTITION_x picks an image's partition (1-4), and TALLYGAP_SYSTEM=dos\n"
-      "acts as MS-DOS 6.22.\n"
+      "letter to a folder, a FAT or exFAT disk image or a block device (C: stays a\n"
+      "folder), TALLYGAP_PARTITION_x picks an image's partition (1-4), and\n"
+      "TALLYGAP_SYSTEM=dos acts as MS-DOS 6.22.\n"
       "\n"
       "Exit status:\n"
       " 0  the run ended the ordinary way (results, help, leaving the menu);\n"

@@ -1,11 +1,8 @@
-// An exFAT volume from any bytes: the image is opened, every folder is walked with the
-// checks of a walk and without, every file is read, DIR /S /A lists it in both layouts and
-// CHKDSK reports it. Whatever the bytes, nothing reads outside the image, nothing loops for
-// ever, no file reads other than its size, and the bitmap never counts more free clusters
-// than there are.
-#include <sys/mman.h>
-#include <unistd.h>
-
+// An exFAT volume from any bytes: the image is opened, every folder is walked with the checks
+// of a walk and without, every file is read, DIR /S /A lists it in both layouts, the walk hands
+// out its entries and CHKDSK reports it. Whatever the bytes, nothing reads outside the image,
+// nothing loops for ever, no file reads other than its size, the walk starts at the start and
+// hands out no dot, and the bitmap never counts more free clusters than there are.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -13,33 +10,16 @@
 
 #include "fuzz_check.h"
 #include "host/commands/dos_chkdsk.h"
-#include "host/commands/dos_commands.h"
 #include "host/exfat/exfat_volume.h"
 #include "host/files/drive_table.h"
-
-namespace {
-
-struct Discard : host::CommandOutput {
-  void Out(std::string_view bytes) override { size += bytes.size(); }
-  void Message(std::string_view) override {}
-  std::size_t size = 0;
-};
-
-// One file in memory, rewritten for each input, named by its /proc path.
-int ImageFile() {
-  static const int fd = memfd_create("exfat-image", MFD_CLOEXEC);
-  return fd;
-}
-
-}  // namespace
+#include "volume_image.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const int fd = ImageFile();
-  if (fd < 0 || ftruncate(fd, 0) != 0) return 0;
-  if (size > 0 && pwrite(fd, data, size, 0) != static_cast<ssize_t>(size)) return 0;
+  const std::string image = fuzz::ImageOf(data, size);
+  if (image.empty()) return 0;
   std::shared_ptr<host::ExfatVolume> volume;
   try {
-    volume = host::ExfatVolume::Open("/proc/self/fd/" + std::to_string(fd));
+    volume = host::ExfatVolume::Open(image);
   } catch (const host::VolumeError&) {
     return 0;
   }
@@ -73,12 +53,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   host::DriveTable drives;
   drives.Map('C', "/nonexistent");
   drives.MapVolume('F', "image", std::shared_ptr<const host::ExfatVolume>(volume));
-  Discard output;
-  for (host::Personality personality :
-       {host::Personality::kWindows95, host::Personality::kMsDos622}) {
-    host::CommandContext context{drives, personality, output};
-    host::Dir(context, "F:\\ /S /A");
-    host::Dir(context, "F:\\*.TXT /S /ON");
-  }
+  fuzz::ListEveryWay(drives);
   return 0;
 }

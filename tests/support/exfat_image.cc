@@ -40,6 +40,13 @@ void MakeExfat(const std::string& path, std::uint64_t bytes, std::uint64_t clust
   if (status != 0) throw std::runtime_error("mkfs.exfat failed: " + command);
 }
 
+std::optional<std::uint64_t> ExfatFreeClusters(const std::string& image) {
+  const std::string free = Shell(std::string(kWithSbin) + "dump.exfat " + ShellQuoted(image) +
+                                 " 2>/dev/null | sed -n 's/.*Free Clusters:[[:space:]]*//p'");
+  if (free.empty()) return std::nullopt;
+  return std::stoull(free);
+}
+
 std::string ExfatMount::Unavailable() {
   if (geteuid() != 0) return "mounting an exFAT image needs root";
   if (access("/dev/fuse", R_OK | W_OK) != 0) return "this machine has no /dev/fuse";

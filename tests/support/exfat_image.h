@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "support/child_process.h"
@@ -14,6 +15,10 @@ namespace test_support {
 
 /// True when mkfs.exfat is installed.
 bool ExfatToolsAvailable();
+
+/// The free clusters dump.exfat shows for the image; nothing when it shows none (dump.exfat
+/// missing, or no exFAT volume there).
+std::optional<std::uint64_t> ExfatFreeClusters(const std::string& image);
 
 /// Makes a sparse exFAT image of `bytes` at `path` with mkfs.exfat: clusters of
 /// `cluster_bytes` (0: the tool's choice), labelled `label`. Sectors of other than 512 bytes

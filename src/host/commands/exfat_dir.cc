@@ -12,6 +12,7 @@
 #include "host/commands/dir_order.h"
 #include "host/commands/dir_selection.h"
 #include "host/commands/fat_dir.h"
+#include "host/commands/volume_listing.h"
 #include "host/cp437.h"
 #include "host/exfat/exfat_paths.h"
 #include "host/files/drive_table.h"
@@ -42,12 +43,11 @@ std::int64_t OrderTime(const ExfatTime& stamp) {
   return stamp.zoned() ? stamp.UtcSeconds() : static_cast<std::int64_t>(stamp.stamp);
 }
 
-class ExfatLister {
+class ExfatLister : VolumeListing {
  public:
   ExfatLister(CommandContext& context, const DirSwitches& switches, const ExfatVolume& volume,
               WalkReceiver* receiver)
-      : context_(context),
-        receiver_(receiver),
+      : VolumeListing(context, receiver),
         switches_(switches),
         volume_(volume),
         dos_(context.personality == Personality::kMsDos622),
@@ -99,22 +99,13 @@ class ExfatLister {
                  std::uint64_t size, const ExfatTime& time);
   void EmitDots(const Folder& folder);
   void Walk(Folder top, bool at_root);
-  void LeftOut(const Folder& folder);
-  void Flush() { HandOn(out_, context_.output); }
-  void Fail(std::string_view message, int error);
-  std::string UnreadableMessage() const {
-    return std::string("Sector not found reading drive ") + drive_;
-  }
   std::uint64_t FreeBytes() const {
     return std::uint64_t{volume_.free_clusters()} * volume_.cluster_bytes();
   }
 
-  CommandContext& context_;
-  WalkReceiver* const receiver_;
   const DirSwitches& switches_;
   const ExfatVolume& volume_;
   const bool dos_;
-  char drive_ = 'C';
   DirSelection selection_;
   ExfatWalk walk_;
   LocalClock clock_;
@@ -123,10 +114,8 @@ class ExfatLister {
   std::vector<ShortName> short_names_;
   std::vector<Chosen> chosen_;
   ShortNamer namer_;
-  std::string out_;
   std::string long_name_;
   unsigned counter_ = 0;
-  bool stopped_ = false;
   bool top_failed_ = false;
   DirCounts totals_;
 };
@@ -215,7 +204,7 @@ bool ExfatLister::ListFolder(const Folder& folder, bool at_root, std::vector<Fol
   if (!read.readable) return false;
   // The sets left out are said after what the folder showed, as a folder that could not be
   // read whole, and counted as one.
-  if (read.damaged > 0 && !stopped_) LeftOut(folder);
+  if (read.damaged > 0 && !stopped_) LeftOut(folder.below);
   return true;
 }
 
@@ -347,39 +336,17 @@ void ExfatLister::EmitDots(const Folder& folder) {
 // walk's claims keep any folder from being met twice: a second entry naming its clusters
 // crosses them and is left out.
 void ExfatLister::Walk(Folder top, bool at_root) {
-  std::vector<Folder> stack;
   std::vector<Folder> below;
   if (!ListFolder(top, at_root, below)) {
     top_failed_ = true;
     return;
   }
-  for (;;) {
-    if (stopped_) return;
-    for (auto it = below.rbegin(); it != below.rend(); ++it) stack.push_back(std::move(*it));
-    below.clear();
-    if (stack.empty()) return;
-    const Folder folder = std::move(stack.back());
-    stack.pop_back();
-    if (!ListFolder(folder, false, below)) LeftOut(folder);
-  }
-}
-
-// A folder that could not be read, or whose damaged sets were left out: said where its block
-// is or would be (to the receiver as an I/O error), and counted as a folder left out, as a
-// host folder that cannot be read is.
-void ExfatLister::LeftOut(const Folder& folder) {
-  Flush();
-  if (receiver_ != nullptr)
-    receiver_->Unreadable(folder.below, EIO);
-  else
-    context_.output.Message(UnreadableMessage());
-  if (context_.folders_left_out != nullptr) ++*context_.folders_left_out;
-}
-
-void ExfatLister::Fail(std::string_view message, int error) {
-  if (receiver_ == nullptr) return HandOnThenSay(out_, context_.output, message);
-  receiver_->Unreadable("", error);
-  if (context_.folders_left_out != nullptr) ++*context_.folders_left_out;
+  WalkBelow(
+      std::move(below),
+      [this](const Folder& folder, std::vector<Folder>& in_it) {
+        return ListFolder(folder, false, in_it);
+      },
+      [](const Folder&) { return true; });
 }
 
 // Where the listing starts and what it selects there: a whole folder, a pattern, or one file.

@@ -14,6 +14,7 @@
 #include "host/commands/dir_layout.h"
 #include "host/commands/dir_order.h"
 #include "host/commands/dir_selection.h"
+#include "host/commands/volume_listing.h"
 #include "host/cp437.h"
 #include "host/fat/fat_volume.h"
 #include "host/files/drive_table.h"
@@ -57,12 +58,11 @@ ListingTime TimeOf(const FatEntry& entry) {
   return time;
 }
 
-class FatLister {
+class FatLister : VolumeListing {
  public:
   FatLister(CommandContext& context, const DirSwitches& switches, const FatVolume& volume,
             WalkReceiver* receiver)
-      : context_(context),
-        receiver_(receiver),
+      : VolumeListing(context, receiver),
         switches_(switches),
         volume_(volume),
         dos_(context.personality == Personality::kMsDos622),
@@ -85,27 +85,16 @@ class FatLister {
   bool ListFolder(const Folder& folder, bool at_root, std::vector<Folder>& below);
   void HandOut(const Folder& folder);
   void EmitEntry(const FatEntry& entry);
-  void LeftOut(const Folder& folder);
-  void Flush();
-  void Fail(std::string_view message, int error);
-  std::string UnreadableMessage() const {
-    return std::string("Sector not found reading drive ") + drive_;
-  }
 
-  CommandContext& context_;
-  WalkReceiver* const receiver_;
   const DirSwitches& switches_;
   const FatVolume& volume_;
   const bool dos_;
-  char drive_ = 'C';
   DirSelection selection_;  // the one file named is compared by its short name
   std::string path_;        // the DOS path of the folder being listed
   std::vector<FatEntry> entries_;
   std::vector<const FatEntry*> chosen_;
-  std::string out_;
   std::string long_name_;
   unsigned counter_ = 0;
-  bool stopped_ = false;
   DirCounts totals_;
 };
 
@@ -222,48 +211,22 @@ void FatLister::EmitEntry(const FatEntry& entry) {
 // Depth first, each folder's block before those of the folders in it, in on-disk order. A
 // folder met twice (a directory entry pointing back up) is not walked again.
 bool FatLister::Walk(Folder top) {
-  std::vector<Folder> stack;
-  std::vector<Folder> below;
   // The root is walked once at most, also where an entry names FAT32's root cluster: it
   // stands for the root as cluster 0 does.
   std::unordered_set<std::uint32_t> seen = {0, volume_.root_cluster()};
   const bool at_root = top.entry.cluster == 0;
   seen.insert(top.entry.cluster);
+  std::vector<Folder> below;
   if (!ListFolder(top, at_root, below)) return false;
-  for (;;) {
-    if (stopped_) return true;
-    for (auto it = below.rbegin(); it != below.rend(); ++it) {
-      if (it->entry.cluster != 0 && seen.insert(it->entry.cluster).second)
-        stack.push_back(std::move(*it));
-    }
-    below.clear();
-    if (stack.empty()) return true;
-    const Folder folder = std::move(stack.back());
-    stack.pop_back();
-    if (!ListFolder(folder, false, below)) LeftOut(folder);
-  }
-}
-
-// A folder whose chain is broken: said where its block would be (to the receiver as an I/O
-// error), and counted as a folder left out, as a host folder that cannot be read is.
-void FatLister::LeftOut(const Folder& folder) {
-  Flush();
-  if (receiver_ != nullptr)
-    receiver_->Unreadable(folder.below, EIO);
-  else
-    context_.output.Message(UnreadableMessage());
-  if (context_.folders_left_out != nullptr) ++*context_.folders_left_out;
-}
-
-void FatLister::Flush() {
-  HandOn(out_, context_.output);
-}
-
-// The listing ends with DIR's message; the walk's entries with the start folder unreadable.
-void FatLister::Fail(std::string_view message, int error) {
-  if (receiver_ == nullptr) return HandOnThenSay(out_, context_.output, message);
-  receiver_->Unreadable("", error);
-  if (context_.folders_left_out != nullptr) ++*context_.folders_left_out;
+  WalkBelow(
+      std::move(below),
+      [this](const Folder& folder, std::vector<Folder>& in_it) {
+        return ListFolder(folder, false, in_it);
+      },
+      [&seen](const Folder& folder) {
+        return folder.entry.cluster != 0 && seen.insert(folder.entry.cluster).second;
+      });
+  return true;
 }
 
 // Where the listing starts and what it selects there: a whole folder, a pattern, or one file.

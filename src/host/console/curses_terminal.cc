@@ -12,7 +12,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <chrono>
 #include <climits>
 #include <clocale>
@@ -27,6 +26,7 @@
 #include "host/cp437.h"
 #include "host/keys.h"
 #include "host/posix/signals.h"
+#include "host/posix/write_all.h"
 
 namespace host {
 
@@ -98,14 +98,10 @@ void AppendReset(CrashRestore& restore, std::string_view bytes) {
   restore.reset_size += bytes.size();
 }
 
-/// Writes bytes to the terminal past curses, once curses has sent all it holds.
+/// Writes bytes to the terminal past curses, once curses has sent all it holds; a terminal
+/// that takes no more gets no more.
 void WriteToTerminal(std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
+  [[maybe_unused]] const bool written = WriteAll(STDOUT_FILENO, bytes);
 }
 
 class CursesRenderer : public Renderer {
