@@ -43,10 +43,17 @@ struct Request {
   std::string target;  // as given
   ReadAs read_as = ReadAs::kFolder;
   std::optional<std::uint64_t> volume_bytes;
-  std::string volume_from;  // where the volume's size comes from, for the text; may be empty
+  /// Where the volume's size comes from, for the text: a phrase ("as given", "the size of"),
+  /// then the path of the device or image it was taken from, shown as names are; either may
+  /// be empty.
+  std::string volume_from;
+  std::string volume_from_path;
   /// The image or device the volume planned for is (the target, or --volume PATH), for the
   /// command that formats it; empty where none is.
   std::string device;
+  /// The image or device the volume is a partition of, where it is one: the command then
+  /// names no device, as formatting that one would lay a volume over every partition.
+  std::string partition_of;
   std::vector<FileSystem> formats{FileSystem::kFat16, FileSystem::kFat32};
   std::optional<std::uint64_t> actual_cluster;
   std::optional<FileSystem> actual_fs;
@@ -108,6 +115,14 @@ struct Choice {
   bool operator==(const Choice&) const = default;
 };
 
+/// What the rule of the suggestion picks from the sizes that hold the files.
+struct Picks {
+  std::optional<Choice> most_free;  // of the sizes that could be suggested
+  std::optional<Choice> usual;      // the default that holds the files and leaves most free
+  std::optional<Choice> suggested;
+  std::string format_command;  // the command that makes the suggested format
+};
+
 struct TopFolder {
   std::string folder;
   std::uint64_t files = 0;
@@ -129,6 +144,9 @@ struct Comparison {
   std::optional<Choice> usual;      // the default that holds the files and leaves most free
   std::optional<Choice> suggested;
   std::string format_command;  // the command that makes the suggested format
+  /// Where no size holds the files and some would but for names that can be changed (names
+  /// the formats cannot hold, names alike but for case), the rule's picks once they are.
+  std::optional<Picks> once_renamed;
   std::vector<SizeRow> sizes;
   std::optional<std::uint64_t> top_cluster;
   std::vector<TopFolder> top;

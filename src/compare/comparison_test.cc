@@ -183,7 +183,8 @@ TEST(Comparison, JsonGivesEveryReasonAndTheNamesExactly) {
   const std::string json = JsonForm(Compare(request, walked));
   for (const char* part : {
            "{\"target\": \"/media/u/CARD \\\"x\\\"\\u000a\\udcff\"",
-           "\"margin_percent\": 1, \"most_free\": null, \"usual\": null,\n \"suggested\": null",
+           "\"margin_percent\": 1, \"most_free\": null, \"usual\": null,\n \"suggested\": null,\n "
+           "\"suggested_once_renamed\": null,",
            "\"fat32\": {\"clusters\": ",
            "\"fits\": false, \"short_bytes\": ",
            "\"why_not\": [{\"reason\": \"room\", \"short_bytes\": ",
@@ -205,6 +206,18 @@ TEST(Comparison, JsonGivesEveryReasonAndTheNamesExactly) {
   EXPECT_NE(suggested.find("\"fits\": true, \"free_bytes\": "), std::string::npos);
   EXPECT_EQ(suggested.find("\"short_bytes\""), std::string::npos) << suggested;
   EXPECT_NE(suggested.find("\"why_not\": []}"), std::string::npos);
+
+  // Kept from the files by names alone: nothing suggested, and apart what would be once they
+  // are changed.
+  Walked clash = WalkOf({10, 3000}, 1);
+  clash.names.same_names = 1;
+  clash.names.same_pairs = {{"d/A", "d/a"}};
+  const std::string renamed = JsonForm(Compare(request, clash));
+  EXPECT_NE(renamed.find("\"suggested\": null,\n \"suggested_once_renamed\": {\"cluster\": 32768, "
+                         "\"fs\": \"exfat\", \"mkfs\": \"mkfs.exfat -c 32K /dev/sdz1\"},\n"),
+            std::string::npos)
+      << renamed;
+  EXPECT_NE(suggested.find("\"suggested_once_renamed\": null,"), std::string::npos) << suggested;
 }
 
 TEST(Comparison, CsvGivesEachFormatsFitInItsColumns) {

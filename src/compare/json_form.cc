@@ -128,6 +128,10 @@ std::string JsonForm(const Comparison& c) {
          ",\n";
   out += " \"suggested\": " + ChoiceObject(c.suggested, ", \"mkfs\": " + Quoted(c.format_command)) +
          ",\n";
+  // What would be suggested once the names that keep every size from the files are changed.
+  const Picks renamed = c.once_renamed.value_or(Picks{});
+  out += " \"suggested_once_renamed\": " +
+         ChoiceObject(renamed.suggested, ", \"mkfs\": " + Quoted(renamed.format_command)) + ",\n";
   out += " \"cannot_hold\": {";
   for (const auto& [fs, lacks] : c.cannot_hold) {
     out += (out.ends_with("{") ? "\"" : ", \"") + std::string(KeyOf(fs)) + "\": [";

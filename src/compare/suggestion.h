@@ -8,7 +8,9 @@
 
 namespace compare {
 
-/// Fills the comparison's most free, usual and suggested choices and the format command.
+/// Fills the comparison's most free, usual and suggested choices and the format command;
+/// where nothing holds the files, what they would be once the names that keep some size from
+/// them are changed.
 void Suggest(Comparison& c);
 
 }  // namespace compare

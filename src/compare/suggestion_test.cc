@@ -43,6 +43,13 @@ Comparison Rows(const std::vector<Cell>& cells,
   return c;
 }
 
+int IndexOf(const Comparison& c, std::uint64_t cluster) {
+  for (std::size_t i = 0; i < c.sizes.size(); ++i) {
+    if (c.sizes[i].cluster == cluster) return static_cast<int>(i);
+  }
+  return -1;
+}
+
 constexpr FileSystem kFat16 = FileSystem::kFat16;
 constexpr FileSystem kFat32 = FileSystem::kFat32;
 constexpr FileSystem kExfat = FileSystem::kExfat;
@@ -128,6 +135,44 @@ TEST(Suggestion, TheDefaultUnlessAnotherSizeLeavesMoreThanTheMarginMore) {
     EXPECT_EQ(comparison.most_free, c.most_free);
     EXPECT_EQ(comparison.format_command.empty(), !c.suggested.has_value());
   }
+}
+
+// Sizes kept from the files only by names that can be changed suggest nothing; what the rule
+// would pick once they are is told apart, from the sizes nothing else keeps from them.
+TEST(Suggestion, OnceTheNamesAreChanged) {
+  const auto kept = [](Comparison& c, std::uint64_t cluster, FileSystem fs,
+                       std::vector<Lack> lacks) {
+    Fit& fit = *c.sizes[static_cast<std::size_t>(IndexOf(c, cluster))].fits[fs];
+    fit.fits = false;
+    fit.why_not.clear();
+    for (const Lack lack : lacks) fit.why_not.push_back({.lack = lack, .count = 2});
+  };
+  Comparison c =
+      Rows({{2048, kFat32, 900 * kMB}, {4096, kFat32, 897 * kMB}, {16384, kFat16, 890 * kMB}},
+           {{kFat16, 16384}, {kFat32, 4096}});
+  kept(c, 2048, kFat32, {Lack::kRoom, Lack::kSameNames});
+  kept(c, 4096, kFat32, {Lack::kBadNames, Lack::kSameNames});
+  kept(c, 16384, kFat16, {Lack::kRootEntries, Lack::kSameNames});
+  Suggest(c);
+  EXPECT_FALSE(c.suggested.has_value());
+  EXPECT_TRUE(c.format_command.empty());
+  ASSERT_TRUE(c.once_renamed.has_value());
+  EXPECT_EQ(c.once_renamed->suggested, (Choice{4096, kFat32}));
+  EXPECT_EQ(c.once_renamed->usual, (Choice{4096, kFat32}));
+  EXPECT_EQ(c.once_renamed->most_free, (Choice{4096, kFat32}));
+  EXPECT_EQ(c.once_renamed->format_command, "mkfs.fat -F 32 -S 512 -s 8 DEVICE");
+
+  Comparison fits = Rows({{4096, kFat32, 897 * kMB}, {8192, kFat32, 890 * kMB}}, {{kFat32, 4096}});
+  kept(fits, 4096, kFat32, {Lack::kSameNames});
+  Suggest(fits);  // a size that holds the files as they are: the rule as ever
+  EXPECT_EQ(fits.suggested, (Choice{8192, kFat32}));
+  EXPECT_FALSE(fits.once_renamed.has_value());
+
+  Comparison room = Rows({{4096, kFat32, 897 * kMB}}, {{kFat32, 4096}});
+  kept(room, 4096, kFat32, {Lack::kRoom, Lack::kSameNames});
+  Suggest(room);  // renaming makes no room
+  EXPECT_FALSE(room.suggested.has_value());
+  EXPECT_FALSE(room.once_renamed.has_value());
 }
 
 TEST(Suggestion, TheCommandNamesTheDeviceQuotedOrAPlaceholder) {

@@ -53,10 +53,11 @@ std::string Note(const WhyNot& why, FileSystem fs) {
     case Lack::kBadNames:
       return " cannot hold " + Plural(why.count, "name", "names") +
              " (a control character, one of " + Unbroken("\" * / : < > ? \\ |") +
-             ", more than 255 UTF-16 units, or a last dot or blank): " + Paths(why) + ".";
+             ", a byte that is not UTF-8, more than 255 UTF-16 units, or a last dot or blank): " +
+             Paths(why) + ".";
     case Lack::kSameNames:
       return " would lose " + Plural(why.count, "name", "names") +
-             ", as they compare names without case: " + Paths(why) + ".";
+             ", as FAT and exFAT compare names without case: " + Paths(why) + ".";
     case Lack::kRoom: break;
   }
   return {};
@@ -85,29 +86,32 @@ std::string Share(const Comparison& c, std::uint64_t bytes, const TextStyle& sty
          " % of the volume)";
 }
 
-std::string Suggestion(const Comparison& c, const TextStyle& style) {
-  const Choice s = *c.suggested;
+// The suggestion, after `lead` ("Suggested: "), and how it stands to the most free and the
+// usual choice.
+std::string Suggestion(const Comparison& c, const Picks& p, const std::string& lead,
+                       const TextStyle& style) {
+  const Choice s = *p.suggested;
   const std::string what =
-      "Suggested: " + ClusterName(s.cluster) + " clusters on " + std::string(NameOf(s.fs));
-  const std::uint64_t most = c.FitOf(*c.most_free)->free_bytes;
+      lead + ClusterName(s.cluster) + " clusters on " + std::string(NameOf(s.fs));
+  const std::uint64_t most = c.FitOf(*p.most_free)->free_bytes;
   const std::string margin = Margin(c.request.margin_percent);
-  if (c.usual == s) {
+  if (p.usual == s) {
     const std::string text = what + ", " + ToolOf(s.fs) + "'s default";
-    if (*c.most_free == s) return text + ", which also leaves most free.";
-    const std::string cost = c.most_free->cluster < s.cluster
+    if (*p.most_free == s) return text + ", which also leaves most free.";
+    const std::string cost = p.most_free->cluster < s.cluster
                                  ? "smaller clusters (a larger FAT, more and shorter writes)"
                                  : "leaving the size devices expect";
-    return text + ". " + SizeOf(*c.most_free, s.fs) + " leaves most free, but only " +
+    return text + ". " + SizeOf(*p.most_free, s.fs) + " leaves most free, but only " +
            Share(c, most - c.FitOf(s)->free_bytes, style) + " more: within " + margin +
            ", not worth " + cost + ".";
   }
   std::string text =
-      what + (*c.most_free == s ? ", which leaves most free"
+      what + (*p.most_free == s ? ", which leaves most free"
                                 : ", the largest size within " + margin + " of the most free (" +
-                                      SizeOf(*c.most_free, s.fs) + ")");
-  if (!c.usual) return text + "; no format's default holds the files here.";
-  return text + ". " + SizeOf(*c.usual, s.fs) + ", " + ToolOf(c.usual->fs) + "'s default, leaves " +
-         Share(c, most - c.FitOf(*c.usual)->free_bytes, style) + " less.";
+                                      SizeOf(*p.most_free, s.fs) + ")");
+  if (!p.usual) return text + "; no format's default holds the files here.";
+  return text + ". " + SizeOf(*p.usual, s.fs) + ", " + ToolOf(p.usual->fs) + "'s default, leaves " +
+         Share(c, most - c.FitOf(*p.usual)->free_bytes, style) + " less.";
 }
 
 // Where the volume is now of a listed format other than the one suggested, how to keep to it.
@@ -123,14 +127,23 @@ std::string KeepingTheFormat(const Comparison& c) {
   return " It is " + name + " now: --fs " + std::string(KeyOf(*now)) + " keeps to " + name + ".";
 }
 
-std::string Command(const Comparison& c, std::size_t width) {
-  const std::string how =
-      c.request.device.empty()
-          ? "Formatting erases everything on the volume. To format it so, with DEVICE its "
-            "device (lsblk lists them):"
-          : "Formatting erases everything on " + Unbroken(ShownName(c.request.device)) +
-                ". To format it so:";
-  return Wrapped(how, width) + "  " + c.format_command + "\n";
+std::string Command(const Comparison& c, const std::string& command, std::string_view when,
+                    std::size_t width) {
+  const Request& r = c.request;
+  std::string how;
+  if (!r.device.empty()) {
+    how = "Formatting erases everything on " + Unbroken(ShownName(r.device)) + ". To format it so" +
+          std::string(when) + ":";
+  } else if (!r.partition_of.empty()) {
+    how = "Formatting erases everything on the volume, a partition of " +
+          Unbroken(ShownName(r.partition_of)) + ". To format it so" + std::string(when) +
+          ", with DEVICE that partition's device (lsblk lists them; losetup --partscan makes "
+          "them for an image):";
+  } else {
+    how = "Formatting erases everything on the volume. To format it so" + std::string(when) +
+          ", with DEVICE its device (lsblk lists them):";
+  }
+  return Wrapped(how, width) + "  " + command + "\n";
 }
 
 // The size at which a format comes nearest to holding the files: the fewest reasons other
@@ -244,8 +257,17 @@ std::string CannotHoldNotes(const Comparison& c, const TextStyle& style) {
 std::string Advice(const Comparison& c, const TextStyle& style) {
   if (!c.request.volume_bytes) return {};
   const auto width = static_cast<std::size_t>(style.width);
+  if (c.once_renamed) {
+    return Wrapped(FitsNone(c, style), width) +
+           Wrapped(Suggestion(c, *c.once_renamed,
+                              "Once the names above are changed, the suggestion would be ", style),
+                   width) +
+           Command(c, c.once_renamed->format_command, " then", width);
+  }
   if (!c.suggested) return Wrapped(FitsNone(c, style), width);
-  return Wrapped(Suggestion(c, style) + KeepingTheFormat(c), width) + Command(c, width);
+  const Picks picks{c.most_free, c.usual, c.suggested, c.format_command};
+  return Wrapped(Suggestion(c, picks, "Suggested: ", style) + KeepingTheFormat(c), width) +
+         Command(c, c.format_command, "", width);
 }
 
 }  // namespace compare::text

@@ -46,7 +46,11 @@ std::string VolumeLine(const Comparison& c, const TextStyle& style) {
     line = "No volume to plan for: --volume SIZE (or a device or an image) shows the formats.";
   } else {
     line = "Volume: " + Amount(*r.volume_bytes, style);
-    if (!r.volume_from.empty()) line += " (" + ShownName(r.volume_from) + ")";
+    std::string from = r.volume_from;
+    if (!r.volume_from_path.empty()) {
+      from += (from.empty() ? "" : " ") + ShownName(r.volume_from_path);
+    }
+    if (!from.empty()) line += " (" + from + ")";
     line += ".";
   }
   if (r.actual_cluster) {

@@ -21,13 +21,16 @@ struct Line {
   std::string why{};                           // where the format does not hold the files
   bool fits = true;    // false: `why` says what the format lacks, in place of a free figure
   bool holds = false;  // the line of a format that holds the files
+  bool exfat = false;
   std::vector<std::string> marks{};
   std::uint64_t cost = 0;  // wasted, overhead and folders: what the bar shows
 };
 
-std::string DefaultMark(FileSystem fs) {
-  return fs == FileSystem::kExfat ? "default (mkfs.exfat)" : "default (mkfs.fat)";
-}
+// Marks the key under the table says more of: whose default, which firmware.
+constexpr std::string_view kDefault = "default";
+constexpr std::string_view kDosDefault = "DOS default";
+constexpr std::string_view kEdge = "edge";
+constexpr std::string_view kNtOnly = "NT only";
 
 bool Listed(const Comparison& c, FileSystem fs) {
   return c.default_cluster.count(fs) > 0;
@@ -44,17 +47,17 @@ std::vector<std::string> MarksOf(const Comparison& c, const SizeRow& row, const 
     marks.emplace_back("actual");
   }
   if (fs == nullptr) {
-    if (row.nt_only) marks.emplace_back("NT only");
+    if (row.nt_only) marks.emplace_back(kNtOnly);
     return marks;
   }
   const bool tool_default = c.default_cluster.at(*fs) == row.cluster;
-  if (tool_default) marks.push_back(DefaultMark(*fs));
+  if (tool_default) marks.emplace_back(kDefault);
   if (*fs == FileSystem::kFat16 && !tool_default && c.dos_default_cluster == row.cluster) {
-    marks.emplace_back("default (DOS)");
+    marks.emplace_back(kDosDefault);
   }
   if (c.most_free == Choice{row.cluster, *fs}) marks.emplace_back("most free");
-  if (fit->edge) marks.emplace_back("edge");
-  if (*fs == FileSystem::kFat16 && row.nt_only) marks.emplace_back("NT only");
+  if (fit->edge) marks.emplace_back(kEdge);
+  if (*fs == FileSystem::kFat16 && row.nt_only) marks.emplace_back(kNtOnly);
   return marks;
 }
 
@@ -72,6 +75,7 @@ std::vector<Line> LinesOf(const Comparison& c, const SizeRow& row, const TextSty
     if (!fit) continue;
     Line line = lines.empty() ? size : Line{};
     line.format = NameOf(fs);
+    line.exfat = fs == FileSystem::kExfat;
     line.overhead = Figure(fit->overhead_bytes + fit->folder_bytes, style);
     line.fits = fit->fits;
     line.holds = fit->fits;
@@ -124,8 +128,9 @@ constexpr std::string_view kDoesNotFit = "does not fit:";
 std::string Tail(const Line& line, std::size_t at, std::size_t width, std::size_t free_width) {
   std::string text;
   std::size_t column = at;
-  const auto put = [&](const std::string& part, std::string_view separator) {
-    if (column > at && column + separator.size() + Columns(part) > width) {
+  // A part followed by another mark keeps a column for the comma a break would end it with.
+  const auto put = [&](const std::string& part, std::string_view separator, bool more = false) {
+    if (column > at && column + separator.size() + Columns(part) + (more ? 1 : 0) > width) {
       text += (separator == ", " ? ",\n" : "\n") + std::string(at, ' ');
       column = at;
     } else if (column > at) {
@@ -141,15 +146,64 @@ std::string Tail(const Line& line, std::size_t at, std::size_t width, std::size_
   } else if (!line.free.empty()) {
     put(Right(line.free, free_width), "");
   }
-  for (std::size_t i = 0; i < line.marks.size(); ++i) put(line.marks[i], i == 0 ? "  " : ", ");
+  for (std::size_t i = 0; i < line.marks.size(); ++i) {
+    put(line.marks[i], i == 0 ? "  " : ", ", i + 1 < line.marks.size());
+  }
   return text;
 }
 
-// The columns a line's tail wants unbroken: the free figure and the first mark, or the
-// reason it does not fit.
+// The columns a line's tail takes on one line: the free figure or the reason it does not
+// fit, and every mark.
 std::size_t TailWidth(const Line& line, std::size_t free_width) {
+  std::size_t width = line.fits ? free_width : kDoesNotFit.size() + 1 + Columns(line.why);
+  for (std::size_t i = 0; i < line.marks.size(); ++i) {
+    width += (i == 0 ? kGap : 2) + Columns(line.marks[i]);
+  }
+  return width;
+}
+
+// The least a line's tail needs before its marks may go onto lines of their own: the free
+// figure and the first mark, or the reason it does not fit.
+std::size_t LeastTailWidth(const Line& line, std::size_t free_width) {
   if (!line.fits) return kDoesNotFit.size() + 1 + Columns(line.why);
   return free_width + (line.marks.empty() ? 0 : kGap + Columns(line.marks.front()));
+}
+
+bool HasMark(const std::vector<Line>& lines, std::string_view mark, int exfat = -1) {
+  return std::any_of(lines.begin(), lines.end(), [&](const Line& line) {
+    return (exfat < 0 || line.exfat == (exfat == 1)) &&
+           std::find(line.marks.begin(), line.marks.end(), mark) != line.marks.end();
+  });
+}
+
+// What the marks that do not speak for themselves stand for, those the table has; a mark's
+// name is never broken.
+std::string MarksKey(const std::vector<Line>& lines) {
+  const auto named = [](std::string_view mark, std::string_view meaning) {
+    std::string part(mark);
+    for (char& ch : part) ch = ch == ' ' ? kUnbroken : ch;
+    return part + ": " + std::string(meaning);
+  };
+  std::vector<std::string> parts;
+  const bool fat = HasMark(lines, kDefault, 0);
+  const bool exfat = HasMark(lines, kDefault, 1);
+  if (fat || exfat) {
+    parts.push_back(named(kDefault, std::string("the size ") +
+                                        (fat && exfat ? "mkfs.fat (mkfs.exfat on exFAT)"
+                                         : fat        ? "mkfs.fat"
+                                                      : "mkfs.exfat") +
+                                        " picks for this volume"));
+  }
+  if (HasMark(lines, kDosDefault)) {
+    parts.push_back(named(kDosDefault, "the size DOS's FORMAT gives FAT16 here"));
+  }
+  if (HasMark(lines, kEdge)) {
+    parts.push_back(named(kEdge, "a cluster count some firmware reads as the other FAT type"));
+  }
+  if (HasMark(lines, kNtOnly)) parts.push_back(named(kNtOnly, "read by Windows NT alone"));
+  std::string key;
+  for (const std::string& part : parts) key += (key.empty() ? "" : "; ") + part;
+  return key.empty() ? key : key + ".";
 }
 
 }  // namespace
@@ -184,20 +238,34 @@ std::string SizeTable(const Comparison& c, const TextStyle& style) {
   std::uint64_t largest = 0;
   std::uint64_t largest_held = 0;
   std::size_t widest_tail = 0;
+  std::size_t widest_least_tail = 0;
   for (const Line& line : lines) {
     largest = std::max(largest, line.cost);
     if (line.holds) largest_held = std::max(largest_held, line.cost);
     widest_tail = std::max(widest_tail, TailWidth(line, w.free));
+    widest_least_tail = std::max(widest_least_tail, LeastTailWidth(line, w.free));
   }
   if (planned) largest = std::min(largest, *c.request.volume_bytes);
   if (largest_held > 0) largest = largest_held;
   std::size_t fixed = w.cluster + kGap + w.wasted + kGap + w.percent + kGap;
   if (planned) fixed += w.format + kGap + w.overhead + kGap;
   const auto width = static_cast<std::size_t>(style.width);
-  const std::size_t room =
-      width > fixed + widest_tail + kGap ? width - fixed - widest_tail - kGap : 0;
-  // Where the tails leave less than the least bar, the table goes without bars.
-  w.bar = room < kLeastBar ? 0 : std::min(room, kWidestBar);
+  const auto room = [&](std::size_t tail) {
+    return width > fixed + tail + kGap ? width - fixed - tail - kGap : 0;
+  };
+  // The bars narrow, down to the least bar, so that every line keeps its marks; where that
+  // is too little, the table goes without bars if that is enough. Else a line whose marks
+  // pass the width has its later ones below it, and the bars stay where a free figure and
+  // one mark leave room for the least of them.
+  const std::size_t full_room = room(widest_tail);
+  const std::size_t least_room = room(widest_least_tail);
+  if (full_room >= kLeastBar) {
+    w.bar = std::min(full_room, kWidestBar);
+  } else if (fixed + widest_tail <= width || least_room < kLeastBar) {
+    w.bar = 0;
+  } else {
+    w.bar = kLeastBar;
+  }
 
   bool cut = false;
   std::string out;
@@ -225,7 +293,10 @@ std::string SizeTable(const Comparison& c, const TextStyle& style) {
                           : "Cost: the bytes wasted";
     if (cut) key += "; a bar ending in > is cut short";
     out += Wrapped(key + ".", width);
+  } else if (planned) {
+    out += Wrapped("Overhead: the format's own structures and the folders.", width);
   }
+  if (const std::string key = MarksKey(lines); !key.empty()) out += Wrapped(key, width);
   return out;
 }
 

@@ -32,7 +32,11 @@ void TakeMount(const host::PathFacts& facts, compare::Request& request) {
       facts.mount_fs == "exfat" ? host::FileSystem::kExfat : host::FatTypeOf(facts.mount_clusters);
   if (facts.mount_bytes) {
     request.volume_bytes = facts.mount_bytes;
-    request.volume_from = facts.mount_device.empty() ? "its device" : facts.mount_device;
+    if (facts.mount_device.empty()) {
+      request.volume_from = "its device";
+    } else {
+      request.volume_from_path = facts.mount_device;
+    }
   }
 }
 
@@ -114,7 +118,11 @@ class CompareRun {
         request_.read_as = compare::ReadAs::kVolume;
         walk_.volume = true;
         TakeVolume(*volume, facts.kind == host::PathKind::kBlockDevice, request_);
-        request_.device = target;
+        if (volume->offset_bytes == 0) {
+          request_.device = target;
+        } else {
+          request_.partition_of = target;
+        }
         NoteBackup(*volume);
         return MapAsDrive(letter);
       }
@@ -214,7 +222,9 @@ class CompareRun {
     if (options_.volume_bytes) {
       request_.volume_bytes = options_.volume_bytes;
       request_.volume_from = "as given";
+      request_.volume_from_path.clear();
       request_.device.clear();
+      request_.partition_of.clear();
     } else if (!options_.volume_path.empty()) {
       const host::PathFacts facts = system_.LookAt(options_.volume_path);
       if (facts.kind == host::PathKind::kMissing) {
@@ -224,8 +234,10 @@ class CompareRun {
         return Failure("'" + options_.volume_path + "' is no device or image to take a size from");
       }
       request_.volume_bytes = facts.bytes;
-      request_.volume_from = "the size of " + options_.volume_path;
+      request_.volume_from = "the size of";
+      request_.volume_from_path = options_.volume_path;
       request_.device = options_.volume_path;
+      request_.partition_of.clear();
     }
     return std::nullopt;
   }

@@ -98,5 +98,39 @@ TEST(CompareCommand, OneFileAndDosTargets) {
   EXPECT_EQ(absent.out, "");
 }
 
+// An image whose volume is the image's own is named in the command that formats it; one whose
+// volume is a partition is not, as formatting the image would lay one volume over all of it.
+TEST(CompareCommand, TheCommandNamesTheImageOnlyWhereItIsTheVolume) {
+  for (const std::uint64_t offset : {std::uint64_t{0}, std::uint64_t{2048 * 512}}) {
+    SCOPED_TRACE(offset);
+    StandInSystem system;
+    host::PathFacts& image = system.paths["card.img"];
+    image.kind = host::PathKind::kFile;
+    image.absolute = "/home/u/card.img";
+    image.bytes = 100 << 20;
+    system.volumes["/home/u/card.img"] = {host::FileSystem::kFat16, 2048, 51200000, false, offset};
+    system.events = kWalk;
+    EXPECT_EQ(Compare(system, {"--compare", "card.img"}), 0) << system.err;
+    const bool whole = offset == 0;
+    EXPECT_EQ(system.out.find("mkfs.fat -F 16 -S 512 -s 4 card.img\n") != std::string::npos, whole)
+        << system.out;
+    EXPECT_EQ(system.out.find("\nFormatting erases everything on the volume, a partition of "
+                              "card.img. To format\nit so, with DEVICE that partition's device "
+                              "(lsblk lists them; losetup --partscan\nmakes them for an image):"
+                              "\n  mkfs.fat -F 16 -S 512 -s 4 DEVICE\n") != std::string::npos,
+              !whole)
+        << system.out;
+    StandInSystem json;
+    json.paths = system.paths;
+    json.volumes = system.volumes;
+    json.events = kWalk;
+    EXPECT_EQ(Compare(json, {"--compare", "--format=json", "card.img"}), 0);
+    EXPECT_NE(json.out.find(whole ? "\"mkfs\": \"mkfs.fat -F 16 -S 512 -s 4 card.img\""
+                                  : "\"mkfs\": \"mkfs.fat -F 16 -S 512 -s 4 DEVICE\""),
+              std::string::npos)
+        << json.out;
+  }
+}
+
 }  // namespace
 }  // namespace driver

@@ -36,7 +36,8 @@ struct VolumeFacts {
   FileSystem fs = FileSystem::kFat12;
   std::uint64_t cluster_bytes = 0;
   std::uint64_t volume_bytes = 0;
-  bool from_backup = false;  // exFAT's main boot region is damaged: its backup was read
+  bool from_backup = false;        // exFAT's main boot region is damaged: its backup was read
+  std::uint64_t offset_bytes = 0;  // where it starts in the file or device: a partition's start
 };
 
 /// Why a file or device was not mapped as a FAT or exFAT volume.

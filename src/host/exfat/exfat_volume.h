@@ -53,6 +53,8 @@ class ExfatVolume {
   std::uint32_t sector_bytes() const { return static_cast<std::uint32_t>(layout_.sector_bytes()); }
   std::uint32_t total_clusters() const { return layout_.clusters; }
   std::uint64_t volume_bytes() const { return layout_.volume_bytes(); }
+  /// Where the volume starts in the file or device: its partition's first byte, else 0.
+  std::uint64_t volume_offset() const { return layout_.offset; }
   std::uint32_t serial() const { return layout_.serial; }
   /// The root's volume label (UTF-8); empty for none.
   const std::string& label() const { return label_; }

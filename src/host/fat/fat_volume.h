@@ -66,6 +66,8 @@ class FatVolume {
   std::uint32_t total_clusters() const { return cluster_count_; }
   /// The volume's size as its boot sector gives it, in bytes.
   std::uint64_t volume_bytes() const { return volume_bytes_; }
+  /// Where the volume starts in the file or device: its partition's first byte, else 0.
+  std::uint64_t volume_offset() const { return volume_offset_; }
   /// The free clusters DIR reports: FAT32's FSInfo count where it is plausible, as DOS takes
   /// it, else those the FAT holds.
   std::uint32_t free_clusters() const;

@@ -15,9 +15,10 @@ namespace {
 
 VolumeFacts FactsOf(const DriveTable& drives, char letter) {
   if (const FatVolume* fat = drives.Fat(letter))
-    return {fat->type(), fat->cluster_bytes(), fat->volume_bytes(), false};
+    return {fat->type(), fat->cluster_bytes(), fat->volume_bytes(), false, fat->volume_offset()};
   const ExfatVolume* exfat = drives.Exfat(letter);
-  return {FileSystem::kExfat, exfat->cluster_bytes(), exfat->volume_bytes(), exfat->from_backup()};
+  return {FileSystem::kExfat, exfat->cluster_bytes(), exfat->volume_bytes(), exfat->from_backup(),
+          exfat->volume_offset()};
 }
 
 }  // namespace
