@@ -191,8 +191,8 @@ Comparison Compare(const Request& request, const Walked& walked) {
       c.top_cluster = request.top_cluster;
     } else if (request.actual_cluster && IndexOfCluster(*request.actual_cluster) >= 0) {
       c.top_cluster = request.actual_cluster;
-    } else if (c.most_free) {
-      c.top_cluster = c.most_free->cluster;
+    } else if (c.picks.most_free) {
+      c.top_cluster = c.picks.most_free->cluster;
     }
     if (c.top_cluster) c.top = Ranked(walked, *c.top_cluster, request.top);
   }

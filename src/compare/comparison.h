@@ -140,10 +140,7 @@ struct Comparison {
   std::optional<std::uint64_t> dos_default_cluster;
   /// What keeps each format listed from holding the files at any size and on any volume.
   std::map<FileSystem, std::vector<WhyNot>> cannot_hold;
-  std::optional<Choice> most_free;  // of the sizes that could be suggested
-  std::optional<Choice> usual;      // the default that holds the files and leaves most free
-  std::optional<Choice> suggested;
-  std::string format_command;  // the command that makes the suggested format
+  Picks picks;  // of the sizes that hold the files
   /// Where no size holds the files and some would but for names that can be changed (names
   /// the formats cannot hold, names alike but for case), the rule's picks once they are.
   std::optional<Picks> once_renamed;

@@ -98,8 +98,8 @@ TEST(Comparison, WhatEachFormatHoldsAndWhyNot) {
   EXPECT_EQ(fat.why_not[3].pairs.size(), 1u);
   const Fit& exfat = *row.fits.at(FileSystem::kExfat);
   EXPECT_EQ(KeysOf(exfat), (std::vector<std::string>{"room", "bad_names", "same_names"}));
-  EXPECT_FALSE(c.most_free.has_value());
-  EXPECT_FALSE(c.suggested.has_value());
+  EXPECT_FALSE(c.picks.most_free.has_value());
+  EXPECT_FALSE(c.picks.suggested.has_value());
   EXPECT_EQ(c.cannot_hold.at(FileSystem::kFat16).size(), 3u);
   EXPECT_EQ(c.cannot_hold.at(FileSystem::kExfat).size(), 2u);
 }
@@ -130,8 +130,8 @@ TEST(Comparison, OnlyTheFormatsListedCount) {
   const Comparison fat16 = Compare(request, WalkOf({10}));
   EXPECT_TRUE(fat16.Row(65536)->nt_only);
   EXPECT_FALSE(fat16.Row(32768)->nt_only);
-  ASSERT_TRUE(fat16.most_free.has_value());
-  EXPECT_LE(fat16.most_free->cluster, 32768u);  // 64 KiB leaves more, but only NT reads it
+  ASSERT_TRUE(fat16.picks.most_free.has_value());
+  EXPECT_LE(fat16.picks.most_free->cluster, 32768u);  // 64 KiB leaves more, but only NT reads it
 }
 
 TEST(Comparison, RanksTheFoldersAtTheActualSize) {

@@ -124,10 +124,10 @@ std::string JsonForm(const Comparison& c) {
   }
   out += "}, \"dos_default_cluster\": " + OrNull(c.dos_default_cluster) + ",\n";
   out += " \"margin_percent\": " + Margin(r.margin_percent) +
-         ", \"most_free\": " + ChoiceObject(c.most_free) + ", \"usual\": " + ChoiceObject(c.usual) +
-         ",\n";
-  out += " \"suggested\": " + ChoiceObject(c.suggested, ", \"mkfs\": " + Quoted(c.format_command)) +
-         ",\n";
+         ", \"most_free\": " + ChoiceObject(c.picks.most_free) +
+         ", \"usual\": " + ChoiceObject(c.picks.usual) + ",\n";
+  out += " \"suggested\": " +
+         ChoiceObject(c.picks.suggested, ", \"mkfs\": " + Quoted(c.picks.format_command)) + ",\n";
   // What would be suggested once the names that keep every size from the files are changed.
   const Picks renamed = c.once_renamed.value_or(Picks{});
   out += " \"suggested_once_renamed\": " +

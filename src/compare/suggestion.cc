@@ -102,12 +102,8 @@ Picks Pick(const Comparison& c, Holds holds) {
 }  // namespace
 
 void Suggest(Comparison& c) {
-  Picks p = Pick(c, HoldsAsItIs);
-  c.most_free = p.most_free;
-  c.usual = p.usual;
-  c.suggested = p.suggested;
-  c.format_command = std::move(p.format_command);
-  if (c.suggested || !c.request.volume_bytes) return;
+  c.picks = Pick(c, HoldsAsItIs);
+  if (c.picks.suggested || !c.request.volume_bytes) return;
   if (Picks renamed = Pick(c, HoldsOnceRenamed); renamed.suggested) {
     c.once_renamed = std::move(renamed);
   }

@@ -130,10 +130,10 @@ TEST(Suggestion, TheDefaultUnlessAnotherSizeLeavesMoreThanTheMarginMore) {
     SCOPED_TRACE(c.what);
     Comparison comparison = Rows(c.cells, c.defaults, c.margin);
     Suggest(comparison);
-    EXPECT_EQ(comparison.suggested, c.suggested);
-    EXPECT_EQ(comparison.usual, c.usual);
-    EXPECT_EQ(comparison.most_free, c.most_free);
-    EXPECT_EQ(comparison.format_command.empty(), !c.suggested.has_value());
+    EXPECT_EQ(comparison.picks.suggested, c.suggested);
+    EXPECT_EQ(comparison.picks.usual, c.usual);
+    EXPECT_EQ(comparison.picks.most_free, c.most_free);
+    EXPECT_EQ(comparison.picks.format_command.empty(), !c.suggested.has_value());
   }
 }
 
@@ -154,8 +154,8 @@ TEST(Suggestion, OnceTheNamesAreChanged) {
   kept(c, 4096, kFat32, {Lack::kBadNames, Lack::kSameNames});
   kept(c, 16384, kFat16, {Lack::kRootEntries, Lack::kSameNames});
   Suggest(c);
-  EXPECT_FALSE(c.suggested.has_value());
-  EXPECT_TRUE(c.format_command.empty());
+  EXPECT_FALSE(c.picks.suggested.has_value());
+  EXPECT_TRUE(c.picks.format_command.empty());
   ASSERT_TRUE(c.once_renamed.has_value());
   EXPECT_EQ(c.once_renamed->suggested, (Choice{4096, kFat32}));
   EXPECT_EQ(c.once_renamed->usual, (Choice{4096, kFat32}));
@@ -165,24 +165,24 @@ TEST(Suggestion, OnceTheNamesAreChanged) {
   Comparison fits = Rows({{4096, kFat32, 897 * kMB}, {8192, kFat32, 890 * kMB}}, {{kFat32, 4096}});
   kept(fits, 4096, kFat32, {Lack::kSameNames});
   Suggest(fits);  // a size that holds the files as they are: the rule as ever
-  EXPECT_EQ(fits.suggested, (Choice{8192, kFat32}));
+  EXPECT_EQ(fits.picks.suggested, (Choice{8192, kFat32}));
   EXPECT_FALSE(fits.once_renamed.has_value());
 
   Comparison room = Rows({{4096, kFat32, 897 * kMB}}, {{kFat32, 4096}});
   kept(room, 4096, kFat32, {Lack::kRoom, Lack::kSameNames});
   Suggest(room);  // renaming makes no room
-  EXPECT_FALSE(room.suggested.has_value());
+  EXPECT_FALSE(room.picks.suggested.has_value());
   EXPECT_FALSE(room.once_renamed.has_value());
 }
 
 TEST(Suggestion, TheCommandNamesTheDeviceQuotedOrAPlaceholder) {
   Comparison placeholder = Rows({{32768, kExfat, 900 * kMB}}, {{kExfat, 32768}});
   Suggest(placeholder);
-  EXPECT_EQ(placeholder.format_command, "mkfs.exfat -c 32K DEVICE");
+  EXPECT_EQ(placeholder.picks.format_command, "mkfs.exfat -c 32K DEVICE");
   Comparison c = Rows({{4096, kFat32, 900 * kMB}}, {{kFat32, 4096}});
   c.request.device = "/tmp/my card's.img";
   Suggest(c);
-  EXPECT_EQ(c.format_command, "mkfs.fat -F 32 -S 512 -s 8 '/tmp/my card'\\''s.img'");
+  EXPECT_EQ(c.picks.format_command, "mkfs.fat -F 32 -S 512 -s 8 '/tmp/my card'\\''s.img'");
 }
 
 }  // namespace

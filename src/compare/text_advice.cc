@@ -117,7 +117,7 @@ std::string Suggestion(const Comparison& c, const Picks& p, const std::string& l
 // Where the volume is now of a listed format other than the one suggested, how to keep to it.
 std::string KeepingTheFormat(const Comparison& c) {
   const auto& now = c.request.actual_fs;
-  if (!now || *now == c.suggested->fs) return {};
+  if (!now || *now == c.picks.suggested->fs) return {};
   const bool holds = std::any_of(c.sizes.begin(), c.sizes.end(), [&](const SizeRow& row) {
     const Fit* fit = c.FitOf({row.cluster, *now});
     return fit != nullptr && fit->fits && Suggestible({row.cluster, *now});
@@ -264,10 +264,10 @@ std::string Advice(const Comparison& c, const TextStyle& style) {
                    width) +
            Command(c, c.once_renamed->format_command, " then", width);
   }
-  if (!c.suggested) return Wrapped(FitsNone(c, style), width);
-  const Picks picks{c.most_free, c.usual, c.suggested, c.format_command};
+  if (!c.picks.suggested) return Wrapped(FitsNone(c, style), width);
+  const Picks picks{c.picks.most_free, c.picks.usual, c.picks.suggested, c.picks.format_command};
   return Wrapped(Suggestion(c, picks, "Suggested: ", style) + KeepingTheFormat(c), width) +
-         Command(c, c.format_command, "", width);
+         Command(c, c.picks.format_command, "", width);
 }
 
 }  // namespace compare::text

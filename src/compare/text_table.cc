@@ -55,7 +55,7 @@ std::vector<std::string> MarksOf(const Comparison& c, const SizeRow& row, const 
   if (*fs == FileSystem::kFat16 && !tool_default && c.dos_default_cluster == row.cluster) {
     marks.emplace_back(kDosDefault);
   }
-  if (c.most_free == Choice{row.cluster, *fs}) marks.emplace_back("most free");
+  if (c.picks.most_free == Choice{row.cluster, *fs}) marks.emplace_back("most free");
   if (fit->edge) marks.emplace_back(kEdge);
   if (*fs == FileSystem::kFat16 && row.nt_only) marks.emplace_back(kNtOnly);
   return marks;
