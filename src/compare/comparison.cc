@@ -193,6 +193,8 @@ Comparison Compare(const Request& request, const Walked& walked) {
       c.top_cluster = request.actual_cluster;
     } else if (c.picks.most_free) {
       c.top_cluster = c.picks.most_free->cluster;
+    } else if (c.once_renamed) {
+      c.top_cluster = c.once_renamed->most_free->cluster;
     }
     if (c.top_cluster) c.top = Ranked(walked, *c.top_cluster, request.top);
   }

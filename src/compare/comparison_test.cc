@@ -150,6 +150,18 @@ TEST(Comparison, RanksTheFoldersAtTheActualSize) {
   EXPECT_EQ(c.top[0].folder, ".");  // 1 byte wastes 32,767
   EXPECT_EQ(c.top[1].folder, "b");
   EXPECT_EQ(c.top[1].wasted, 32768u - 100);
+
+  // Without an actual size, at the most free; where only names keep every size from the
+  // files, at the most free once they are changed.
+  request.actual_cluster.reset();
+  request.formats = {FileSystem::kExfat};
+  const std::uint64_t most_free = *Compare(request, walked).top_cluster;
+  walked.names.same_names = 1;
+  walked.names.same_pairs = {{"b/x", "b/X"}};
+  const Comparison renamed = Compare(request, walked);
+  EXPECT_FALSE(renamed.picks.most_free.has_value());
+  EXPECT_EQ(renamed.top_cluster, most_free);
+  EXPECT_EQ(renamed.top.size(), 2u);
 }
 
 TEST(Comparison, UnitsToThreeFigures) {
