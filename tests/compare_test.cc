@@ -327,7 +327,7 @@ TEST_F(CompareBinary, WhatAFormatCannotHoldIsSaidAndCounted) {
   ASSERT_EQ(text.status, 0) << text.err;
   for (const char* part :
        {"FAT32   ", "does not fit: a file over 4 GiB\n",
-        "FAT16 and FAT32 cannot hold 1 file of 4 GiB or more",
+        "\nFAT32 cannot hold 1 file of 4 GiB or more",  // FAT16 has no line on 32 GB
         "\nSuggested: 32 KiB clusters on exFAT", "\n  mkfs.exfat -c 32K DEVICE\n"}) {
     EXPECT_NE(text.out.find(part), std::string::npos) << part << "\n" << text.out;
   }

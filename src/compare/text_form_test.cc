@@ -202,8 +202,8 @@ Cluster    Wasted     %  Cost  Format  Overhead      Free  Marks
 Cost: wasted + overhead (the format's own structures and the folders).
 default: the size mkfs.fat (mkfs.exfat on exFAT) picks for this volume.
 
-FAT16 and FAT32 cannot hold 1 file of 4 GiB or more (4,294,967,295 bytes at
-  most): 2024/holiday.mkv.
+FAT32 cannot hold 1 file of 4 GiB or more (4,294,967,295 bytes at most):
+  2024/holiday.mkv.
 
 Suggested: 32 KiB clusters on exFAT, mkfs.exfat's default, which also leaves
 most free.
