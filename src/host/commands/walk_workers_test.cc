@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -204,8 +205,9 @@ class DirThreadsTest : public DirTest {
   }
 
   // The listing of `arguments` on 2, 3 and 8 threads is the one on one thread.
-  void ExpectTheSameOnThreads(const std::string& arguments) {
-    for (const Personality personality : {k95, k622}) {
+  void ExpectTheSameOnThreads(const std::string& arguments,
+                              std::initializer_list<Personality> personalities = {k95, k622}) {
+    for (const Personality personality : personalities) {
       SCOPED_TRACE(arguments + (personality == k622 ? " 6.22" : " 95"));
       const auto run = [&] {
         dir_testing::CollectingOutput output;
@@ -228,10 +230,14 @@ class DirThreadsTest : public DirTest {
     }
   }
 
-  // The listing of `arguments` as a user the refusing folders refuse, on 1 thread.
+  // The listing of `arguments` as a user the refusing folders refuse. A child that ends
+  // otherwise than with status 0 (128 + N: killed by signal N) fails here, so that it is not
+  // taken for a listing in another order.
   std::string AsUser(const std::string& arguments) {
     const auto unprivileged = [] { return setgid(65534) == 0 && setuid(65534) == 0; };
-    return RunInChild(arguments, unprivileged).second;
+    const auto [status, out] = RunInChild(arguments, unprivileged);
+    EXPECT_EQ(status, 0) << "the child listing " << arguments << " ended so";
+    return out;
   }
   void ExpectTheSameAsUserOnThreads(const std::string& arguments, const std::string& alone) {
     for (const char* threads : {"2", "8"}) {
@@ -270,7 +276,8 @@ TEST_F(DirThreadsTest, KeepsBlocksLongerThanAPieceOfTheOutputInTheirPlaces) {
     Folder(folder);
     for (int i = 0; i < 4400; ++i) File(folder + "/" + stem + std::to_string(1000 + i), i);
   }
-  ExpectTheSameOnThreads("C:\\long /s");
+  // Only the long-name layout makes lines that long.
+  ExpectTheSameOnThreads("C:\\long /s", {k95});
 }
 
 // As a user the folders refuse: the messages come in the same places on any thread count.
