@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
-# Builds TALLYGAP and runs the whole test suite. With SANITIZE=address,undefined it builds
-# into build-sanitize with those sanitizers instead. JOBS sets the parallel jobs (all cores).
+# Builds TALLYGAP with its tests (installing what they need when missing) and runs the whole
+# suite. With SANITIZE=address,undefined it builds into build-sanitize with those sanitizers
+# instead. JOBS sets the parallel jobs (all cores).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-"$here/scripts/install-deps"
+"$here/scripts/install-deps" test
 dir="$here/build"
-args=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DTALLYGAP_WERROR="${TALLYGAP_WERROR:-OFF}")
+args=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON -DTALLYGAP_WERROR="${TALLYGAP_WERROR:-OFF}")
 if [ -n "${SANITIZE:-}" ]; then
   dir="$here/build-sanitize"
-  args=(-DCMAKE_BUILD_TYPE=Debug -DTALLYGAP_SANITIZE="$SANITIZE" -DTALLYGAP_WERROR="${TALLYGAP_WERROR:-OFF}")
+  args=(-DCMAKE_BUILD_TYPE=Debug -DBUILD_TESTING=ON -DTALLYGAP_SANITIZE="$SANITIZE"
+    -DTALLYGAP_WERROR="${TALLYGAP_WERROR:-OFF}")
 fi
 cmake -S "$here" -B "$dir" "${args[@]}"
 jobs=${JOBS:-$(nproc)}

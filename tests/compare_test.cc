@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "support/child_process.h"
+#include "support/exfat_image.h"
 #include "support/fat_image.h"
 #include "support/temp_tree.h"
 #include "support/tmux.h"
@@ -234,7 +236,8 @@ TEST_F(CompareBinary, TheTextFitsEightyColumnsAndEndsWithTheChoice) {
   EXPECT_EQ(run.out.substr(0, run.out.find('\n')),
             "Read as a folder: " + (base_ / "tree").string());
   EXPECT_NE(run.out.find("█"), std::string::npos) << run.out;
-  EXPECT_NE(run.out.find("\nMost free: "), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("\nSuggested: "), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("\n  mkfs.fat -F 32 -S 512 -s "), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("Folders whose own files waste most at "), std::string::npos) << run.out;
   for (const std::string& line : {std::string("Cluster"), std::string("  512 B")}) {
     EXPECT_NE(run.out.find("\n" + line), std::string::npos) << run.out;
@@ -274,6 +277,81 @@ TEST_F(CompareBinary, TopNamesTheFoldersAsTheyAre) {
       << run.out;
 }
 
+// Names as the file system holds them: in the text quoted where they hold a control
+// character (never raw on the terminal), in JSON exactly, a byte that is not UTF-8 as
+// U+DC80 + byte.
+TEST_F(CompareBinary, NamesShownQuotedAndCarriedExactly) {
+  File("tree/日本/a", 1);
+  File("tree/new\nline/b", 1);
+  File("tree/esc\x1B[31m/c", 1);
+  File("tree/\xFF/d", 1);
+  const std::string tree = (base_ / "tree").string();
+  const Outcome text = Run({"--compare", tree, "--top", "4", "--cluster", "4K"});
+  ASSERT_EQ(text.status, 0) << text.err;
+  for (const char* line :
+       {"  日本\n", "  'new'$'\\n''line'\n", "  'esc'$'\\033''[31m'\n", "  $'\\377'\n"}) {
+    EXPECT_NE(text.out.find(line), std::string::npos) << line << "\n" << text.out;
+  }
+  EXPECT_EQ(text.out.find('\x1B'), std::string::npos) << text.out;
+  const Outcome json = Run({"--compare", tree, "--format=json", "--top", "4", "--cluster", "4K"});
+  for (const char* name : {"\"folder\": \"日本\"", "\"folder\": \"new\\u000aline\"",
+                           "\"folder\": \"esc\\u001b[31m\"", "\"folder\": \"\\udcff\""}) {
+    EXPECT_NE(json.out.find(name), std::string::npos) << name << "\n" << json.out;
+  }
+}
+
+// What a format cannot hold keeps it from every size: FAT holds no file of 4 GiB or more,
+// neither format two names that differ in case alone, nor a name with a control character.
+// Each row says so, the status stays 0.
+TEST_F(CompareBinary, WhatAFormatCannotHoldIsSaidAndCounted) {
+  File("tree/big.mkv", 0);
+  fs::resize_file(base_ / "tree" / "big.mkv", 5ull << 30);
+  File("tree/photos/IMG_0001.JPG", 10);
+  File("tree/photos/img_0001.jpg", 20);
+  const std::string tree = (base_ / "tree").string();
+  const Outcome json =
+      Run({"--compare", tree, "--volume", "32GB", "--fs", "fat32,exfat", "--format=json"});
+  ASSERT_EQ(json.status, 0) << json.err;
+  for (const char* part :
+       {"\"fat32\": {\"clusters\": ",
+        "\"fits\": false, \"why_not\": [{\"reason\": \"file_size\", "
+        "\"count\": 1, \"examples\": [\"big.mkv\"]}, {\"reason\": \"same_names\", \"count\": 1, "
+        "\"examples\": [[\"photos/",  // the pair in the folder's order
+        "\"most_free\": null", "\"suggested\": null"}) {
+    EXPECT_NE(json.out.find(part), std::string::npos) << part << "\n" << json.out;
+  }
+  EXPECT_EQ(json.out.find("\"free_bytes\""), std::string::npos) << json.out;
+  fs::remove(base_ / "tree" / "photos" / "img_0001.jpg");
+  const Outcome text = Run({"--compare", tree, "--volume", "32GB", "--fs", "fat,exfat"});
+  ASSERT_EQ(text.status, 0) << text.err;
+  for (const char* part :
+       {"FAT32   ", "does not fit: a file over 4 GiB\n",
+        "FAT16 and FAT32 cannot hold 1 file of 4 GiB or more",
+        "\nSuggested: 32 KiB clusters on exFAT", "\n  mkfs.exfat -c 32K DEVICE\n"}) {
+    EXPECT_NE(text.out.find(part), std::string::npos) << part << "\n" << text.out;
+  }
+}
+
+// FAT16's fixed root holds 512 entries up to 16 KiB here: 300 long names at the top of the
+// target take 900, so those sizes do not hold the files, though there is room.
+TEST_F(CompareBinary, ARootBeyondItsEntriesDoesNotFit) {
+  for (int i = 0; i < 300; ++i) File("tree/A long file name " + std::to_string(i) + ".txt", 1);
+  const std::string tree = (base_ / "tree").string();
+  const Outcome json =
+      Run({"--compare", tree, "--volume", "256M", "--fs", "fat16", "--format=json"});
+  ASSERT_EQ(json.status, 0) << json.err;
+  EXPECT_NE(json.out.find("\"fits\": false, \"why_not\": [{\"reason\": \"root_entries\", "
+                          "\"count\": 900, \"limit\": 512}]}"),
+            std::string::npos)
+      << json.out;
+  const Outcome text = Run({"--compare", tree, "--volume", "256M", "--fs", "fat16"});
+  EXPECT_NE(text.out.find("  does not fit: root too full\n"), std::string::npos) << text.out;
+  EXPECT_NE(text.out.find("\nFAT16: the root holds 512 entries, and the names at the top of "
+                          "the target need\n  900 (a long name takes several).\n"),
+            std::string::npos)
+      << text.out;
+}
+
 // Every refusal: one line naming the fault, the hint for usage errors, nothing on stdout.
 TEST_F(CompareBinary, RefusalsSayOneLineWithTheirStatus) {
   File("tree/a", 10);
@@ -295,6 +373,9 @@ TEST_F(CompareBinary, RefusalsSayOneLineWithTheirStatus) {
       {{"--compare", tree, "--cluster", "4K"},
        2,
        "tallygap: '--cluster' goes with '--top'\n" + hint},
+      {{"--compare", tree, "--top", "3", "--format=csv"},
+       2,
+       "tallygap: '--top' goes with --format text or json, not csv\n" + hint},
       {{"--compare", tree, "--top", "2", "--cluster", "3000"},
        2,
        "tallygap: invalid cluster size '3000' (512 bytes to 32M, a power of two)\n" + hint},
@@ -353,21 +434,34 @@ TEST_F(CompareBinary, TheProgressLineIsErasedOnATerminal) {
   EXPECT_EQ(tmux.Screen().find("Reading:"), std::string::npos) << tmux.Screen();
 }
 
-TEST_F(CompareBinary, AnExfatVolumeIsRefusedAndCanBeMeasuredAsAFile) {
-  int status = 0;
-  const std::string image = (base_ / "x.img").string();
-  test_support::Shell("truncate -s 8M " + image + " && PATH=$PATH:/usr/sbin:/sbin mkfs.exfat " +
-                          image + " >/dev/null 2>&1",
-                      &status);
-  if (status != 0) GTEST_SKIP() << "exfatprogs is not installed";
-  const Outcome refused = Run({"--compare", image});
-  EXPECT_EQ(refused.status, 1);
-  EXPECT_EQ(refused.err, "tallygap: '" + image +
-                             "' holds an exFAT volume, which cannot be read yet (--as-file "
-                             "measures it as one file)\n");
+// An exFAT image is read as a volume: its files, its own size, its cluster size and format
+// marked; --as-file still measures it as one file.
+TEST_F(CompareBinary, AnExfatVolumeIsReadAsAVolume) {
+  test_support::CraftedExfat crafted;  // 64 clusters of 4 KiB
+  crafted.File(test_support::CraftedExfat::kRoot, "photo.jpg", 10000);
+  const std::uint32_t dcim = crafted.Folder(test_support::CraftedExfat::kRoot, "DCIM");
+  crafted.File(dcim, "clip.mov", 70000, false);
+  test_support::TempTree images("compare-exfat");
+  const std::string image = crafted.Write(images);
+  const Outcome run = Run({"--compare", "--format=json", image});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("\"read_as\": \"volume\""), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("\"actual_fs\": \"exfat\""), std::string::npos) << run.out;
+  EXPECT_EQ(NumberAfter(run.out, "actual_cluster", 0), 4096u);
+  EXPECT_EQ(NumberAfter(run.out, "files", 0), 2u);
+  EXPECT_EQ(NumberAfter(run.out, "file_bytes", 0), 80000u);
+  EXPECT_EQ(NumberAfter(run.out, "volume_bytes", 0), (24u + 8 + 64 * 8) * 512);
+  const Outcome text = Run({"--compare", image});
+  EXPECT_EQ(text.out.substr(0, text.out.find('\n')), "Read as an exFAT volume: " + image);
   const Outcome as_file = Run({"--compare", "--as-file", "--format=json", image});
   EXPECT_EQ(as_file.status, 0);
-  EXPECT_EQ(NumberAfter(as_file.out, "file_bytes", 0), 8u << 20);
+  EXPECT_EQ(NumberAfter(as_file.out, "file_bytes", 0), (24u + 8 + 64 * 8) * 512);
+  ASSERT_EQ(truncate(image.c_str(), 100000), 0);
+  const Outcome cut = Run({"--compare", image});
+  EXPECT_EQ(cut.status, 1);
+  EXPECT_EQ(cut.err, "tallygap: '" + image +
+                         "' holds an exFAT volume cut short (truncated: the volume is larger than "
+                         "the file; --as-file measures it as one file)\n");
 }
 
 // A folder that cannot be read is named by its Linux path, as du names it, left out and
@@ -407,6 +501,67 @@ TEST_F(CompareBinary, WaitsForNoRunHoldingTheDrive) {
   }
   close(fd);
   EXPECT_EQ(std::distance(fs::directory_iterator(base_ / "c"), fs::directory_iterator()), 1);
+}
+
+// The free space the comparison predicts for a fresh image is what the tools show once the
+// tree is copied in: mdir after mcopy -s for FAT, dump.exfat after a copy through exfat-fuse.
+TEST_F(CompareBinary, PredictsTheFreeSpaceTheToolsShowAfterTheCopy) {
+  if (!test_support::FatToolsAvailable()) GTEST_SKIP() << "dosfstools and mtools are needed";
+  const std::string tree = (base_ / "tree").string();
+  test_support::MakeNamesTree(tree);
+  const std::string exfat_missing =
+      !test_support::HaveTool("mkfs.exfat") || !test_support::HaveTool("dump.exfat")
+          ? "exfatprogs is not installed"
+          : test_support::ExfatMount::Unavailable();
+  const struct {
+    const char* fs;
+    std::uint64_t bytes;
+    std::uint64_t cluster;
+    const char* mkfs;
+  } cases[] = {
+      {"fat16", 100u << 20, 2048, "mkfs.fat -F 16 -S 512 -s 4"},
+      {"fat32", 64u << 20, 512, "mkfs.fat -F 32 -S 512 -s 1"},
+      {"exfat", 64u << 20, 4096, "mkfs.exfat -c 4K"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fs);
+    const bool exfat = std::string(c.fs) == "exfat";
+    if (exfat && !exfat_missing.empty()) {
+      std::cout << "[ SKIPPED  ] the exFAT copy: " << exfat_missing << "\n";
+      continue;
+    }
+    const std::string image = (base_ / (std::string(c.fs) + ".img")).string();
+    int status = 0;
+    test_support::Shell("truncate -s " + std::to_string(c.bytes) + " " + image + " && " +
+                            test_support::kWithSbin + c.mkfs + " " + image + " >/dev/null 2>&1",
+                        &status);
+    ASSERT_EQ(status, 0);
+    const Outcome run =
+        Run({"--compare", tree, "--volume", image, "--fs", c.fs, "--format", "json"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::size_t row =
+        run.out.find("{\"cluster\": " + std::to_string(c.cluster) + ", \"allocated\"");
+    ASSERT_NE(row, std::string::npos) << run.out;
+    const std::uint64_t predicted =
+        NumberAfter(run.out, "free_bytes", run.out.find("\"" + std::string(c.fs) + "\": {", row));
+    std::optional<std::uint64_t> shown;
+    if (exfat) {
+      {
+        test_support::ExfatMount mount(image);
+        ASSERT_FALSE(mount.path().empty());
+        test_support::Shell("cp -r " + test_support::ShellQuoted(tree) + "/. " +
+                                test_support::ShellQuoted(mount.path()),
+                            &status);
+        ASSERT_EQ(status, 0);
+      }
+      if (const auto free = test_support::ExfatFreeClusters(image)) shown = *free * c.cluster;
+    } else {
+      const std::string copied = test_support::McopyInto(image, tree, &status);
+      ASSERT_EQ(status, 0) << copied;
+      shown = test_support::MdirFreeBytes(image);
+    }
+    EXPECT_EQ(shown, predicted) << run.out;
+  }
 }
 
 }  // namespace

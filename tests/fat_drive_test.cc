@@ -107,8 +107,8 @@ TEST_F(FatDriveBinary, AFileThatHoldsNoVolumeIsRefusedAtTheStart) {
   const Outcome run = Run({"F:\\", "//"}, path);
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, "");
-  EXPECT_EQ(run.err, "TALLYGAP_DRIVE_F names a file that holds no readable FAT volume: " + path +
-                         " (no FAT boot sector)\n");
+  EXPECT_EQ(run.err, "TALLYGAP_DRIVE_F names a file that holds no readable FAT or exFAT volume: " +
+                         path + " (no FAT boot sector)\n");
 }
 
 // A folder of the volume that cannot be read (its chain points to itself) is a folder left

@@ -38,11 +38,15 @@ const Rule& Rooms() {
       {"posix", {""}},
       {"names", {""}},
       {"console", {"", "posix"}},
-      {"fat", {"", "posix", "names"}},
-      {"files", {"", "posix", "names", "fat"}},
-      {"commands", {"", "posix", "names", "fat", "files"}},
-      {"interpreter", {"", "posix", "names", "fat", "files", "commands"}},
-      {"hosts", {"", "posix", "names", "console", "fat", "files", "commands", "interpreter"}},
+      {"volume", {"", "posix"}},
+      {"fat", {"", "posix", "names", "volume"}},
+      {"exfat", {"", "posix", "names", "volume"}},
+      {"files", {"", "posix", "names", "volume", "fat", "exfat"}},
+      {"commands", {"", "posix", "names", "volume", "fat", "exfat", "files"}},
+      {"interpreter", {"", "posix", "names", "volume", "fat", "exfat", "files", "commands"}},
+      {"hosts",
+       {"", "posix", "names", "console", "volume", "fat", "exfat", "files", "commands",
+        "interpreter"}},
   };
   return below;
 }

@@ -1,8 +1,10 @@
-// The comparison built from the walk's sums: rows, fits, marks and the ranking of folders.
+// The comparison built from the walk's sums: rows, what each format holds at each size, the
+// defaults and the ranking of folders.
 #include "compare/comparison.h"
 
 #include <algorithm>
-#include <limits>
+
+#include "compare/suggestion.h"
 
 namespace compare {
 namespace {
@@ -17,36 +19,59 @@ std::uint64_t LargestCluster(const std::vector<FileSystem>& formats) {
   return largest;
 }
 
-// The volume less what is taken and a cluster for each folder; negative when that is more
-// than the volume, at the least the smallest 64-bit value.
-std::int64_t FreeBytes(std::uint64_t volume, std::uint64_t taken, std::uint64_t folders,
-                       std::uint64_t cluster) {
-  constexpr std::int64_t kLeast = std::numeric_limits<std::int64_t>::min();
-  std::uint64_t used = 0;
-  if (__builtin_mul_overflow(folders, cluster, &used) ||
-      __builtin_add_overflow(used, taken, &used)) {
-    return kLeast;
-  }
-  if (used <= volume) return static_cast<std::int64_t>(volume - used);
-  const std::uint64_t short_by = used - volume;
-  return short_by > std::numeric_limits<std::int64_t>::max() ? kLeast
-                                                             : -static_cast<std::int64_t>(short_by);
+WhyNot FoundWhyNot(Lack lack, const Found& found) {
+  return {.lack = lack, .count = found.count, .examples = found.examples};
 }
 
-std::optional<Choice> MostFree(const Comparison& c) {
-  std::optional<Choice> best;
-  std::int64_t best_free = 0;
-  for (const SizeRow& row : c.sizes) {
-    for (const auto& [fs, fit] : row.fits) {
-      if (!fit || (host::IsFat(fs) && row.cluster > kLargestFatChoice)) continue;
-      // Rows go up in size, so a tie goes to the larger one.
-      if (!best || fit->free_bytes >= best_free) {
-        best = Choice{row.cluster, fs};
-        best_free = fit->free_bytes;
-      }
-    }
+// What keeps a format from the files whatever the size and the volume.
+std::vector<WhyNot> CannotHold(FileSystem fs, const Walked& walked) {
+  const NameFindings& names = walked.names;
+  std::vector<WhyNot> why;
+  if (host::IsFat(fs) && names.large_files.count > 0) {
+    why.push_back(FoundWhyNot(Lack::kFileSize, names.large_files));
   }
-  return best;
+  if (walked.folder_space && walked.folder_space->Oversized(fs) > 0) {
+    why.push_back({.lack = Lack::kFolderEntries,
+                   .count = walked.folder_space->Oversized(fs),
+                   .examples = walked.folder_space->OversizedPaths(fs)});
+  }
+  if (names.bad_names.count > 0) why.push_back(FoundWhyNot(Lack::kBadNames, names.bad_names));
+  if (names.same_names > 0) {
+    why.push_back({.lack = Lack::kSameNames, .count = names.same_names, .pairs = names.same_pairs});
+  }
+  return why;
+}
+
+// The clusters the folders take at a size; where the walk gave no count of their entries (one
+// file, a comparison made by hand) a cluster each, and one for a root that is a chain.
+std::uint64_t FolderClusters(const Walked& walked, FileSystem fs, std::uint64_t cluster) {
+  if (walked.folder_space) return walked.folder_space->FolderClusters(fs, cluster);
+  return walked.folders + (fs == FileSystem::kFat32 || fs == FileSystem::kExfat ? 1 : 0);
+}
+
+// The format laid out at a size, with room for the files and the folders or not, and every
+// reason it does not hold them.
+Fit FitAt(const Layout& layout, FileSystem fs, const SizeRow& row, const Walked& walked,
+          const std::vector<WhyNot>& cannot_hold) {
+  const std::uint64_t folder_clusters = FolderClusters(walked, fs, row.cluster);
+  const Room room = RoomLeft(layout, row.cluster, folder_clusters, row.allocated);
+  Fit fit{.clusters = layout.clusters,
+          .overhead_bytes = layout.overhead_bytes + layout.system_clusters * row.cluster,
+          .folder_bytes = folder_clusters * row.cluster,
+          .edge = layout.edge,
+          .free_bytes = room.free_bytes,
+          .short_bytes = room.short_bytes};
+  if (room.short_bytes > 0) fit.why_not.push_back({.lack = Lack::kRoom, .count = room.short_bytes});
+  fit.why_not.insert(fit.why_not.end(), cannot_hold.begin(), cannot_hold.end());
+  const std::uint64_t root_entries = walked.folder_space ? walked.folder_space->RootEntries(fs) : 0;
+  if (layout.root_entries > 0 && root_entries > layout.root_entries) {
+    fit.why_not.push_back(
+        {.lack = Lack::kRootEntries, .count = root_entries, .limit = layout.root_entries});
+  }
+  std::stable_sort(fit.why_not.begin(), fit.why_not.end(),
+                   [](const WhyNot& a, const WhyNot& b) { return a.lack < b.lack; });
+  fit.fits = fit.why_not.empty();
+  return fit;
 }
 
 std::vector<TopFolder> Ranked(const Walked& walked, std::uint64_t cluster, int count) {
@@ -81,6 +106,22 @@ std::string_view KeyOf(ReadAs read_as) {
   return "dos";
 }
 
+std::string_view KeyOf(Lack lack) {
+  switch (lack) {
+    case Lack::kRoom: return "room";
+    case Lack::kFileSize: return "file_size";
+    case Lack::kFolderEntries: return "folder_entries";
+    case Lack::kRootEntries: return "root_entries";
+    case Lack::kBadNames: return "bad_names";
+    case Lack::kSameNames: break;
+  }
+  return "same_names";
+}
+
+bool Suggestible(const Choice& choice) {
+  return !host::IsFat(choice.fs) || choice.cluster <= kLargestFatChoice;
+}
+
 std::uint64_t SizeRow::PercentTenths() const {
   if (allocated == 0) return 0;
   return (wasted * 2000 / allocated + 1) / 2;
@@ -93,6 +134,20 @@ const SizeRow* Comparison::Row(std::uint64_t cluster) const {
   return nullptr;
 }
 
+const Fit* Comparison::FitOf(const Choice& choice) const {
+  const SizeRow* row = Row(choice.cluster);
+  if (row == nullptr) return nullptr;
+  const auto fit = row->fits.find(choice.fs);
+  return fit != row->fits.end() && fit->second ? &*fit->second : nullptr;
+}
+
+std::uint64_t Comparison::VolumeTenths(std::uint64_t bytes) const {
+  if (!request.volume_bytes || *request.volume_bytes == 0) return 0;
+  return static_cast<std::uint64_t>(static_cast<long double>(bytes) * 1000 /
+                                        static_cast<long double>(*request.volume_bytes) +
+                                    0.5L);
+}
+
 Comparison Compare(const Request& request, const Walked& walked) {
   Comparison c;
   c.request = request;
@@ -100,7 +155,9 @@ Comparison Compare(const Request& request, const Walked& walked) {
   c.file_bytes = walked.sums.bytes;
   c.folders = walked.folders;
   c.folders_left_out = walked.folders_left_out;
-  const bool fat_listed = std::any_of(request.formats.begin(), request.formats.end(), host::IsFat);
+  const bool fat16_listed = std::find(request.formats.begin(), request.formats.end(),
+                                      FileSystem::kFat16) != request.formats.end();
+  for (const FileSystem fs : request.formats) c.cannot_hold[fs] = CannotHold(fs, walked);
   const std::uint64_t largest = LargestCluster(request.formats);
   for (int i = 0; i < kClusterSizes && ClusterAt(i) <= largest; ++i) {
     SizeRow row;
@@ -109,15 +166,12 @@ Comparison Compare(const Request& request, const Walked& walked) {
     row.wasted = walked.sums.Wasted(i);
     row.short_files = walked.sums.short_files[static_cast<std::size_t>(i)];
     row.long_files = walked.sums.files - row.short_files;
-    row.nt_only = fat_listed && row.cluster > kLargestFatChoice && row.cluster <= 65536;
+    row.nt_only = fat16_listed && row.cluster > kLargestFatChoice && row.cluster <= 65536;
     for (const FileSystem fs : request.formats) {
       std::optional<Fit> fit;
       if (request.volume_bytes) {
         if (const auto layout = LayOut(fs, *request.volume_bytes, row.cluster)) {
-          fit = Fit{layout->clusters, layout->overhead_bytes,
-                    FreeBytes(*request.volume_bytes, layout->overhead_bytes + row.allocated,
-                              walked.folders, row.cluster),
-                    layout->edge};
+          fit = FitAt(*layout, fs, row, walked, c.cannot_hold[fs]);
         }
       }
       row.fits[fs] = fit;
@@ -128,7 +182,10 @@ Comparison Compare(const Request& request, const Walked& walked) {
     c.default_cluster[fs] =
         request.volume_bytes ? DefaultCluster(fs, *request.volume_bytes) : std::nullopt;
   }
-  c.most_free = MostFree(c);
+  if (fat16_listed && request.volume_bytes) {
+    c.dos_default_cluster = DosDefaultCluster(*request.volume_bytes);
+  }
+  Suggest(c);
   if (request.top > 0) {
     if (request.top_cluster) {
       c.top_cluster = request.top_cluster;

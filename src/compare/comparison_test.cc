@@ -1,4 +1,5 @@
-// The comparison from file sizes: the sums for every size, the fits and marks, and the forms.
+// The comparison from file sizes and names: the sums for every size, what each format holds
+// and why not, and the fields of the CSV and JSON forms.
 #include "compare/comparison.h"
 
 #include <gtest/gtest.h>
@@ -20,6 +21,12 @@ Walked WalkOf(const std::vector<std::uint64_t>& sizes, std::uint64_t folders = 0
   for (const std::uint64_t size : sizes) walked.sums.Add(size);
   walked.folders = folders;
   return walked;
+}
+
+std::vector<std::string> KeysOf(const Fit& fit) {
+  std::vector<std::string> keys;
+  for (const WhyNot& why : fit.why_not) keys.emplace_back(KeyOf(why.lack));
+  return keys;
 }
 
 TEST(Comparison, SumsEverySizeExactlyInOnePass) {
@@ -55,11 +62,82 @@ TEST(Comparison, SumsEverySizeExactlyInOnePass) {
   }
 }
 
-TEST(Comparison, FitsMarksAndTheRanking) {
+// Free is what the layout leaves once the files and the folders are stored, given only where
+// the files fit; where they do not, every reason, room first, FAT's file size for FAT alone.
+TEST(Comparison, WhatEachFormatHoldsAndWhyNot) {
+  Request request;
+  request.volume_bytes = 16 * kGiB;
+  request.formats = {FileSystem::kFat16, FileSystem::kFat32, FileSystem::kExfat};
+  const Comparison fitting = Compare(request, WalkOf({100, 70000, 1}, 2));
+  const Fit& fat32 = *fitting.Row(8192)->fits.at(FileSystem::kFat32);
+  EXPECT_TRUE(fat32.fits);
+  EXPECT_TRUE(fat32.why_not.empty());
+  EXPECT_EQ(fat32.folder_bytes, (2 + 1) * 8192u);  // a cluster each, and the root's chain
+  EXPECT_EQ(fat32.free_bytes,
+            16 * kGiB - fat32.overhead_bytes - fitting.Row(8192)->allocated - fat32.folder_bytes);
+  EXPECT_EQ(fat32.short_bytes, 0u);
+  EXPECT_FALSE(fitting.Row(8192)->fits.at(FileSystem::kFat16).has_value());  // too many clusters
+
+  // 24 GiB of files on 16 GiB, one of them of 4 GiB, and names no format holds.
+  Walked walked = WalkOf(std::vector<std::uint64_t>(23, kGiB), 1);
+  walked.sums.Add(4 * kGiB);
+  walked.names.large_files = {1, {"videos/big.mkv"}};
+  walked.names.bad_names = {2, {"a:b", "c?"}};
+  walked.names.same_names = 1;
+  walked.names.same_pairs = {{"IMG.JPG", "img.jpg"}};
+  const Comparison c = Compare(request, walked);
+  const SizeRow& row = *c.Row(32768);
+  const Fit& fat = *row.fits.at(FileSystem::kFat32);
+  EXPECT_FALSE(fat.fits);
+  EXPECT_EQ(KeysOf(fat),
+            (std::vector<std::string>{"room", "file_size", "bad_names", "same_names"}));
+  EXPECT_EQ(fat.free_bytes, 0u);
+  EXPECT_EQ(fat.short_bytes, row.allocated + fat.folder_bytes - (16 * kGiB - fat.overhead_bytes));
+  EXPECT_EQ(fat.why_not[0].count, fat.short_bytes);
+  EXPECT_EQ(fat.why_not[1].examples, std::vector<std::string>{"videos/big.mkv"});
+  EXPECT_EQ(fat.why_not[3].pairs.size(), 1u);
+  const Fit& exfat = *row.fits.at(FileSystem::kExfat);
+  EXPECT_EQ(KeysOf(exfat), (std::vector<std::string>{"room", "bad_names", "same_names"}));
+  EXPECT_FALSE(c.most_free.has_value());
+  EXPECT_FALSE(c.suggested.has_value());
+  EXPECT_EQ(c.cannot_hold.at(FileSystem::kFat16).size(), 3u);
+  EXPECT_EQ(c.cannot_hold.at(FileSystem::kExfat).size(), 2u);
+}
+
+// A format left out of the list is never laid out, marked, suggested or said to fit; "NT
+// only" is FAT16's alone.
+TEST(Comparison, OnlyTheFormatsListedCount) {
+  Request request;
+  request.volume_bytes = 2 * kGiB;
+  request.actual_cluster = 65536;
+  request.actual_fs = FileSystem::kFat32;
+  request.formats = {FileSystem::kExfat};
+  Walked walked = WalkOf({10, 5 * kGiB});
+  walked.names.large_files = {1, {"big"}};
+  const Comparison exfat = Compare(request, walked);
+  EXPECT_EQ(exfat.cannot_hold.size(), 1u);
+  EXPECT_TRUE(exfat.cannot_hold.at(FileSystem::kExfat).empty());
+  EXPECT_EQ(exfat.default_cluster.size(), 1u);
+  for (const SizeRow& row : exfat.sizes) {
+    EXPECT_EQ(row.fits.size(), 1u);
+    EXPECT_FALSE(row.nt_only);
+  }
+  EXPECT_EQ(exfat.dos_default_cluster, std::nullopt);
+  request.formats = {FileSystem::kFat32};
+  EXPECT_FALSE(Compare(request, WalkOf({10})).Row(65536)->nt_only);
+  request.formats = {FileSystem::kFat16};
+  request.volume_bytes = kGiB;
+  const Comparison fat16 = Compare(request, WalkOf({10}));
+  EXPECT_TRUE(fat16.Row(65536)->nt_only);
+  EXPECT_FALSE(fat16.Row(32768)->nt_only);
+  ASSERT_TRUE(fat16.most_free.has_value());
+  EXPECT_LE(fat16.most_free->cluster, 32768u);  // 64 KiB leaves more, but only NT reads it
+}
+
+TEST(Comparison, RanksTheFoldersAtTheActualSize) {
   Request request;
   request.volume_bytes = 8 * kGiB;
   request.actual_cluster = 32768;
-  request.actual_fs = FileSystem::kFat32;
   request.top = 2;
   Walked walked = WalkOf({100, 70000, 1}, 2);
   walked.own_files = {{"", {}}, {"b", {}}, {"a", {}}};
@@ -67,29 +145,6 @@ TEST(Comparison, FitsMarksAndTheRanking) {
   walked.own_files[1].sums.Add(100);
   walked.own_files[2].sums.Add(70000);
   const Comparison c = Compare(request, walked);
-  ASSERT_EQ(c.sizes.size(), 8u);  // 512 B to 64 KiB
-  EXPECT_FALSE(c.sizes[6].nt_only);
-  EXPECT_TRUE(c.sizes[7].nt_only);
-  EXPECT_EQ(c.default_cluster.at(FileSystem::kFat16), std::nullopt);
-  EXPECT_EQ(c.default_cluster.at(FileSystem::kFat32), 4096u);
-  const SizeRow& row = *c.Row(4096);
-  EXPECT_FALSE(row.fits.at(FileSystem::kFat16).has_value());
-  ASSERT_TRUE(row.fits.at(FileSystem::kFat32).has_value());
-  const Fit fit = *row.fits.at(FileSystem::kFat32);
-  EXPECT_EQ(fit.free_bytes,
-            static_cast<std::int64_t>(8 * kGiB - fit.overhead_bytes - row.allocated - 2 * 4096));
-  // The smallest FAT32 size that fits leaves most: the FATs grow slower than the slack shrinks
-  // on a tree this small? No: with so few files the larger FATs of small clusters cost more.
-  ASSERT_TRUE(c.most_free.has_value());
-  std::int64_t best = INT64_MIN;
-  for (const SizeRow& r : c.sizes) {
-    if (r.cluster > 32768) continue;
-    for (const auto& [fs, f] : r.fits) {
-      if (f && f->free_bytes >= best) best = f->free_bytes;
-    }
-  }
-  EXPECT_EQ(c.Row(c.most_free->cluster)->fits.at(c.most_free->fs)->free_bytes, best);
-  // Ranked at the actual size, most waste first.
   EXPECT_EQ(c.top_cluster, 32768u);
   ASSERT_EQ(c.top.size(), 2u);
   EXPECT_EQ(c.top[0].folder, ".");  // 1 byte wastes 32,767
@@ -97,80 +152,80 @@ TEST(Comparison, FitsMarksAndTheRanking) {
   EXPECT_EQ(c.top[1].wasted, 32768u - 100);
 }
 
-TEST(Comparison, WithoutAVolumeTheFormatsAreEmpty) {
-  Request request;
-  const Comparison c = Compare(request, WalkOf({10}));
-  EXPECT_FALSE(c.most_free.has_value());
-  for (const SizeRow& row : c.sizes) {
-    for (const auto& [fs, fit] : row.fits) EXPECT_FALSE(fit.has_value());
-  }
-  const std::string json = JsonForm(c);
-  EXPECT_NE(json.find("\"volume_bytes\": null"), std::string::npos) << json;
-  EXPECT_NE(json.find("\"fat16\": null"), std::string::npos) << json;
-  EXPECT_NE(TextForm(c, {}).find("--volume"), std::string::npos);
-}
-
 TEST(Comparison, UnitsToThreeFigures) {
-  EXPECT_EQ(IecBytes(std::uint64_t{0}), "0 B");
-  EXPECT_EQ(IecBytes(std::uint64_t{1023}), "1023 B");
-  EXPECT_EQ(IecBytes(std::uint64_t{1024}), "1.00 KiB");
-  EXPECT_EQ(IecBytes(std::uint64_t{4316180234}), "4.02 GiB");
-  EXPECT_EQ(IecBytes(std::uint64_t{351} * kMiB), "351 MiB");
-  EXPECT_EQ(IecBytes(std::uint64_t{1023} * kMiB + 900 * 1024), "1.00 GiB");
-  EXPECT_EQ(IecBytes(std::int64_t{-2048}), "-2.00 KiB");
-  EXPECT_EQ(GroupedBytes(std::int64_t{-1234567}), "-1,234,567");
+  EXPECT_EQ(IecBytes(0), "0 B");
+  EXPECT_EQ(IecBytes(1023), "1023 B");
+  EXPECT_EQ(IecBytes(1024), "1.00 KiB");
+  EXPECT_EQ(IecBytes(4316180234), "4.02 GiB");
+  EXPECT_EQ(IecBytes(351 * kMiB), "351 MiB");
+  EXPECT_EQ(IecBytes(1023 * kMiB + 900 * 1024), "1.00 GiB");
+  EXPECT_EQ(GroupedBytes(1234567), "1,234,567");
   EXPECT_EQ(ClusterName(512), "512 B");
   EXPECT_EQ(ClusterName(32768), "32 KiB");
   EXPECT_EQ(ClusterName(32 * kMiB), "32 MiB");
+  EXPECT_EQ(Tenths(0), "0.0");
+  EXPECT_EQ(Tenths(1234), "123.4");
 }
 
-std::size_t LongestLine(const std::string& text) {
-  std::size_t longest = 0, columns = 0;
-  for (const char ch : text) {
-    if (ch == '\n') {
-      longest = std::max(longest, columns);
-      columns = 0;
-    } else if ((static_cast<unsigned char>(ch) & 0xC0) != 0x80) {
-      ++columns;
-    }
-  }
-  return longest;
-}
-
-TEST(Comparison, FormsKeepTheirShapes) {
+// The JSON form: free only where the files fit, the shortfall where room lacks, each reason
+// with its count and paths (pairs for names that clash), the suggestion with its command, and
+// every name exactly, bytes that are not UTF-8 as U+DC80 + byte.
+TEST(Comparison, JsonGivesEveryReasonAndTheNamesExactly) {
   Request request;
-  request.target = "/media/u/CARD \"x\"";
-  request.volume_bytes = 30 * kGiB;
-  request.volume_from = "/dev/sdb1";
-  request.actual_cluster = 32768;
-  request.actual_fs = FileSystem::kFat32;
-  request.formats = {FileSystem::kFat16, FileSystem::kFat32, FileSystem::kExfat};
-  std::vector<std::uint64_t> sizes;
-  for (std::uint64_t i = 1; i < 2000; ++i) sizes.push_back(i * i * 9);
-  const Comparison c = Compare(request, WalkOf(sizes, 12));
-  for (const bool bytes : {false, true}) {
-    for (const bool unicode : {false, true}) {
-      const std::string text = TextForm(c, {.exact_bytes = bytes, .unicode = unicode});
-      EXPECT_LE(LongestLine(text), 80u) << text;
-      EXPECT_NE(text.find("Most free: "), std::string::npos) << text;
-      EXPECT_NE(text.find(unicode ? "█" : "#"), std::string::npos) << text;
-    }
+  request.target = "/media/u/CARD \"x\"\n\xFF";
+  request.volume_bytes = 4 * kGiB;
+  request.device = "/dev/sdz1";
+  request.formats = {FileSystem::kFat32, FileSystem::kExfat};
+  Walked walked = WalkOf({5 * kGiB, 10});
+  walked.names.large_files = {1, {"v\xE9o.mkv"}};
+  walked.names.same_names = 1;
+  walked.names.same_pairs = {{"d/A", "d/a"}};
+  const std::string json = JsonForm(Compare(request, walked));
+  for (const char* part : {
+           "{\"target\": \"/media/u/CARD \\\"x\\\"\\u000a\\udcff\"",
+           "\"margin_percent\": 1, \"most_free\": null, \"usual\": null,\n \"suggested\": null",
+           "\"fat32\": {\"clusters\": ",
+           "\"fits\": false, \"short_bytes\": ",
+           "\"why_not\": [{\"reason\": \"room\", \"short_bytes\": ",
+           "{\"reason\": \"file_size\", \"count\": 1, \"examples\": [\"v\\udce9o.mkv\"]}",
+           "{\"reason\": \"same_names\", \"count\": 1, \"examples\": [[\"d/A\", \"d/a\"]]}",
+           "\"cannot_hold\": {\"fat32\": [{\"reason\": \"file_size\", ",
+           "\"exfat\": [{\"reason\": \"same_names\", ",
+       }) {
+    EXPECT_NE(json.find(part), std::string::npos) << part << "\n" << json;
   }
-  const std::string csv = CsvForm(c);
+  EXPECT_EQ(json.find("\"free_bytes\""), std::string::npos) << json;
+
+  const Comparison fits = Compare(request, WalkOf({10, 3000}, 1));
+  const std::string suggested = JsonForm(fits);
+  EXPECT_NE(suggested.find("\"suggested\": {\"cluster\": 32768, \"fs\": \"exfat\", \"mkfs\": "
+                           "\"mkfs.exfat -c 32K /dev/sdz1\"}"),
+            std::string::npos)
+      << suggested;
+  EXPECT_NE(suggested.find("\"fits\": true, \"free_bytes\": "), std::string::npos);
+  EXPECT_EQ(suggested.find("\"short_bytes\""), std::string::npos) << suggested;
+  EXPECT_NE(suggested.find("\"why_not\": []}"), std::string::npos);
+}
+
+TEST(Comparison, CsvGivesEachFormatsFitInItsColumns) {
+  Request request;
+  request.volume_bytes = 4 * kGiB;
+  request.formats = {FileSystem::kExfat, FileSystem::kFat32};  // the columns keep one order
+  Walked walked = WalkOf({3 * kGiB, 2 * kGiB});
+  walked.names.large_files = {1, {"big"}};
+  const std::string csv = CsvForm(Compare(request, walked));
   EXPECT_EQ(csv.substr(0, csv.find('\n')),
-            "cluster,allocated,wasted,percent_wasted,short_files,long_files,fat16_clusters,"
-            "fat16_overhead_bytes,fat16_free_bytes,fat32_clusters,fat32_overhead_bytes,"
-            "fat32_free_bytes,exfat_clusters,exfat_overhead_bytes,exfat_free_bytes");
+            "cluster,allocated,wasted,percent_wasted,short_files,long_files,fat32_clusters,"
+            "fat32_overhead_bytes,fat32_folder_bytes,fat32_fits,fat32_free_bytes,"
+            "fat32_short_bytes,fat32_why_not,exfat_clusters,exfat_overhead_bytes,"
+            "exfat_folder_bytes,exfat_fits,exfat_free_bytes,exfat_short_bytes,exfat_why_not");
   EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 18);
-  const std::string json = JsonForm(c);
-  for (const char* name :
-       {"{\"target\": \"/media/u/CARD \\\"x\\\"\"", "\"read_as\": \"folder\"", "\"files\": 1999",
-        "\"folders\": 12", "\"actual_cluster\": 32768", "\"actual_fs\": \"fat32\"",
-        "\"default_cluster\": {\"fat16\": null, \"fat32\": 16384, \"exfat\": 32768}",
-        "\"most_free\": {\"cluster\": ", "\"folders_left_out\": 0", "\"nt_only\": true",
-        "\"edge\": false", "\"top_cluster\": null", "\"top\": []}"}) {
-    EXPECT_NE(json.find(name), std::string::npos) << name << "\n" << json;
-  }
+  const std::size_t row = csv.find("\n32768,");
+  ASSERT_NE(row, std::string::npos) << csv;
+  const std::string line = csv.substr(row + 1, csv.find('\n', row + 1) - row - 1);
+  EXPECT_NE(line.find(",false,,"), std::string::npos) << line;
+  EXPECT_NE(line.find(",room;file_size:1,"), std::string::npos) << line;
+  EXPECT_TRUE(line.ends_with(",room")) << line;
 }
 
 }  // namespace

@@ -1,4 +1,6 @@
 // The JSON form: one object whose names scripts rely on.
+#include <array>
+#include <cstdio>
 #include <string>
 
 #include "compare/forms.h"
@@ -39,6 +41,69 @@ std::string OrNull(const std::optional<Number>& value) {
   return value ? std::to_string(*value) : "null";
 }
 
+std::string ChoiceObject(const std::optional<Choice>& choice, const std::string& more = "") {
+  if (!choice) return "null";
+  return "{\"cluster\": " + std::to_string(choice->cluster) + ", \"fs\": \"" +
+         std::string(KeyOf(choice->fs)) + "\"" + more + "}";
+}
+
+std::string Examples(const WhyNot& why) {
+  std::string out = "[";
+  for (const std::string& path : why.examples) out += (out.size() > 1 ? ", " : "") + Quoted(path);
+  for (const auto& [first, other] : why.pairs) {
+    out += (out.size() > 1 ? ", [" : "[") + Quoted(first) + ", " + Quoted(other) + "]";
+  }
+  return out + "]";
+}
+
+std::string WhyNotObject(const WhyNot& why) {
+  std::string out = "{\"reason\": \"" + std::string(KeyOf(why.lack)) + "\", ";
+  switch (why.lack) {
+    case Lack::kRoom: return out + "\"short_bytes\": " + std::to_string(why.count) + "}";
+    case Lack::kRootEntries:
+      return out + "\"count\": " + std::to_string(why.count) +
+             ", \"limit\": " + std::to_string(why.limit) + "}";
+    default: break;
+  }
+  return out + "\"count\": " + std::to_string(why.count) + ", \"examples\": " + Examples(why) + "}";
+}
+
+std::string FitObject(const std::optional<Fit>& fit) {
+  if (!fit) return "null";
+  std::string out = "{\"clusters\": " + std::to_string(fit->clusters) +
+                    ", \"overhead_bytes\": " + std::to_string(fit->overhead_bytes) +
+                    ", \"folder_bytes\": " + std::to_string(fit->folder_bytes) +
+                    ", \"edge\": " + (fit->edge ? "true" : "false") +
+                    ", \"fits\": " + (fit->fits ? "true" : "false");
+  if (fit->fits) out += ", \"free_bytes\": " + std::to_string(fit->free_bytes);
+  if (fit->short_bytes > 0) out += ", \"short_bytes\": " + std::to_string(fit->short_bytes);
+  out += ", \"why_not\": [";
+  for (std::size_t i = 0; i < fit->why_not.size(); ++i) {
+    out += (i == 0 ? "" : ", ") + WhyNotObject(fit->why_not[i]);
+  }
+  return out + "]}";
+}
+
+std::string SizeObject(const SizeRow& row) {
+  std::string out = "{\"cluster\": " + std::to_string(row.cluster) +
+                    ", \"allocated\": " + std::to_string(row.allocated) +
+                    ", \"wasted\": " + std::to_string(row.wasted) +
+                    ", \"percent_wasted\": " + Tenths(row.PercentTenths()) +
+                    ", \"short_files\": " + std::to_string(row.short_files) +
+                    ", \"long_files\": " + std::to_string(row.long_files) +
+                    ", \"nt_only\": " + (row.nt_only ? "true" : "false");
+  for (const auto& [fs, fit] : row.fits) {
+    out += ", \"" + std::string(KeyOf(fs)) + "\": " + FitObject(fit);
+  }
+  return out + "}";
+}
+
+std::string Margin(double percent) {
+  std::array<char, 32> text{};
+  std::snprintf(text.data(), text.size(), "%g", percent);
+  return text.data();
+}
+
 }  // namespace
 
 std::string JsonForm(const Comparison& c) {
@@ -57,31 +122,24 @@ std::string JsonForm(const Comparison& c) {
     out += (first ? "\"" : ", \"") + std::string(KeyOf(fs)) + "\": " + OrNull(size);
     first = false;
   }
-  out += "},\n \"most_free\": ";
-  out += c.most_free ? "{\"cluster\": " + std::to_string(c.most_free->cluster) + ", \"fs\": \"" +
-                           std::string(KeyOf(c.most_free->fs)) + "\"}"
-                     : "null";
-  out += ",\n \"folders_left_out\": " + std::to_string(c.folders_left_out) + ",\n \"sizes\": [";
-  for (std::size_t i = 0; i < c.sizes.size(); ++i) {
-    const SizeRow& row = c.sizes[i];
-    const std::uint64_t tenths = row.PercentTenths();
-    out += i == 0 ? "\n  " : ",\n  ";
-    out += "{\"cluster\": " + std::to_string(row.cluster) +
-           ", \"allocated\": " + std::to_string(row.allocated) +
-           ", \"wasted\": " + std::to_string(row.wasted) +
-           ", \"percent_wasted\": " + Tenths(tenths) +
-           ", \"short_files\": " + std::to_string(row.short_files) +
-           ", \"long_files\": " + std::to_string(row.long_files) +
-           ", \"nt_only\": " + (row.nt_only ? "true" : "false");
-    for (const auto& [fs, fit] : row.fits) {
-      out += ", \"" + std::string(KeyOf(fs)) + "\": ";
-      out += fit ? "{\"clusters\": " + std::to_string(fit->clusters) +
-                       ", \"overhead_bytes\": " + std::to_string(fit->overhead_bytes) +
-                       ", \"free_bytes\": " + std::to_string(fit->free_bytes) +
-                       ", \"edge\": " + (fit->edge ? "true" : "false") + "}"
-                 : "null";
+  out += "}, \"dos_default_cluster\": " + OrNull(c.dos_default_cluster) + ",\n";
+  out += " \"margin_percent\": " + Margin(r.margin_percent) +
+         ", \"most_free\": " + ChoiceObject(c.most_free) + ", \"usual\": " + ChoiceObject(c.usual) +
+         ",\n";
+  out += " \"suggested\": " + ChoiceObject(c.suggested, ", \"mkfs\": " + Quoted(c.format_command)) +
+         ",\n";
+  out += " \"cannot_hold\": {";
+  for (const auto& [fs, lacks] : c.cannot_hold) {
+    out += (out.ends_with("{") ? "\"" : ", \"") + std::string(KeyOf(fs)) + "\": [";
+    for (std::size_t i = 0; i < lacks.size(); ++i) {
+      out += (i == 0 ? "" : ", ") + WhyNotObject(lacks[i]);
     }
-    out += "}";
+    out += "]";
+  }
+  out += "},\n";
+  out += " \"folders_left_out\": " + std::to_string(c.folders_left_out) + ",\n \"sizes\": [";
+  for (std::size_t i = 0; i < c.sizes.size(); ++i) {
+    out += (i == 0 ? "\n  " : ",\n  ") + SizeObject(c.sizes[i]);
   }
   out += "],\n \"top_cluster\": " + OrNull(c.top_cluster) + ",\n \"top\": [";
   for (std::size_t i = 0; i < c.top.size(); ++i) {

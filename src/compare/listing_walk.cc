@@ -76,8 +76,7 @@ void WalkSums::Unreadable(std::string_view, int) {
 }
 
 std::string UnreadableLine(const WalkRequest& request, std::string_view path, int error) {
-  const std::string why =
-      request.volume && error == EIO ? "its clusters are damaged" : std::strerror(error);
+  const std::string why = request.volume && error == EIO ? "it is damaged" : std::strerror(error);
   const auto quoted = [](std::string_view name) {
     return "'" + host::PrintableValue(name, 400) + "'";
   };

@@ -24,7 +24,6 @@ class QuietProgress : public host::Progress {
 class ScriptedSystem : public host::TargetSystem {
  public:
   host::PathFacts LookAt(const std::string&) override { return {}; }
-  bool HoldsExfat(const std::string&, int) override { return false; }
   bool HasDrive(char) override { return true; }
   std::optional<host::VolumeFacts> DriveVolume(char) override { return std::nullopt; }
   std::string DriveFolder(char) override { return "/"; }
@@ -116,11 +115,11 @@ TEST(ListingWalk, UnreadableFoldersAreNamedAsTheUserGaveTheTarget) {
       {"E:\\", true, false, "x", EACCES,
        "tallygap: cannot read directory 'E:\\x': Permission denied"},
       {"F:\\", true, true, "DCIM", EIO,
-       "tallygap: cannot read directory 'F:\\DCIM': its clusters are damaged"},
+       "tallygap: cannot read directory 'F:\\DCIM': it is damaged"},
       {"card.img", false, true, "", EIO,
-       "tallygap: cannot read a folder of 'card.img': its clusters are damaged"},
+       "tallygap: cannot read a folder of 'card.img': it is damaged"},
       {"card.img", false, true, "DCIM/100", EIO,
-       "tallygap: cannot read directory 'DCIM/100' of 'card.img': its clusters are damaged"},
+       "tallygap: cannot read directory 'DCIM/100' of 'card.img': it is damaged"},
       // A name's control characters are never written out as they are.
       {"t", false, false, "a\nb\x1b[2J", EACCES,
        "tallygap: cannot read directory 't/a?b?[2J': Permission denied"},

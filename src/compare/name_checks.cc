@@ -2,7 +2,7 @@
 #include "compare/name_checks.h"
 
 #include <algorithm>
-#include <tuple>
+#include <array>
 
 #include "host/unicode_case.h"
 #include "host/utf8.h"
@@ -10,109 +10,122 @@
 namespace compare {
 namespace {
 
-constexpr std::size_t kLongestName = 255;  // UTF-16 units
-
 void Count(Found& found, std::string path) {
   if (found.count++ < kExamples) found.examples.push_back(std::move(path));
 }
 
-// Calls take(unit) for each UTF-16 unit of a UTF-8 name, upper-cased as the formats compare
-// names; the name must be UTF-8.
-template <typename Take>
-void ForEachFoldedUnit(std::string_view name, Take take) {
-  for (std::size_t i = 0; i < name.size();) {
+constexpr std::size_t kLongestName = 255;  // UTF-16 units
+
+// Hands each UTF-16 unit of a name to `put`, upper-cased as the formats compare names; false
+// for a name they cannot hold.
+template <typename Put>
+bool Fold(std::string_view name, Put put) {
+  static constexpr auto kRefused = [] {
+    std::array<bool, 128> refused{};
+    for (int c = 0; c < 0x20; ++c) refused[static_cast<std::size_t>(c)] = true;
+    for (const char c : std::string_view("\"*/:<>?\\|")) {
+      refused[static_cast<std::size_t>(c)] = true;
+    }
+    return refused;
+  }();
+  if (name.empty() || name.back() == '.' || name.back() == ' ') return false;
+  std::size_t units = 0;
+  for (std::size_t i = 0; i < name.size(); ++units) {
+    const auto byte = static_cast<unsigned char>(name[i]);
+    if (byte < 0x80) {  // most names are ASCII, where a to z alone have capitals
+      if (kRefused[byte]) return false;
+      put(static_cast<char16_t>(byte >= 'a' && byte <= 'z' ? byte - ('a' - 'A') : byte));
+      ++i;
+      continue;
+    }
     const long c = host::DecodeUtf8(name, i);
+    if (c < 0) return false;
     if (c < 0x10000) {
-      take(host::UpperCaseUnit(static_cast<char16_t>(c)));
+      put(host::UpperCaseUnit(static_cast<char16_t>(c)));
     } else {  // a pair of surrogates, which have no case
-      take(static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10)));
-      take(static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF)));
+      put(static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10)));
+      put(static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF)));
+      ++units;
     }
   }
+  return units <= kLongestName;
 }
 
-std::uint64_t FoldedHash(std::string_view name) {
-  std::uint64_t hash = 14695981039346656037ull;  // FNV-1a over the units
-  ForEachFoldedUnit(name, [&hash](char16_t unit) { hash = (hash ^ unit) * 1099511628211ull; });
-  return hash;
+// The hash of a name's folded units (FNV-1a); names whose hashes meet are compared whole.
+bool FoldedHash(std::string_view name, std::uint64_t& hash) {
+  hash = 14695981039346656037ull;
+  return Fold(name, [&hash](char16_t unit) { hash = (hash ^ unit) * 1099511628211ull; });
 }
 
 std::u16string FoldedUnits(std::string_view name) {
   std::u16string units;
-  ForEachFoldedUnit(name, [&units](char16_t unit) { units += unit; });
+  Fold(name, [&units](char16_t unit) { units += unit; });
   return units;
 }
 
 }  // namespace
 
 bool FatAndExfatHold(std::string_view name) {
-  if (name.empty() || name.back() == '.' || name.back() == ' ') return false;
-  std::size_t units = 0;
-  for (std::size_t i = 0; i < name.size();) {
-    const long c = host::DecodeUtf8(name, i);
-    if (c < 0x20) return false;  // not UTF-8 too
-    if (c < 0x80 &&
-        std::string_view("\"*/:<>?\\|").find(static_cast<char>(c)) != std::string_view::npos) {
-      return false;
-    }
-    units += c < 0x10000 ? 1 : 2;
-  }
-  return units <= kLongestName;
+  return Fold(name, [](char16_t) {});
 }
 
 void NameChecks::Folder(std::string_view path) {
-  CompareFolder();
+  CloseFolder();
   folder_ = path;
 }
 
 void NameChecks::Entry(const host::WalkEntry& entry) {
   if (!entry.folder && entry.size > kLargestFatFile) Count(found_.large_files, PathOf(entry.name));
-  if (!FatAndExfatHold(entry.name)) {
+  std::uint64_t hash = 0;
+  if (!FoldedHash(entry.name, hash)) {
     Count(found_.bad_names, PathOf(entry.name));
     return;
   }
-  folded_.push_back({FoldedHash(entry.name), static_cast<std::uint32_t>(names_.size()),
-                     static_cast<std::uint32_t>(entry.name.size())});
+  if ((held_.size() + 1) * 2 > slots_.size()) Grow();
+  const std::size_t mask = slots_.size() - 1;
+  std::size_t slot = hash & mask;
+  for (; slots_[slot] != 0; slot = (slot + 1) & mask) {
+    const Held& first = held_[slots_[slot] - 1];
+    if (first.hash == hash && FoldedUnits(NameOf(first)) == FoldedUnits(entry.name)) {
+      // The first of the fold stays; this one a copy would lose.
+      if (found_.same_names++ < kExamples) {
+        found_.same_pairs.emplace_back(PathOf(NameOf(first)), PathOf(entry.name));
+      }
+      return;
+    }
+  }
+  held_.push_back({hash, static_cast<std::uint32_t>(names_.size()),
+                   static_cast<std::uint32_t>(entry.name.size()),
+                   static_cast<std::uint32_t>(slot)});
+  slots_[slot] = static_cast<std::uint32_t>(held_.size());
   names_.append(entry.name);
 }
 
 const NameFindings& NameChecks::Findings() {
-  CompareFolder();
+  CloseFolder();
   return found_;
 }
 
-// Names of one fold sort together, each after the one it follows in the folder; a name
-// whose hash and fold equal the one before it is lost beside the first of its fold.
-void NameChecks::CompareFolder() {
-  std::sort(folded_.begin(), folded_.end(), [](const Folded& a, const Folded& b) {
-    return std::tie(a.hash, a.at) < std::tie(b.hash, b.at);
-  });
-  const auto name = [this](const Folded& f) {
-    return std::string_view(names_).substr(f.at, f.size);
-  };
-  std::vector<std::pair<std::uint32_t, std::uint32_t>> pairs;  // the first's place, the other's
-  for (std::size_t i = 1, first = 0; i < folded_.size(); ++i) {
-    if (folded_[i].hash != folded_[first].hash ||
-        FoldedUnits(name(folded_[i])) != FoldedUnits(name(folded_[first]))) {
-      first = i;
-      continue;
-    }
-    ++found_.same_names;
-    pairs.emplace_back(folded_[first].at, folded_[i].at);
+std::string_view NameChecks::NameOf(const Held& held) const {
+  return std::string_view(names_).substr(held.at, held.size);
+}
+
+// Twice the slots, the folder's names so far placed again.
+void NameChecks::Grow() {
+  slots_.assign(std::max<std::size_t>(16, slots_.size() * 2), 0);
+  const std::size_t mask = slots_.size() - 1;
+  for (std::size_t i = 0; i < held_.size(); ++i) {
+    std::size_t slot = held_[i].hash & mask;
+    while (slots_[slot] != 0) slot = (slot + 1) & mask;
+    slots_[slot] = static_cast<std::uint32_t>(i + 1);
+    held_[i].slot = static_cast<std::uint32_t>(slot);
   }
-  // The examples in the folder's order, as the walk met the second of each pair.
-  std::sort(pairs.begin(), pairs.end(),
-            [](const auto& a, const auto& b) { return a.second < b.second; });
-  for (const auto& [first, other] : pairs) {
-    if (found_.same_pairs.size() >= kExamples) break;
-    const auto at = [&](std::uint32_t place) {
-      const auto f = std::find_if(folded_.begin(), folded_.end(),
-                                  [place](const Folded& x) { return x.at == place; });
-      return PathOf(name(*f));
-    };
-    found_.same_pairs.emplace_back(at(first), at(other));
-  }
-  folded_.clear();
+}
+
+// The slots the folder's names took are emptied; the table keeps its size for the next one.
+void NameChecks::CloseFolder() {
+  for (const Held& held : held_) slots_[held.slot] = 0;
+  held_.clear();
   names_.clear();
 }
 

@@ -50,17 +50,22 @@ class NameChecks : public host::WalkReceiver {
   const NameFindings& Findings();
 
  private:
-  struct Folded {
-    std::uint64_t hash = 0;
-    std::uint32_t at = 0;  // the name's place in names_
+  // A name of the open folder, the first of its fold there.
+  struct Held {
+    std::uint64_t hash = 0;  // of its folded units
+    std::uint32_t at = 0;    // its place in names_
     std::uint32_t size = 0;
+    std::uint32_t slot = 0;  // its place in slots_
   };
-  void CompareFolder();
+  std::string_view NameOf(const Held& held) const;
+  void Grow();
+  void CloseFolder();
   std::string PathOf(std::string_view name) const;
 
   std::string folder_;
-  std::string names_;  // the folder's names that can be held, one after another
-  std::vector<Folded> folded_;
+  std::string names_;  // the open folder's names, one after another
+  std::vector<Held> held_;
+  std::vector<std::uint32_t> slots_;  // open addressing by hash: 1 + a place in held_, 0 empty
   NameFindings found_;
 };
 

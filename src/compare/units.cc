@@ -26,22 +26,12 @@ std::string IecBytes(std::uint64_t bytes) {
   }
 }
 
-std::string IecBytes(std::int64_t bytes) {
-  if (bytes >= 0) return IecBytes(static_cast<std::uint64_t>(bytes));
-  return "-" + IecBytes(0 - static_cast<std::uint64_t>(bytes));
-}
-
 std::string GroupedBytes(std::uint64_t bytes) {
   std::string digits = std::to_string(bytes);
   for (auto at = static_cast<std::ptrdiff_t>(digits.size()) - 3; at > 0; at -= 3) {
     digits.insert(static_cast<std::size_t>(at), 1, ',');
   }
   return digits;
-}
-
-std::string GroupedBytes(std::int64_t bytes) {
-  if (bytes >= 0) return GroupedBytes(static_cast<std::uint64_t>(bytes));
-  return "-" + GroupedBytes(0 - static_cast<std::uint64_t>(bytes));
 }
 
 std::string ClusterName(std::uint64_t cluster) {

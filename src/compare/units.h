@@ -7,11 +7,9 @@
 
 namespace compare {
 
-/// "512 B", "4.02 GiB", "351 MiB", "27.1 GiB"; a negative value with "-".
-std::string IecBytes(std::int64_t bytes);
+/// "512 B", "4.02 GiB", "351 MiB", "27.1 GiB".
 std::string IecBytes(std::uint64_t bytes);
-/// "1,234,567"; a negative value with "-".
-std::string GroupedBytes(std::int64_t bytes);
+/// "1,234,567".
 std::string GroupedBytes(std::uint64_t bytes);
 /// A cluster size exactly: "512 B", "4 KiB", "32 MiB".
 std::string ClusterName(std::uint64_t cluster);

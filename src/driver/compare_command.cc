@@ -7,6 +7,7 @@
 
 #include "compare/forms.h"
 #include "compare/listing_walk.h"
+#include "compare/name_checks.h"
 #include "driver/compare_options.h"
 #include "host/cp437.h"
 #include "host/dos_error.h"
@@ -60,8 +61,13 @@ class CompareRun {
     if (!walked_) {
       try {
         compare::WalkSums sums(walk_.folder_sums);
-        compare::WalkTarget(system_, walk_, {&sums});
+        compare::NameChecks names;
+        compare::FolderSpace space(request_.formats, "");  // mkfs makes no label entry
+        compare::WalkTarget(system_, walk_, {&sums, &names, &space});
+        space.Finish();
         walked_ = std::move(sums.walked());
+        walked_->names = names.Findings();
+        walked_->folder_space = std::move(space);
       } catch (const host::DosError& failure) {
         system_.progress().Clear();
         return Failure("the target cannot be read: " + host::ErrorReport(failure.number));
@@ -101,11 +107,6 @@ class CompareRun {
       case host::PathKind::kBlockDevice: break;
     }
     if (!options_.as_file) {
-      if (system_.HoldsExfat(facts.absolute, options_.partition)) {
-        return Failure("'" + target +
-                       "' holds an exFAT volume, which cannot be read yet (--as-file measures "
-                       "it as one file)");
-      }
       char letter = 0;
       host::VolumeRefusal refusal;
       if (const auto volume =
@@ -113,25 +114,49 @@ class CompareRun {
         request_.read_as = compare::ReadAs::kVolume;
         walk_.volume = true;
         TakeVolume(*volume, facts.kind == host::PathKind::kBlockDevice, request_);
+        request_.device = target;
+        NoteBackup(*volume);
         return MapAsDrive(letter);
       }
       switch (refusal.kind) {
         case host::VolumeRefusal::Kind::kNoLetter: return Failure(refusal.why);
         case host::VolumeRefusal::Kind::kCutShort:
-          return Failure("'" + target + "' holds a FAT volume cut short (" + refusal.why +
+          return Failure("'" + target + "' holds " + (refusal.exfat ? "an exFAT" : "a FAT") +
+                         " volume cut short (" + refusal.why +
                          "; --as-file measures it as one file)");
         case host::VolumeRefusal::Kind::kNoVolume: break;
       }
       if (facts.kind == host::PathKind::kBlockDevice || options_.partition != 0) {
-        return Failure("'" + target + "' holds no readable FAT volume (" + refusal.why + ")");
+        return Failure("'" + target + "' holds no readable FAT or exFAT volume (" + refusal.why +
+                       ")");
       }
     }
     request_.read_as = compare::ReadAs::kFile;
     if (facts.kind == host::PathKind::kFile) TakeMount(facts, request_);
     compare::Walked walked;
     walked.sums.Add(facts.bytes);
+    // The file alone in a volume's root.
+    compare::NameChecks names;
+    compare::FolderSpace space(request_.formats, "");
+    const std::string name = target.substr(target.find_last_of('/') + 1);
+    const host::WalkEntry file{.name = name, .size = facts.bytes};
+    for (host::WalkReceiver* receiver :
+         {static_cast<host::WalkReceiver*>(&names), static_cast<host::WalkReceiver*>(&space)}) {
+      receiver->Folder("");
+      receiver->Entry(file);
+    }
+    space.Finish();
+    walked.names = names.Findings();
+    walked.folder_space = std::move(space);
     walked_ = walked;
     return std::nullopt;
+  }
+
+  // A volume read from its backup boot region is said, as the drives' notes are.
+  void NoteBackup(const host::VolumeFacts& volume) {
+    if (!volume.from_backup) return;
+    system_.WriteErrorLine("tallygap: '" + host::PrintableValue(options_.target, 400) +
+                           "': the main boot region is damaged; its backup is read");
   }
 
   static std::string NoDrive(char letter) {
@@ -151,6 +176,7 @@ class CompareRun {
       TakeVolume(*volume,
                  system_.LookAt(system_.DriveFolder(letter)).kind == host::PathKind::kBlockDevice,
                  request_);
+      NoteBackup(*volume);
     } else {
       TakeMount(system_.LookAt(system_.DriveFolder(letter)), request_);
     }
@@ -182,6 +208,7 @@ class CompareRun {
     if (options_.volume_bytes) {
       request_.volume_bytes = options_.volume_bytes;
       request_.volume_from = "as given";
+      request_.device.clear();
     } else if (!options_.volume_path.empty()) {
       const host::PathFacts facts = system_.LookAt(options_.volume_path);
       if (facts.kind == host::PathKind::kMissing) {
@@ -192,6 +219,7 @@ class CompareRun {
       }
       request_.volume_bytes = facts.bytes;
       request_.volume_from = "the size of " + options_.volume_path;
+      request_.device = options_.volume_path;
     }
     return std::nullopt;
   }

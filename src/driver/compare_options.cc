@@ -91,6 +91,10 @@ class OptionReader {
 
   bool TakeOperands(const std::vector<std::string>& operands) {
     if (options_.cluster && options_.top == 0) return Refuse("'--cluster' goes with '--top'");
+    // The CSV form is one table of sizes, with no place for the folders.
+    if (options_.top > 0 && options_.format == CompareFormat::kCsv) {
+      return Refuse("'--top' goes with --format text or json, not csv");
+    }
     if (operands.empty()) return Refuse("missing TARGET");
     if (operands.size() > 1) return Refuse("extra operand '" + operands[1] + "'");
     options_.target = operands[0];

@@ -30,6 +30,8 @@ int RunTheLinuxWay(int argc, char** argv) {
 int RunTheDosWay(int argc, char** argv) {
   host::EnsureOpenFileLimit(host::DriveTable::VolumeDrivesInEnvironment());
   host::DriveTable drives = host::DriveTable::FromEnvironment();
+  for (const std::string& note : drives.notes())
+    std::fprintf(stderr, "TALLYGAP: %s\n", host::PrintableValue(note, 1000).c_str());
   host::InstallSignalHandlers();
   const auto console = host::MakeRealConsole(host::MakeCursesRenderer());
   // The host takes the arguments after the program's name; a first "--" stands in its place.

@@ -141,7 +141,12 @@ namespace host {
 
 std::size_t Utf16Units(std::string_view utf8) {
   std::size_t units = 0;
-  for (std::size_t i = 0; i < utf8.size();) units += DecodeUtf8(utf8, i) > 0xFFFF ? 2 : 1;
+  for (std::size_t i = 0; i < utf8.size(); ++units) {
+    if (static_cast<unsigned char>(utf8[i]) < 0x80)
+      ++i;
+    else if (DecodeUtf8(utf8, i) > 0xFFFF)
+      ++units;
+  }
   return units;
 }
 

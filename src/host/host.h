@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -131,6 +132,15 @@ class Console {
   /// shell, an editor) and takes it back, redrawing the full screen.
   virtual void Suspend() = 0;
   virtual void Resume() = 0;
+  /// Used by the host only. Draws what the full screen is waiting to show, before a long
+  /// command.
+  virtual void Flush() {}
+  /// A line the host shows while it waits (for another run), until EndNotice: by default a
+  /// message.
+  virtual void Notice(std::string_view text) { Message(text); }
+  virtual void EndNotice() {}
+  /// Called at every key read before it waits (the host lets go of what it holds meanwhile).
+  virtual void SetKeyWaitHook(std::function<void()> hook) { static_cast<void>(hook); }
 };
 
 /// Everything the program asks of the system. Paths are DOS paths ("c:\tempdir.tm~",

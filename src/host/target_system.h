@@ -31,14 +31,15 @@ struct PathFacts {
   std::optional<std::uint64_t> mount_bytes;
 };
 
-/// A FAT volume as its boot sector gives it.
+/// A FAT or exFAT volume as its boot sector gives it.
 struct VolumeFacts {
   FileSystem fs = FileSystem::kFat12;
   std::uint64_t cluster_bytes = 0;
   std::uint64_t volume_bytes = 0;
+  bool from_backup = false;  // exFAT's main boot region is damaged: its backup was read
 };
 
-/// Why a file or device was not mapped as a FAT volume.
+/// Why a file or device was not mapped as a FAT or exFAT volume.
 struct VolumeRefusal {
   enum class Kind {
     kNoVolume,  // it holds none (or none that can be read)
@@ -46,7 +47,8 @@ struct VolumeRefusal {
     kNoLetter,  // no drive letter is left to map it
   };
   Kind kind = Kind::kNoVolume;
-  std::string why;  // in words, for the message ("no FAT boot sector")
+  std::string why;     // in words, for the message ("no FAT boot sector")
+  bool exfat = false;  // the cause is the exFAT reader's (a volume cut short is exFAT)
 };
 
 /// A line of progress on standard error, shown only on a terminal, at most ten times a second.
@@ -65,8 +67,6 @@ class TargetSystem {
  public:
   virtual ~TargetSystem() = default;
   virtual PathFacts LookAt(const std::string& path) = 0;
-  /// Whether the file or device holds an exFAT volume (`partition` 1-4 of its MBR, 0 any).
-  virtual bool HoldsExfat(const std::string& path, int partition) = 0;
 
   /// The drives as the environment maps them (letter in either case).
   virtual bool HasDrive(char letter) = 0;
@@ -79,8 +79,8 @@ class TargetSystem {
 
   /// Maps a Linux folder at a free letter and returns the letter, 0 when none is free.
   virtual char MapFolder(const std::string& folder) = 0;
-  /// Opens the FAT volume in a file or device and maps it at a free letter; nothing, with the
-  /// reason in `refusal`, when it holds none, one cut short, or no letter is free.
+  /// Opens the FAT or exFAT volume in a file or device and maps it at a free letter; nothing,
+  /// with the reason in `refusal`, when it holds neither, one cut short, or no letter is free.
   virtual std::optional<VolumeFacts> MapVolume(const std::string& path, int partition, char& letter,
                                                VolumeRefusal& refusal) = 0;
   /// Walks a DOS target (code page 437: "Z:\", "E:\DATA", "C:\*.TXT", one file) over the

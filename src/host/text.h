@@ -94,7 +94,7 @@ inline char UpperCp437(char c) {
 }
 
 /// The characters beside letters and digits that a short name may hold.
-inline bool IsShortNameSpecial(char c) {
+constexpr bool IsShortNameSpecial(char c) {
   return std::string_view("!#$%&'()-@^_`{}~").find(c) != std::string_view::npos;
 }
 

@@ -20,13 +20,18 @@ struct WalkEntry {
 class WalkReceiver {
  public:
   virtual ~WalkReceiver() = default;
-  /// A folder's entries follow: its path below the target, names as in WalkEntry joined by
-  /// "/", empty for the target itself.
+  /// A folder's entries follow (none, for an empty folder or a pattern that chooses none of
+  /// them): its path below the target, names as in WalkEntry joined by "/", empty for the
+  /// target itself (for a pattern or one file, the folder it stands in). Every folder the
+  /// walk enters comes here once.
   virtual void Folder(std::string_view path) = 0;
   /// An entry of the folder named last ("." and ".." are never handed over).
   virtual void Entry(const WalkEntry& entry) = 0;
   /// A folder that could not be read, at the place its entries would have come: the errno of
-  /// the failure (EACCES, EMFILE, EIO for a volume's damaged chain, ...).
+  /// the failure (EACCES, EMFILE, EIO for a volume's damaged chain, ...). Each folder comes
+  /// once. A folder named by Folder can come here too: after the entries it could list when
+  /// the others could not be looked at, or, when it moved while the walk was below it, as
+  /// the walk comes back to it (the folders below it not walked yet are then left out).
   virtual void Unreadable(std::string_view path, int error) = 0;
 };
 

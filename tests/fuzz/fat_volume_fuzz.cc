@@ -1,6 +1,7 @@
-// A FAT volume from any bytes: the image is opened, DIR /S /A lists it in both layouts, CHKDSK
-// reports it and every file of the root is read. Whatever the bytes, nothing reads outside the
-// image, nothing loops for ever, and CHKDSK never counts more free units than there are.
+// A FAT volume from any bytes: the image is opened, DIR /S /A lists it in both layouts, the walk
+// hands out its entries, CHKDSK reports it and every file of the root is read. Whatever the
+// bytes, nothing reads outside the image, nothing loops for ever, the walk starts at the start
+// and hands out no dot, and CHKDSK never counts more free units than there are.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -24,6 +25,20 @@ struct Discard : host::CommandOutput {
   std::size_t size = 0;
 };
 
+// The walk's events, each checked against the order they come in.
+struct Entries : host::WalkReceiver {
+  void Folder(std::string_view path) override {
+    FUZZ_CHECK(folders++ > 0 || path.empty(), "the start is not the first folder");
+  }
+  void Entry(const host::WalkEntry& entry) override {
+    FUZZ_CHECK(folders > 0, "an entry before its folder");
+    FUZZ_CHECK(!entry.folder || entry.size == 0, "a folder with a size");
+    FUZZ_CHECK(entry.name != "." && entry.name != "..", "a dot handed out");
+  }
+  void Unreadable(std::string_view, int) override {}
+  std::size_t folders = 0;
+};
+
 // One file in memory, rewritten for each input, named by its /proc path.
 int ImageFile() {
   static const int fd = memfd_create("fat-image", MFD_CLOEXEC);
@@ -39,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::shared_ptr<host::FatVolume> volume;
   try {
     volume = host::FatVolume::Open("/proc/self/fd/" + std::to_string(fd));
-  } catch (const host::FatVolumeError&) {
+  } catch (const host::VolumeError&) {
     return 0;
   }
   const host::DiskFigures figures = host::FatDiskFigures(*volume);
@@ -54,6 +69,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     host::Dir(context, "F:\\ /S /A");
     host::Dir(context, "F:\\*.TXT /S /ON");
   }
+  host::CommandContext context{drives, host::Personality::kWindows95, output};
+  Entries entries;
+  host::WalkEntries(context, "F:\\", true, entries);
   std::vector<host::FatEntry> root;
   std::string bytes;
   if (volume->ReadDirectory(volume->Root(), root)) {

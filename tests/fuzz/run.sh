@@ -11,7 +11,7 @@ here=$(cd "$(dirname "$0")/../.." && pwd)
 seconds=${1:-30}
 [ $# -gt 0 ] && shift
 jobs=${FUZZ_JOBS:-6}
-all=(command_tail compare_options dos_path fat_volume key_decoder listing menu_keys number_reading reports short_names)
+all=(command_tail compare_options dos_path exfat_volume fat_volume key_decoder listing menu_keys number_reading reports short_names)
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=("${all[@]}")
 

@@ -4,9 +4,11 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -18,7 +20,9 @@ namespace {
 // Times are taken in UTC, so a file's stored time is the one Put gives it.
 const char kMtools[] = "TZ=UTC MTOOLS_SKIP_CHECK=1 MTOOLSRC=/dev/null ";
 
-std::string Quoted(const std::string& text) {
+}  // namespace
+
+std::string ShellQuoted(const std::string& text) {
   std::string out = "'";
   for (char c : text) {
     if (c == '\'')
@@ -28,8 +32,6 @@ std::string Quoted(const std::string& text) {
   }
   return out + "'";
 }
-
-}  // namespace
 
 bool FatToolsAvailable() {
   int status = 0;
@@ -53,8 +55,8 @@ FatImage::FatImage(int bits, int kilobytes, int cluster, const std::string& labe
     : tree_("fat"), path_(tree_.Path("disk.img")) {
   std::string command = "mkfs.fat -C -F " + std::to_string(bits) + " -i 1234ABCD";
   if (cluster != 0) command += " -s " + std::to_string(cluster);
-  if (!label.empty()) command += " -n " + Quoted(label);
-  command.append(" ").append(Quoted(path_)).append(" ").append(std::to_string(kilobytes));
+  if (!label.empty()) command += " -n " + ShellQuoted(label);
+  command.append(" ").append(ShellQuoted(path_)).append(" ").append(std::to_string(kilobytes));
   command += " >/dev/null 2>&1";
   int status = 0;
   Shell(command, &status);
@@ -67,21 +69,100 @@ void FatImage::Put(const std::string& dos_path, const std::string& bytes) const 
   const timespec times[2] = {{kFileTime, 0}, {kFileTime, 0}};
   utimensat(AT_FDCWD, source.c_str(), times, 0);
   int status = 0;
-  Shell(std::string(kMtools) + "mcopy -m -o -i " + Quoted(path_) + " " + Quoted(source) + " " +
-            Quoted(dos_path) + " 2>&1",
+  Shell(std::string(kMtools) + "mcopy -m -o -i " + ShellQuoted(path_) + " " + ShellQuoted(source) +
+            " " + ShellQuoted(dos_path) + " 2>&1",
         &status);
   if (status != 0) throw std::runtime_error("mcopy failed: " + dos_path);
 }
 
 void FatImage::MakeFolder(const std::string& dos_path) const {
   int status = 0;
-  Shell(std::string(kMtools) + "mmd -i " + Quoted(path_) + " " + Quoted(dos_path) + " 2>&1",
-        &status);
+  Shell(
+      std::string(kMtools) + "mmd -i " + ShellQuoted(path_) + " " + ShellQuoted(dos_path) + " 2>&1",
+      &status);
   if (status != 0) throw std::runtime_error("mmd failed: " + dos_path);
 }
 
 std::string FatImage::Mtools(const std::string& command, const std::string& arguments) const {
-  return Shell(std::string(kMtools) + command + " -i " + Quoted(path_) + " " + arguments + " 2>&1");
+  return Shell(std::string(kMtools) + command + " -i " + ShellQuoted(path_) + " " + arguments +
+               " 2>&1");
+}
+
+bool HaveTool(const std::string& name) {
+  int status = 0;
+  Shell(std::string(kWithSbin) + "command -v " + ShellQuoted(name) + " >/dev/null 2>&1", &status);
+  return status == 0;
+}
+
+std::string BootSector(const std::string& image) {
+  std::ifstream file(image, std::ios::binary);
+  std::string bytes(512, '\0');
+  file.read(bytes.data(), 512);
+  return bytes;
+}
+
+std::uint64_t LittleEndian(const std::string& bytes, std::size_t at, int width) {
+  std::uint64_t value = 0;
+  for (int i = width - 1; i >= 0; --i) {
+    value = value << 8 | static_cast<unsigned char>(bytes[at + static_cast<std::size_t>(i)]);
+  }
+  return value;
+}
+
+std::optional<std::uint64_t> MdirFreeBytes(const std::string& image) {
+  // " 16 624 640 bytes free": the digits are grouped by blanks.
+  const std::string line = Shell(std::string(kMtools) + "mdir -i " + ShellQuoted(image) +
+                                 " :: 2>/dev/null | grep 'bytes free$' | tr -dc 0-9");
+  if (line.empty()) return std::nullopt;
+  return std::stoull(line);
+}
+
+std::string McopyInto(const std::string& image, const std::string& folder, int* status) {
+  std::string sources;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    sources += " " + ShellQuoted(entry.path().filename().string());
+  }
+  return Shell("cd " + ShellQuoted(folder) + " && LC_ALL=C.UTF-8 " + kMtools + "mcopy -s -i " +
+                   ShellQuoted(image) + " --" + sources + " ::/ 2>&1",
+               status);
+}
+
+void MakeNamesTree(const std::string& folder) {
+  namespace fs = std::filesystem;
+  const fs::path root(folder);
+  const auto put = [](const fs::path& path, std::size_t size) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << std::string(size, 'x');
+  };
+  const char* const root_names[] = {
+      "IMG_0001.JPG",
+      "readme.txt",
+      "README.md",
+      "ReadMe2.txt",
+      "x.tar.gz",
+      ".hidden",
+      "DOCUMENT.PDF",
+      "exactly-13-ch",
+      "exactly-14-chr",
+      "a b.txt",
+      "\xc3\xa9t\xc3\xa9.txt",
+      "\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e\xe3\x81\xae\xe5\x90\x8d\xe5\x89\x8d.txt",
+      "emoji \xf0\x9f\x93\xb7.jpg",
+      "Vacation photo from the beach, summer 2023.jpeg",
+      "empty.dat"};
+  std::size_t size = 0;
+  for (const char* name : root_names) put(root / name, size++ * 777 % 5000);
+  for (int i = 0; i < 160; ++i) {
+    put(root / "big" / ("a long name for file number " + std::to_string(i) + ".txt"),
+        static_cast<std::size_t>(i * 37 % 3000));
+  }
+  for (int i = 0; i < 40; ++i)
+    put(root / "many" / ("F" + std::to_string(1000 + i) + ".BIN"),
+        static_cast<std::size_t>(511 + i % 3));
+  put(root / "deep" / "a" / "b" / "c" / "bottom.txt", 70000);
+  fs::create_directories(root / "deep" / "empty");
+  put(root / "A folder with a long name" / "Second level folder" / "one.txt", 1);
+  put(root / "A folder with a long name" / "Second level folder" / "two.txt", 2);
 }
 
 std::string PartitionedDisk(const TempTree& tree, unsigned char type) {

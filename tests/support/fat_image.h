@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "support/temp_tree.h"
@@ -14,6 +15,30 @@ bool FatToolsAvailable();
 
 /// Runs a shell command line and returns its standard output; `status` gets its exit status.
 std::string Shell(const std::string& command, int* status = nullptr);
+
+/// The text as one word for the shell: in single quotes.
+std::string ShellQuoted(const std::string& text);
+
+/// True when the program is on PATH or in /usr/sbin or /sbin (where mkfs.exfat may be).
+bool HaveTool(const std::string& name);
+/// What a command line for the tools of /usr/sbin and /sbin begins with.
+inline constexpr const char* kWithSbin = "PATH=$PATH:/usr/sbin:/sbin ";
+
+/// The image's first sector, and a little-endian number of `width` bytes in it.
+std::string BootSector(const std::string& image);
+std::uint64_t LittleEndian(const std::string& bytes, std::size_t at, int width);
+
+/// The bytes free that mdir shows on the image; nothing when mdir shows none.
+std::optional<std::uint64_t> MdirFreeBytes(const std::string& image);
+/// Copies everything in a host folder (dot files too) into the image's root with mcopy -s,
+/// names taken as UTF-8. Returns mcopy's output; `status` gets its exit status.
+std::string McopyInto(const std::string& image, const std::string& folder, int* status);
+
+/// A small tree to copy into images: names of every kind that short and long names tell apart
+/// (upper, lower and mixed case, long, beyond ASCII and beyond U+FFFF, a dot file), folders
+/// that grow past a cluster, nested and empty folders, files of sizes around a cluster's, and
+/// no two names that differ only in case. Made in `folder`, which need not exist.
+void MakeNamesTree(const std::string& folder);
 
 /// A FAT image in a temporary folder: `bits` 12, 16 or 32, `kilobytes` its size, `cluster`
 /// the sectors per cluster (0: mkfs.fat's choice).

@@ -30,7 +30,6 @@ class StandInSystem : public host::TargetSystem {
     missing.why = "No such file or directory";
     return missing;
   }
-  bool HoldsExfat(const std::string&, int) override { return false; }
   bool HasDrive(char letter) override {
     return drives.find(host::UpperAscii(letter)) != std::string::npos;
   }

@@ -132,9 +132,12 @@ void SizeRequestsHonoured::Watch() {
     while (std::regex_search(from, bytes.cend(), match, kRequest)) {
       from = match[0].second;
       handled = static_cast<std::size_t>(from - bytes.cbegin());
+      {
+        // Noted first: whoever sees the new size finds its request among these.
+        const std::lock_guard<std::mutex> lock(mutex_);
+        requests_.push_back(match[2].str() + " x " + match[1].str());
+      }
       tmux_.Command({"resize-window", "-x", match[2].str(), "-y", match[1].str()});
-      const std::lock_guard<std::mutex> lock(mutex_);
-      requests_.push_back(match[2].str() + " x " + match[1].str());
     }
   }
 }

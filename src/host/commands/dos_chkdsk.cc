@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "host/commands/dir_layout.h"
+#include "host/exfat/exfat_volume.h"
 #include "host/fat/fat_volume.h"
 #include "host/posix/volume_serial.h"
 #include "host/text.h"
@@ -110,8 +111,10 @@ void Chkdsk(CommandContext& context, std::string_view arguments) {
     context.output.Message(kInvalidDriveMessage);
     return;
   }
-  if (const FatVolume* volume = context.drives.Volume(drive))
+  if (const FatVolume* volume = context.drives.Fat(drive))
     return context.output.Out(ChkdskReport(FatDiskFigures(*volume)));
+  if (const ExfatVolume* volume = context.drives.Exfat(drive))
+    return context.output.Out(ChkdskReport(ExfatDiskFigures(*volume)));
   std::optional<DiskFigures> figures = ReadDiskFigures(context.drives.Root(drive));
   if (!figures) {
     context.output.Message(kInvalidDriveMessage);

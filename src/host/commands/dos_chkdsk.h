@@ -31,7 +31,7 @@ struct DiskFigures {
   std::uint32_t serial = 0;
   /// "Volume PHOTOS      created 12-24-2026 3:27a" for a labelled volume; empty without.
   std::string volume_line;
-  /// For a FAT volume drive: its files and directories, each line shown when it counts any.
+  /// For a volume drive: its files and directories, each line shown when it counts any.
   std::optional<VolumeContents> contents;
 };
 
@@ -40,6 +40,9 @@ std::optional<DiskFigures> ReadDiskFigures(const std::string& directory);
 
 /// The figures of a FAT volume, its whole tree walked.
 DiskFigures FatDiskFigures(const class FatVolume& volume);
+
+/// The figures of an exFAT volume, its whole tree walked.
+DiskFigures ExfatDiskFigures(const class ExfatVolume& volume);
 
 /// The report in MS-DOS 6.22's layout: the figures right-aligned in one column that ends in
 /// column 13 (further right when a figure is wider), "," between groups of three digits, CR LF

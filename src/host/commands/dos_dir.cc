@@ -16,6 +16,7 @@
 #include "host/commands/dir_selection.h"
 #include "host/commands/dir_switches.h"
 #include "host/commands/dos_commands.h"
+#include "host/commands/exfat_dir.h"
 #include "host/commands/fat_dir.h"
 #include "host/commands/folder_listing.h"
 #include "host/commands/walk_frames.h"
@@ -443,6 +444,7 @@ void Dir(CommandContext& context, std::string_view arguments) {
   if (!parsed.errors.empty()) return;
   if (parsed.switches.help) return context.output.Out(kHelp);
   if (FatDir(context, parsed.switches, parsed.target)) return;
+  if (ExfatDir(context, parsed.switches, parsed.target)) return;
   Lister(context, parsed.switches).Run(parsed.target);
 }
 
@@ -452,6 +454,7 @@ void WalkEntries(CommandContext& context, std::string_view target, bool subdirec
   switches.excluded = 0;
   switches.subdirectories = subdirectories;
   if (FatDir(context, switches, target, &receiver)) return;
+  if (ExfatDir(context, switches, target, &receiver)) return;
   Lister(context, switches, &receiver).Run(target);
 }
 

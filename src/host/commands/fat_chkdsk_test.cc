@@ -5,9 +5,9 @@
 
 #include "host/commands/dos_chkdsk.h"
 #include "host/commands/dos_commands.h"
-#include "host/fat/chain_walk.h"
 #include "host/fat/fat_volume.h"
 #include "host/files/drive_table.h"
+#include "host/volume/chain_walk.h"
 #include "support/captured_output.h"
 #include "support/fat_image.h"
 #include "support/temp_tree.h"
@@ -90,7 +90,7 @@ TEST(FatDamageTest, RandomDamageNeverCrashesOrHangs) {
     std::shared_ptr<FatVolume> volume;
     try {
       volume = FatVolume::Open(image.Write(tree));
-    } catch (const FatVolumeError&) {
+    } catch (const VolumeError&) {
       continue;
     }
     ++opened;

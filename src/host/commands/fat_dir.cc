@@ -18,6 +18,7 @@
 #include "host/fat/fat_volume.h"
 #include "host/files/drive_table.h"
 #include "host/names/wildcard.h"
+#include "host/text.h"
 
 namespace host {
 namespace {
@@ -25,6 +26,25 @@ namespace {
 bool IsDot(const FatEntry& entry) {
   const std::string_view name = entry.short_name.view();
   return name == "." || name == "..";
+}
+
+// An entry's name as the walk hands it out: its long name, else its short one in UTF-8 (code
+// page 437 as the volume stores it), its base or extension in lower case where byte 12 says
+// so, as Windows NT and Linux show it; made in `room` where it needs that.
+std::string_view NameOf(const FatEntry& entry, std::string& room) {
+  if (!entry.long_name.empty()) return entry.long_name;
+  const std::string_view name = entry.short_name.view();
+  const bool lower_base = (entry.case_flags & kFatLowerBase) != 0;
+  const bool lower_extension = (entry.case_flags & kFatLowerExtension) != 0;
+  const bool ascii = std::all_of(name.begin(), name.end(), [](char c) { return (c & 0x80) == 0; });
+  if (ascii && !lower_base && !lower_extension) return name;
+  std::string cased(name);
+  const std::size_t base = entry.short_name.base_size;
+  for (std::size_t i = 0; i < cased.size(); ++i) {
+    if (i < base ? lower_base : lower_extension) cased[i] = LowerAscii(cased[i]);
+  }
+  room = ascii ? std::move(cased) : Cp437ToUtf8(cased);
+  return room;
 }
 
 ListingTime TimeOf(const FatEntry& entry) {
@@ -121,7 +141,7 @@ bool FatLister::ListFolder(const Folder& folder, bool at_root, std::vector<Folde
       if (receiver_ != nullptr) {
         path_below = folder.below;
         if (!path_below.empty()) path_below += '/';
-        path_below.append(entry.Name());
+        path_below.append(NameOf(entry, long_name_));
       }
       below.push_back({entry, std::move(path), std::move(path_below)});
     }
@@ -179,8 +199,8 @@ void FatLister::HandOut(const Folder& folder) {
   receiver_->Folder(folder.below);
   for (const FatEntry* entry : chosen_) {
     if (IsDot(*entry)) continue;
-    receiver_->Entry(
-        WalkEntry{entry->Name(), entry->IsDirectory() ? 0 : entry->size, entry->IsDirectory()});
+    receiver_->Entry(WalkEntry{NameOf(*entry, long_name_), entry->IsDirectory() ? 0 : entry->size,
+                               entry->IsDirectory()});
   }
 }
 
@@ -253,15 +273,16 @@ HostPath FatLister::Locate(std::string_view target) {
   if (parent.empty()) parent = std::string{drive_, ':'};
   if (selection_.TakePattern(split)) return Resolve(context_.drives, parent);
   HostPath where = Resolve(context_.drives, target);
-  switch (selection_.TakeFound(split, where.found, where.found && where.entry.IsDirectory(),
-                               std::string(where.entry.short_name.view()))) {
+  switch (selection_.TakeFound(split, where.found,
+                               where.found && where.volume->fat_entry.IsDirectory(),
+                               std::string(where.volume->fat_entry.short_name.view()))) {
     case DirSelection::Start::kThere: return where;
     case DirSelection::Start::kNotFound: where.found = false; return where;
     case DirSelection::Start::kInParent: break;
   }
   const bool parent_found = where.parent_found;
   where = Resolve(context_.drives, parent);
-  where.found = parent_found && where.found && where.entry.IsDirectory();
+  where.found = parent_found && where.found && where.volume->fat_entry.IsDirectory();
   return where;
 }
 
@@ -271,8 +292,9 @@ void FatLister::Run(char drive, std::string_view target) {
   const HostPath where = Locate(target);
   if (!switches_.bare && receiver_ == nullptr)
     AppendHeader(out_, drive_, volume_.serial(), volume_.label());
-  if (!where.found || !where.entry.IsDirectory()) return Fail("Path not found", ENOENT);
-  if (!Walk({where.entry, std::string{drive_, ':'} + where.path, ""}))
+  const VolumePlace& place = *where.volume;
+  if (!where.found || !place.fat_entry.IsDirectory()) return Fail("Path not found", ENOENT);
+  if (!Walk({place.fat_entry, std::string{drive_, ':'} + place.path, ""}))
     return Fail(UnreadableMessage(), EIO);
   if (stopped_ || receiver_ != nullptr) return Flush();
   EndListing(out_, context_.output, context_.personality, switches_.subdirectories, switches_.bare,
@@ -295,7 +317,7 @@ bool FatDir(CommandContext& context, const DirSwitches& switches, std::string_vi
             WalkReceiver* receiver) {
   const char drive =
       UpperAscii(target.size() >= 2 && target[1] == ':' ? target[0] : context.drives.current());
-  const FatVolume* volume = context.drives.Volume(drive);
+  const FatVolume* volume = context.drives.Fat(drive);
   if (volume == nullptr) return false;
   FatLister(context, switches, *volume, receiver).Run(drive, target);
   return true;

@@ -12,7 +12,8 @@ namespace host {
 
 /// Lists the target when its drive is a FAT volume drive and returns true; returns false,
 /// writing nothing, for any other drive. With a `receiver` the entries go to it in place of
-/// the listing: long names (else short ones), paths below the start folder joined by "/".
+/// the listing: long names (else short ones, in UTF-8), paths below the start folder joined by
+/// "/".
 bool FatDir(CommandContext& context, const DirSwitches& switches, std::string_view target,
             WalkReceiver* receiver = nullptr);
 

@@ -133,7 +133,7 @@ TEST_F(FatDirTest, ExactListingsOfASmallVolume) {
   image.Put("::/A.BAT", std::string(5, 'a'));
   image.Mtools("mattrib", "+h ::/hidden.dat");
   Mount(image);
-  const auto volume = drives_.Volume('F');
+  const auto volume = drives_.Fat('F');
   const std::string free = [&] {
     std::array<char, 32> buffer;
     return std::string(

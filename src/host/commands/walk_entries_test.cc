@@ -230,12 +230,15 @@ class WalkEntriesFatTest : public testing::Test {
   DriveTable drives_;
 };
 
-// Long names in UTF-8, short names where there is no long one, in on-disk order, folders below
-// the start joined by "/"; a pattern and one file as on a folder drive.
+// Long names in UTF-8, short names where there is no long one (in the case byte 12 gives them,
+// as Linux shows them), in on-disk order, folders below the start joined by "/"; a pattern and
+// one file as on a folder drive.
 TEST_F(WalkEntriesFatTest, LongAndShortNamesInOnDiskOrder) {
   if (!test_support::FatToolsAvailable()) GTEST_SKIP() << "dosfstools and mtools are needed";
   const test_support::FatImage image(16, 16384, 4);
   image.Put("::/SHORT.TXT", std::string(700, 's'));
+  image.Put("::/notes.txt", "n");  // mtools keeps one-case parts in byte 12
+  image.Put("::/README.md", "r");
   image.MakeFolder("::/Photos");
   image.MakeFolder("::/Photos/\xe6\x97\xa5\xe6\x9c\xac");
   image.Put("::/Photos/\xe6\x97\xa5\xe6\x9c\xac/A long name.jpeg", std::string(3000, 'j'));
@@ -245,6 +248,8 @@ TEST_F(WalkEntriesFatTest, LongAndShortNamesInOnDiskOrder) {
   drives_.MapVolume('F', image.path(), FatVolume::Open(image.path()));
   const std::vector<std::string> all = {"D ",
                                         "f SHORT.TXT 700",
+                                        "f notes.txt 1",
+                                        "f README.md 1",
                                         "d Photos",
                                         "d NONE",
                                         "D Photos",
@@ -265,7 +270,7 @@ TEST_F(WalkEntriesFatTest, LongAndShortNamesInOnDiskOrder) {
 }
 
 // A folder whose chain never ends is an I/O error where its entries would come; the walk goes
-// on. A broken start is the start unreadable.
+// on. A broken start is the start unreadable. A short name's code page 437 comes as UTF-8.
 TEST_F(WalkEntriesFatTest, ADamagedChainIsAnInputOutputError) {
   using test_support::CraftedFat12;
   CraftedFat12 image;
@@ -276,13 +281,15 @@ TEST_F(WalkEntriesFatTest, ADamagedChainIsAnInputOutputError) {
   image.Entry(CraftedFat12::kData + 512, ".          ", kFatDirectory, 3, 0);
   image.Entry(CraftedFat12::kData + 512 + 32, "..         ", kFatDirectory, 0, 0);
   image.Entry(CraftedFat12::kData + 512 + 64, "FILE    TXT", kFatArchive, 0, 9);
+  image.Entry(CraftedFat12::kData + 512 + 96, "\x90TE     TXT", kFatArchive, 0,
+              1);  // code page 437
   drives_.Map('C', home_.root());
   drives_.MapVolume('F', "crafted.img", FatVolume::Open(image.Write(home_)));
   std::uint64_t left_out = 0;
   const std::string eio = std::to_string(EIO);
   EXPECT_EQ(Walk(drives_, "F:\\", true, &left_out),
             (std::vector<std::string>{"D ", "d ENDLESS", "d GOOD", "! ENDLESS " + eio, "D GOOD",
-                                      "f FILE.TXT 9"}));
+                                      "f FILE.TXT 9", "f \xc3\x89TE.TXT 1"}));
   EXPECT_EQ(left_out, 1u);
   EXPECT_EQ(Walk(drives_, "F:\\ENDLESS", true), std::vector<std::string>{"!  " + eio});
 }

@@ -12,6 +12,7 @@
 #include "host/console/stream_keys.h"
 #include "host/cp437.h"
 #include "host/posix/signals.h"
+#include "host/posix/write_all.h"
 
 namespace host {
 namespace {
@@ -40,17 +41,6 @@ class FdSink : public StreamSink {
   void Restore() override {}
 
  private:
-  /// False when the text could not be written in full.
-  static bool WriteAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-      const ssize_t n = write(fd, bytes.data(), bytes.size());
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return false;  // a closed stream loses the text; the run goes on
-      bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-  }
-
   StreamKeys keys_;
   bool terminal_ = false;
   bool out_lost_ = false;

@@ -70,15 +70,12 @@ class DosConsole : public Console {
   bool full_screen() const { return full_screen_; }
   /// Some text for standard output could not be written (a full disk).
   bool StandardOutputLost() const { return sink_->OutLost(); }
-  /// Draws what the full screen is waiting to show; the host calls it before a long command.
-  void Flush();
-  /// A line the host shows while it waits (for another run): in the stream form a message;
-  /// on the full screen the bottom row, in white on red, until EndNotice() puts back what the
-  /// screen showed there.
-  void Notice(std::string_view text);
-  void EndNotice();
-  /// Called at every key read before it waits (the host lets go of what it holds meanwhile).
-  void SetKeyWaitHook(std::function<void()> hook) { key_wait_hook_ = std::move(hook); }
+  void Flush() override;
+  /// In the stream form a message; on the full screen the bottom row, in white on red, until
+  /// EndNotice() puts back what the screen showed there.
+  void Notice(std::string_view text) override;
+  void EndNotice() override;
+  void SetKeyWaitHook(std::function<void()> hook) override { key_wait_hook_ = std::move(hook); }
 
   void TextMode() override;
   void SetColors(int foreground, int background) override;

@@ -2,18 +2,13 @@
 // cluster number is checked against the volume before it is used.
 #include "host/fat/fat_volume.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 
 #include "host/cp437.h"
-#include "host/fat/chain_walk.h"
-#include "host/posix/read_exactly.h"
 #include "host/text.h"
+#include "host/volume/chain_walk.h"
+#include "host/volume/partition_table.h"
+#include "host/volume/utf16_names.h"
 
 namespace host {
 namespace {
@@ -23,14 +18,6 @@ constexpr std::uint32_t kLongNameChars = 13;
 // A directory holds at most 65,536 entries; a longer chain is a damaged one, not read into
 // memory.
 constexpr std::uint64_t kLargestDirectory = 65536 * kEntryBytes;
-
-std::uint32_t Le16(const unsigned char* p) {
-  return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8;
-}
-
-std::uint32_t Le32(const unsigned char* p) {
-  return Le16(p) | Le16(p + 2) << 16;
-}
 
 // A control character of a damaged name shows as "_", so no stored byte can break a line.
 char Shown(char c) {
@@ -66,24 +53,6 @@ bool IsFatPartitionType(unsigned char type) {
 void AppendLongNameChars(const unsigned char* entry, std::u16string& out) {
   static constexpr int kOffsets[kLongNameChars] = {1, 3, 5, 7, 9, 14, 16, 18, 20, 22, 24, 28, 30};
   for (int offset : kOffsets) out += static_cast<char16_t>(Le16(entry + offset));
-}
-
-// The name up to its terminating 0 as UTF-8; unpaired surrogates become "_".
-std::string Utf16ToUtf8(const std::u16string& text) {
-  std::string out;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    char32_t c = text[i];
-    if (c == 0) break;
-    if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-        text[i + 1] < 0xE000) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (static_cast<char32_t>(text[i + 1]) - 0xDC00);
-      ++i;
-    } else if (c >= 0xD800 && c < 0xE000) {
-      c = U'_';
-    }
-    AppendUtf8(out, c);
-  }
-  return out;
 }
 
 // The long-name entries met before a short entry, checked for order and checksum.
@@ -159,47 +128,20 @@ FatVolume::~FatVolume() = default;
 
 std::shared_ptr<FatVolume> FatVolume::Open(const std::string& path, int partition) {
   std::shared_ptr<FatVolume> volume(new FatVolume());
-  volume->fd_.reset(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
-  if (!volume->fd_) throw FatVolumeError(std::strerror(errno));
-  struct stat info {};
-  if (fstat(volume->fd_.get(), &info) != 0) throw FatVolumeError(std::strerror(errno));
-  if (!S_ISREG(info.st_mode) && !S_ISBLK(info.st_mode))
-    throw FatVolumeError("not a regular file or block device");
-  const off_t end = lseek(volume->fd_.get(), 0, SEEK_END);
-  if (end < 0) throw FatVolumeError(std::strerror(errno));
-  volume->file_size_ = static_cast<std::uint64_t>(end);
-  volume->Load(partition);
+  volume->file_ = VolumeFile(path);
+  unsigned char sector[512];
+  if (!volume->ReadAt(0, sector, sizeof sector)) throw VolumeError("too short for a FAT volume");
+  LoadVolumeIn(volume->file_, partition, IsFatPartitionType,
+               [&](std::uint64_t offset, std::string& why, bool& cut_short) {
+                 const bool loaded = volume->LoadBootSector(offset, why);
+                 cut_short = volume->cut_short_;
+                 return loaded;
+               });
   return volume;
 }
 
 bool FatVolume::ReadAt(std::uint64_t offset, void* into, std::size_t size) const {
-  if (offset > file_size_ || size > file_size_ - offset) return false;
-  return ReadExactly(fd_.get(), offset, into, size);
-}
-
-void FatVolume::Load(int partition) {
-  unsigned char sector[512];
-  if (!ReadAt(0, sector, sizeof sector)) throw FatVolumeError("too short for a FAT volume");
-  std::string why;
-  if (LoadBootSector(0, why)) {
-    if (partition == 0) return;
-    throw FatVolumeError("no partition table: the file is one volume");
-  }
-  const bool cut = partition == 0 && cut_short_;
-  const bool table = sector[510] == 0x55 && sector[511] == 0xAA;
-  if (!table) throw FatVolumeError(partition == 0 ? why : "no partition table", cut);
-  for (int slot = 1; slot <= 4; ++slot) {
-    const unsigned char* entry = sector + 446 + 16 * (slot - 1);
-    const bool chosen = partition == 0 ? IsFatPartitionType(entry[4]) : slot == partition;
-    if (!chosen) continue;
-    const std::uint64_t start = std::uint64_t{Le32(entry + 8)} * 512;
-    if (entry[4] == 0 || Le32(entry + 12) == 0)
-      throw FatVolumeError("partition " + std::to_string(slot) + " is empty");
-    std::string partition_why;
-    if (LoadBootSector(start, partition_why)) return;
-    throw FatVolumeError("partition " + std::to_string(slot) + ": " + partition_why, cut_short_);
-  }
-  throw FatVolumeError(partition == 0 ? why : "no partition " + std::to_string(partition), cut);
+  return file_.ReadAt(offset, into, size);
 }
 
 bool FatVolume::LoadBootSector(std::uint64_t offset, std::string& why) {
@@ -273,7 +215,7 @@ bool FatVolume::TakeGeometry(const BootFields& boot, std::uint64_t offset, std::
     why = "the FAT is too small for the volume";
     return false;
   }
-  if (offset + std::uint64_t{boot.total} * sector_bytes > file_size_) {
+  if (offset + std::uint64_t{boot.total} * sector_bytes > file_.size()) {
     why = "truncated: the volume is larger than the file";
     cut_short_ = true;
     return false;
@@ -302,7 +244,7 @@ bool FatVolume::TakeGeometry(const BootFields& boot, std::uint64_t offset, std::
 }
 
 bool FatVolume::OpenFat(std::uint64_t fat_offset, std::uint32_t fsinfo_sector, std::string& why) {
-  fat_ = FatTable(fd_.get(), fat_offset, type_, cluster_count_);
+  fat_ = FatTable(file_.fd(), fat_offset, type_, cluster_count_);
   counted_ = false;
   if (!fat_.Readable()) {
     why = "truncated: the FAT cannot be read";
@@ -453,6 +395,7 @@ bool FatVolume::ReadDirectory(const FatEntry& directory, std::vector<FatEntry>& 
     entry.long_name = long_names.Take(raw);
     entry.short_name = DecodeShortName(raw);
     entry.attributes = raw[11];
+    entry.case_flags = raw[12];
     entry.time = static_cast<std::uint16_t>(Le16(raw + 22));
     entry.date = static_cast<std::uint16_t>(Le16(raw + 24));
     entry.cluster = Le16(raw + 26) | (type_ == FileSystem::kFat32 ? Le16(raw + 20) << 16 : 0);

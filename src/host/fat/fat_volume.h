@@ -4,16 +4,15 @@
 #pragma once
 
 #include <cstdint>
-#include <exception>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "host/fat/fat_table.h"
 #include "host/names/short_names.h"
-#include "host/posix/unique_fd.h"
+#include "host/volume/fat_table.h"
+#include "host/volume/volume_file.h"
 
 namespace host {
 
@@ -30,6 +29,12 @@ enum FatAttribute : unsigned char {
   kFatLongName = 0x0F,
 };
 
+/// Byte 12 of a directory entry, as Windows NT and Linux write it for a short name of one case.
+enum FatCaseFlag : unsigned char {
+  kFatLowerBase = 0x08,
+  kFatLowerExtension = 0x10,
+};
+
 /// One directory entry as it is stored, with the long name of the long-name entries before it.
 struct FatEntry {
   ShortName short_name;   // as DOS shows it: upper case, "." and ".." as they are
@@ -38,28 +43,19 @@ struct FatEntry {
   std::uint32_t size = 0;
   std::uint16_t date = 0;  // DOS date and time, local time as stored
   std::uint16_t time = 0;
-  std::uint32_t cluster = 0;  // first cluster; 0 for an empty file and for the root
+  std::uint32_t cluster = 0;     // first cluster; 0 for an empty file and for the root
+  unsigned char case_flags = 0;  // byte 12: FatCaseFlag
 
   bool IsDirectory() const { return (attributes & kFatDirectory) != 0; }
   /// The long name, or the short one when there is none.
   std::string_view Name() const { return long_name.empty() ? short_name.view() : long_name; }
 };
 
-/// The refusal of a file that holds no readable FAT volume; what() names the cause.
-struct FatVolumeError : std::exception {
-  explicit FatVolumeError(std::string text, bool cut = false)
-      : reason(std::move(text)), cut_short(cut) {}
-  const char* what() const noexcept override { return reason.c_str(); }
-  std::string reason;
-  /// A boot sector that describes a volume larger than the file: an image cut short.
-  bool cut_short = false;
-};
-
 class FatVolume {
  public:
   /// Opens the volume in a regular file or block device: a bare volume, or the partition of an
   /// MBR partition table, `partition` 1-4 choosing the slot, 0 the first FAT partition. Throws
-  /// FatVolumeError.
+  /// VolumeError.
   static std::shared_ptr<FatVolume> Open(const std::string& path, int partition = 0);
   ~FatVolume();
   FatVolume(const FatVolume&) = delete;
@@ -102,7 +98,6 @@ class FatVolume {
 
  private:
   FatVolume() = default;
-  void Load(int partition);
   // A boot sector's fields as stored, before they are checked.
   struct Extended {
     bool present = false;
@@ -144,8 +139,7 @@ class FatVolume {
   bool ReadClusters(const std::vector<std::uint32_t>& clusters, std::string& bytes) const;
   void ReadLabel();
 
-  UniqueFd fd_;
-  std::uint64_t file_size_ = 0;
+  VolumeFile file_;
   bool cut_short_ = false;  // the last boot sector checked described more than the file holds
   FileSystem type_ = FileSystem::kFat12;
   std::uint64_t volume_offset_ = 0;

@@ -26,7 +26,7 @@ constexpr std::size_t kData = CraftedFat12::kData;
 std::string ReasonOf(const std::string& path, int partition = 0) {
   try {
     FatVolume::Open(path, partition);
-  } catch (const FatVolumeError& error) {
+  } catch (const VolumeError& error) {
     return error.reason;
   }
   return "";

@@ -13,7 +13,9 @@
 #include <vector>
 
 #include "host/cp437.h"
+#include "host/exfat/exfat_paths.h"
 #include "host/fat/fat_paths.h"
+#include "host/files/path_facts.h"
 #include "host/host.h"
 #include "host/names/short_names.h"
 #include "host/posix/absolute_path.h"
@@ -50,16 +52,6 @@ int PartitionOf(char letter) {
   if (text.size() != 1 || text[0] < '1' || text[0] > '4')
     throw HostFailure{variable + " must be 1, 2, 3 or 4: " + text};
   return text[0] - '0';
-}
-
-std::shared_ptr<const FatVolume> MappedVolume(char letter, const std::string& variable,
-                                              const std::string& value) {
-  try {
-    return FatVolume::Open(value, PartitionOf(letter));
-  } catch (const FatVolumeError& error) {
-    throw HostFailure{variable + " names a file that holds no readable FAT volume: " + value +
-                      " (" + error.reason + ")"};
-  }
 }
 
 // Why `value` cannot be a drive's folder: it is missing, a plain file, or something other than
@@ -224,9 +216,12 @@ DriveTable DriveTable::FromEnvironment() {
   for (char letter = 'A'; letter <= 'Z'; ++letter) {
     const std::string variable = DriveVariable(letter);
     const char* value = DriveSetting(letter);
-    if (value != nullptr && NamesVolume(letter, value))
-      table.MapVolume(letter, AbsolutePath(value), MappedVolume(letter, variable, value));
-    else if (value != nullptr)
+    if (value != nullptr && NamesVolume(letter, value)) {
+      if (const auto refusal = table.MapVolumeIn(letter, value, PartitionOf(letter))) {
+        throw HostFailure{variable + " names a file that holds no readable FAT or exFAT volume: " +
+                          value + " (" + refusal->why + ")"};
+      }
+    } else if (value != nullptr)
       table.Map(letter, MappedFolder(variable, value));
     else if (letter == 'C')
       table.Map('C', HomeFolder());
@@ -240,20 +235,60 @@ void DriveTable::Map(char letter, std::string host_directory) {
   const int index = Index(letter);
   if (index < 0) return;
   roots_[static_cast<std::size_t>(index)] = std::move(host_directory);
-  volumes_[static_cast<std::size_t>(index)].reset();
+  fat_[static_cast<std::size_t>(index)].reset();
+  exfat_[static_cast<std::size_t>(index)].reset();
 }
 
 void DriveTable::MapVolume(char letter, std::string image,
                            std::shared_ptr<const FatVolume> volume) {
   const int index = Index(letter);
   if (index < 0) return;
-  roots_[static_cast<std::size_t>(index)] = std::move(image);
-  volumes_[static_cast<std::size_t>(index)] = std::move(volume);
+  Map(letter, std::move(image));
+  fat_[static_cast<std::size_t>(index)] = std::move(volume);
 }
 
-const FatVolume* DriveTable::Volume(char letter) const {
+void DriveTable::MapVolume(char letter, std::string image,
+                           std::shared_ptr<const ExfatVolume> volume) {
   const int index = Index(letter);
-  return index >= 0 ? volumes_[static_cast<std::size_t>(index)].get() : nullptr;
+  if (index < 0) return;
+  Map(letter, std::move(image));
+  exfat_[static_cast<std::size_t>(index)] = std::move(volume);
+}
+
+// The reason given for a file that holds neither volume is the reader's whose format the
+// file names (its boot sector's name, a partition's type).
+std::optional<DriveTable::Refusal> DriveTable::MapVolumeIn(char letter, const std::string& path,
+                                                           int partition) {
+  const std::string image = AbsolutePath(path);
+  Refusal fat;
+  try {
+    MapVolume(letter, image, std::shared_ptr<const FatVolume>(FatVolume::Open(path, partition)));
+    return std::nullopt;
+  } catch (const VolumeError& error) {
+    fat = {error.reason, error.cut_short, false};
+  }
+  try {
+    const std::shared_ptr<const ExfatVolume> volume = ExfatVolume::Open(path, partition);
+    MapVolume(letter, image, volume);
+    if (volume->from_backup()) {
+      notes_.push_back(std::string(1, UpperAscii(letter)) + ": " + PrintableValue(path) +
+                       ": the main boot region is damaged; its backup is read");
+    }
+    return std::nullopt;
+  } catch (const VolumeError& error) {
+    if (!HoldsExfat(path, partition)) return fat;
+    return Refusal{error.reason, error.cut_short, true};
+  }
+}
+
+const FatVolume* DriveTable::Fat(char letter) const {
+  const int index = Index(letter);
+  return index >= 0 ? fat_[static_cast<std::size_t>(index)].get() : nullptr;
+}
+
+const ExfatVolume* DriveTable::Exfat(char letter) const {
+  const int index = Index(letter);
+  return index >= 0 ? exfat_[static_cast<std::size_t>(index)].get() : nullptr;
 }
 
 bool DriveTable::Has(char letter) const {
@@ -305,11 +340,22 @@ HostPath Resolve(const DriveTable& drives, std::string_view dos_path, ResolveDis
   result.drive_found = drives.Has(result.drive);
   if (!result.drive_found) return result;
   const std::vector<std::string_view> parts = PathComponents(dos_path);
-  if (const FatVolume* volume = drives.Volume(result.drive)) {
+  if (const FatVolume* volume = drives.Fat(result.drive)) {
     VolumePath found = ResolveOnVolume(*volume, parts);
-    result.volume = volume;
-    result.path = std::move(found.path);
-    result.entry = found.entry;
+    VolumePlace& place = result.volume.emplace();
+    place.fat = volume;
+    place.path = std::move(found.path);
+    place.fat_entry = found.entry;
+    result.found = found.found;
+    result.parent_found = found.parent_found;
+    return result;
+  }
+  if (const ExfatVolume* volume = drives.Exfat(result.drive)) {
+    ExfatPath found = ResolveOnExfat(*volume, parts);
+    VolumePlace& place = result.volume.emplace();
+    place.exfat = volume;
+    place.path = std::move(found.path);
+    place.exfat_entry = found.entry;
     result.found = found.found;
     result.parent_found = found.parent_found;
     return result;

@@ -15,15 +15,19 @@
 #include <cstring>
 #include <fstream>
 
+#include "host/exfat/boot_region.h"
+#include "host/exfat/exfat_volume.h"
+#include "host/fat/fat_volume.h"
 #include "host/posix/absolute_path.h"
-#include "host/posix/read_exactly.h"
 #include "host/posix/unique_fd.h"
+#include "host/volume/partition_table.h"
 
 namespace host {
 namespace {
 
 constexpr long kMsdosMagic = 0x4d44;
 constexpr long kExfatMagic = 0x2011BAB0;
+constexpr long kFuseMagic = 0x65735546;  // fuseblk too: exfat-fuse, ntfs-3g, ...
 
 // The first line of a file in /sys, empty when there is none.
 std::string SysLine(const std::string& path) {
@@ -33,14 +37,8 @@ std::string SysLine(const std::string& path) {
   return line;
 }
 
-void AddMount(PathFacts& facts, const std::string& path, dev_t device) {
-  struct statfs info {};
-  if (statfs(path.c_str(), &info) != 0) return;
-  const long type = static_cast<long>(info.f_type);
-  if (type != kMsdosMagic && type != kExfatMagic) return;
-  facts.mount_fs = type == kMsdosMagic ? "fat" : "exfat";
-  facts.mount_cluster = static_cast<std::uint64_t>(info.f_bsize);
-  facts.mount_clusters = static_cast<std::uint64_t>(info.f_blocks);
+// The device behind a mount of a block file system: its node in /dev and its capacity.
+void AddDevice(PathFacts& facts, dev_t device) {
   const std::string block =
       "/sys/dev/block/" + std::to_string(major(device)) + ":" + std::to_string(minor(device));
   const std::string sectors = SysLine(block + "/size");
@@ -51,8 +49,44 @@ void AddMount(PathFacts& facts, const std::string& path, dev_t device) {
   }
 }
 
-bool IsExfatBoot(const unsigned char* sector) {
-  return std::memcmp(sector + 3, "EXFAT   ", 8) == 0;
+// A FUSE mount says nothing of its volume: the device behind it is read, where it can be,
+// and a FAT or exFAT volume there gives the file system and its clusters.
+void AddFuseVolume(PathFacts& facts, dev_t device) {
+  PathFacts found;
+  AddDevice(found, device);
+  if (found.mount_device.empty()) return;
+  try {
+    const auto fat = FatVolume::Open(found.mount_device);
+    found.mount_fs = "fat";
+    found.mount_cluster = fat->cluster_bytes();
+    found.mount_clusters = fat->total_clusters();
+  } catch (const VolumeError&) {
+    try {
+      const auto exfat = ExfatVolume::Open(found.mount_device);
+      found.mount_fs = "exfat";
+      found.mount_cluster = exfat->cluster_bytes();
+      found.mount_clusters = exfat->total_clusters();
+    } catch (const VolumeError&) {
+      return;
+    }
+  }
+  facts.mount_fs = found.mount_fs;
+  facts.mount_cluster = found.mount_cluster;
+  facts.mount_clusters = found.mount_clusters;
+  facts.mount_device = found.mount_device;
+  facts.mount_bytes = found.mount_bytes;
+}
+
+void AddMount(PathFacts& facts, const std::string& path, dev_t device) {
+  struct statfs info {};
+  if (statfs(path.c_str(), &info) != 0) return;
+  const long type = static_cast<long>(info.f_type);
+  if (type == kFuseMagic) return AddFuseVolume(facts, device);
+  if (type != kMsdosMagic && type != kExfatMagic) return;
+  facts.mount_fs = type == kMsdosMagic ? "fat" : "exfat";
+  facts.mount_cluster = static_cast<std::uint64_t>(info.f_bsize);
+  facts.mount_clusters = static_cast<std::uint64_t>(info.f_blocks);
+  AddDevice(facts, device);
 }
 
 }  // namespace
@@ -91,23 +125,18 @@ PathFacts LookAt(const std::string& path) {
 }
 
 bool HoldsExfat(const std::string& path, int partition) {
-  const UniqueFd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (fd.get() < 0) return false;
-  std::array<unsigned char, 512> sector{};
-  if (!ReadExactly(fd.get(), 0, sector.data(), sector.size())) return false;
-  if (partition == 0 && IsExfatBoot(sector.data())) return true;
-  if (sector[510] != 0x55 || sector[511] != 0xAA) return false;
-  for (int slot = 1; slot <= 4; ++slot) {
-    if (partition != 0 && slot != partition) continue;
-    const unsigned char* entry = sector.data() + 446 + 16 * (slot - 1);
-    std::uint64_t first = 0;
-    for (int i = 11; i >= 8; --i) first = first << 8 | entry[i];
-    if (entry[4] == 0 || first == 0) continue;
-    std::array<unsigned char, 512> boot{};
-    if (ReadExactly(fd.get(), first * 512, boot.data(), boot.size()) && IsExfatBoot(boot.data()))
-      return true;
+  try {
+    const VolumeFile file(path);
+    LoadVolumeIn(
+        file, partition, [](unsigned char type) { return (type & 0xEF) == 0x07; },
+        [&](std::uint64_t offset, std::string&, bool&) {
+          unsigned char boot[512];
+          return file.ReadAt(offset, boot, sizeof boot) && IsExfatBootSector(boot);
+        });
+    return true;
+  } catch (const VolumeError&) {
+    return false;
   }
-  return false;
 }
 
 }  // namespace host

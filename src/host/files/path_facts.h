@@ -1,6 +1,6 @@
 // What a Linux path is, for a comparison of cluster sizes: its kind and size, the file
-// system that holds it and, when that is a FAT or exFAT mount, its device and cluster size;
-// whether a file or device holds exFAT.
+// system that holds it and, when that is a FAT or exFAT mount (the kernel's, or FUSE's over a
+// device that holds one), its device and cluster size; whether a file or device holds exFAT.
 #pragma once
 
 #include <string>

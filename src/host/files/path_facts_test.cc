@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include "support/exfat_image.h"
 #include "support/fat_image.h"
 #include "support/temp_tree.h"
 
@@ -39,6 +40,25 @@ TEST(PathFacts, ExfatIsToldFromFat) {
   const test_support::FatImage fat(16, 16384, 4);
   EXPECT_FALSE(HoldsExfat(fat.path(), 0));
   EXPECT_FALSE(HoldsExfat(test_support::PartitionedDisk(tree), 0));
+}
+
+// A folder on a card that FUSE mounts is read as on its volume: the file system and the
+// cluster size from the device behind the mount.
+TEST(PathFacts, AFuseMountIsReadThroughItsDevice) {
+  if (!test_support::ExfatToolsAvailable()) GTEST_SKIP() << "mkfs.exfat is needed";
+  if (const std::string why = test_support::ExfatMount::Unavailable(); !why.empty())
+    GTEST_SKIP() << why;
+  test_support::TempTree tree("facts");
+  test_support::MakeExfat(tree.Path("card.img"), 32 << 20, 16384);
+  test_support::ExfatMount card(tree.Path("card.img"));
+  ASSERT_FALSE(card.path().empty());
+  card.Put("DCIM/IMG_0001.JPG", "jpeg");
+  const PathFacts facts = LookAt(card.Path("DCIM"));
+  EXPECT_EQ(facts.kind, PathKind::kFolder);
+  EXPECT_EQ(facts.mount_fs, "exfat");
+  EXPECT_EQ(facts.mount_cluster, 16384u);
+  EXPECT_EQ(facts.mount_device, card.device());
+  EXPECT_EQ(facts.mount_bytes, std::uint64_t{32} << 20);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "host/files/own_files.h"
 #include "host/posix/signals.h"
 #include "host/posix/unique_fd.h"
+#include "host/posix/write_all.h"
 #include "host/text.h"
 #include "host/text_line_reader.h"
 
@@ -167,16 +168,8 @@ void RefuseDirectory(const UniqueFd& fd) {
   if (fstat(fd.get(), &st) == 0 && S_ISDIR(st.st_mode)) throw DosError(kPathFileAccessError);
 }
 
-void WriteAll(int fd, const char* bytes, std::size_t size) {
-  while (size > 0) {
-    const ssize_t put = ::write(fd, bytes, size);
-    if (put < 0) {
-      if (errno == EINTR) continue;
-      RaiseErrno();
-    }
-    bytes += put;
-    size -= static_cast<std::size_t>(put);
-  }
+void WriteAllOrRaise(int fd, const char* bytes, std::size_t size) {
+  if (!WriteAll(fd, std::string_view(bytes, size))) RaiseErrno();
 }
 
 // Places the file position at the first end-of-file mark within the last 128 bytes, cutting
@@ -214,7 +207,7 @@ void FileWriter::Write(std::string_view bytes) {
   if (!fd_) return;
   if (buffer_.size() + bytes.size() > kWriteBuffer) Flush();
   if (bytes.size() >= kWriteBuffer) {
-    WriteAll(fd_.get(), bytes.data(), bytes.size());
+    WriteAllOrRaise(fd_.get(), bytes.data(), bytes.size());
   } else {
     buffer_ += bytes;
   }
@@ -225,7 +218,7 @@ void FileWriter::Flush() {
   std::string pending;
   pending.swap(buffer_);
   buffer_.reserve(kWriteBuffer);
-  WriteAll(fd_.get(), pending.data(), pending.size());
+  WriteAllOrRaise(fd_.get(), pending.data(), pending.size());
 }
 
 void FileWriter::Close() {
@@ -248,28 +241,31 @@ HostPath RealFiles::ResolveOnDrive(std::string_view path) const {
 
 namespace {
 
-// The bytes of a file on a FAT volume drive; a missing one cannot be created there.
+// The bytes of a file on a volume drive; a missing one cannot be created there.
 std::string ReadVolumeFile(const HostPath& where, bool create_missing) {
   if (!where.found && create_missing && where.parent_found) throw DosError(kPermissionDenied);
   if (!where.found) throw DosError(where.parent_found ? kFileNotFound : kPathNotFound);
-  if (where.entry.IsDirectory()) throw DosError(kPathFileAccessError);
+  const VolumePlace& place = *where.volume;
+  if (place.IsDirectory()) throw DosError(kPathFileAccessError);
   std::string bytes;
-  if (!where.volume->ReadFile(where.entry, bytes)) throw DosError(kDeviceIoError);
+  const bool read = place.fat != nullptr ? place.fat->ReadFile(place.fat_entry, bytes)
+                                         : place.exfat->ReadFile(place.exfat_entry, bytes);
+  if (!read) throw DosError(kDeviceIoError);
   return bytes;
 }
 
 }  // namespace
 
-// Nothing is ever written to a FAT volume drive: it is a write-protected disk.
+// Nothing is ever written to a volume drive: it is a write-protected disk.
 HostPath RealFiles::ResolveForWriting(std::string_view path) const {
   HostPath where = ResolveOnDrive(path);
-  if (where.volume != nullptr) throw DosError(kPermissionDenied);
+  if (where.volume) throw DosError(kPermissionDenied);
   return where;
 }
 
 std::unique_ptr<LineReader> RealFiles::OpenLines(std::string_view path) const {
   const HostPath where = ResolveOnDrive(path);
-  if (where.volume != nullptr)
+  if (where.volume)
     return std::make_unique<TextLineReader>(TextLineReader::Held{ReadVolumeFile(where, false)});
   if (!where.found && NamesConfigSys(path, drives_.current())) {
     return std::make_unique<TextLineReader>(TextLineReader::Held{ConfigSysAnswer(drives_)});
@@ -284,7 +280,7 @@ std::unique_ptr<LineReader> RealFiles::OpenLines(std::string_view path) const {
 
 std::string RealFiles::ReadBytes(std::string_view path) const {
   const HostPath where = ResolveOnDrive(path);
-  if (where.volume != nullptr) return ReadVolumeFile(where, true);
+  if (where.volume) return ReadVolumeFile(where, true);
   UniqueFd fd = own_files::Reopen(where.path);
   if (!fd) {
     try {
@@ -422,7 +418,7 @@ void RealFiles::Delete(std::string_view path) const {
 
 bool RealFiles::Exists(std::string_view path) const {
   const HostPath where = Resolve(drives_, path);
-  if (where.volume != nullptr) return where.found && !where.entry.IsDirectory();
+  if (where.volume) return where.found && !where.volume->IsDirectory();
   if (!where.drive_found) return false;
   if (own_files::Has(where.path)) return true;
   struct stat st {};

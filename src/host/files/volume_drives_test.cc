@@ -48,8 +48,8 @@ class FatDriveTest : public testing::Test {
 
 TEST_F(FatDriveTest, AnImageIsADriveWithItsPathsCaseBlind) {
   const DriveTable drives = DriveTable::FromEnvironment();
-  ASSERT_NE(drives.Volume('F'), nullptr);
-  EXPECT_EQ(drives.Volume('C'), nullptr);
+  ASSERT_NE(drives.Fat('F'), nullptr);
+  EXPECT_EQ(drives.Fat('C'), nullptr);
   EXPECT_EQ(drives.Root('f'), image_->path());
   EXPECT_EQ(drives.LastLetter(), 'F');
   struct Case {
@@ -72,10 +72,12 @@ TEST_F(FatDriveTest, AnImageIsADriveWithItsPathsCaseBlind) {
     SCOPED_TRACE(c.dos_path);
     const HostPath where = Resolve(drives, c.dos_path);
     EXPECT_TRUE(where.drive_found);
-    EXPECT_EQ(where.volume, drives.Volume('F'));
+    ASSERT_TRUE(where.volume);
+    EXPECT_EQ(where.volume->fat, drives.Fat('F'));
     EXPECT_EQ(where.found, c.found);
     EXPECT_EQ(where.parent_found, c.parent_found);
-    EXPECT_EQ(where.path, c.path);
+    EXPECT_EQ(where.volume->path, c.path);
+    EXPECT_EQ(where.path, "");  // no Linux path stands for it
   }
 }
 
@@ -107,25 +109,28 @@ TEST_F(FatDriveTest, APartitionChosenByItsVariable) {
   for (const char* partition : {static_cast<const char*>(nullptr), "2"}) {
     env_.Set("TALLYGAP_PARTITION_G", partition);
     const DriveTable drives = DriveTable::FromEnvironment();
-    EXPECT_EQ(drives.Volume('G')->label(), "PART2");
+    EXPECT_EQ(drives.Fat('G')->label(), "PART2");
     EXPECT_EQ(RealFiles(drives).ReadBytes("G:\\inside.txt"), "inside");
   }
   env_.Set("TALLYGAP_PARTITION_G", "1");
-  EXPECT_EQ(RefusalOf(), "TALLYGAP_DRIVE_G names a file that holds no readable FAT volume: " +
-                             disk + " (partition 1 is empty)");
+  EXPECT_EQ(RefusalOf(),
+            "TALLYGAP_DRIVE_G names a file that holds no readable FAT or exFAT volume: " + disk +
+                " (partition 1 is empty)");
 }
 
 TEST_F(FatDriveTest, RefusalsAtTheStartNameTheVariableAndTheFile) {
   home_.Put("notfat.img", std::string(8192, 'x'));
   env_.Set("TALLYGAP_DRIVE_G", home_.Path("notfat.img").c_str());
-  EXPECT_EQ(RefusalOf(), "TALLYGAP_DRIVE_G names a file that holds no readable FAT volume: " +
-                             home_.Path("notfat.img") + " (no FAT boot sector)");
+  EXPECT_EQ(RefusalOf(),
+            "TALLYGAP_DRIVE_G names a file that holds no readable FAT or exFAT volume: " +
+                home_.Path("notfat.img") + " (no FAT boot sector)");
   env_.Set("TALLYGAP_DRIVE_G", nullptr);
   env_.Set("TALLYGAP_PARTITION_F", "5");
   EXPECT_EQ(RefusalOf(), "TALLYGAP_PARTITION_F must be 1, 2, 3 or 4: 5");
   env_.Set("TALLYGAP_PARTITION_F", "2");
-  EXPECT_EQ(RefusalOf(), "TALLYGAP_DRIVE_F names a file that holds no readable FAT volume: " +
-                             image_->path() + " (no partition table: the file is one volume)");
+  EXPECT_EQ(RefusalOf(),
+            "TALLYGAP_DRIVE_F names a file that holds no readable FAT or exFAT volume: " +
+                image_->path() + " (no partition table: the file is one volume)");
   env_.Set("TALLYGAP_PARTITION_F", nullptr);
   env_.Set("TALLYGAP_DRIVE_C", image_->path().c_str());
   EXPECT_EQ(RefusalOf(), "TALLYGAP_DRIVE_C must name a folder, not a disk image: " +

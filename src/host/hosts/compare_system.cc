@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "host/commands/dos_commands.h"
+#include "host/exfat/exfat_volume.h"
 #include "host/fat/fat_volume.h"
 #include "host/files/path_facts.h"
 #include "host/host.h"
@@ -12,8 +13,11 @@
 namespace host {
 namespace {
 
-VolumeFacts FactsOf(const FatVolume& volume) {
-  return {volume.type(), volume.cluster_bytes(), volume.volume_bytes()};
+VolumeFacts FactsOf(const DriveTable& drives, char letter) {
+  if (const FatVolume* fat = drives.Fat(letter))
+    return {fat->type(), fat->cluster_bytes(), fat->volume_bytes(), false};
+  const ExfatVolume* exfat = drives.Exfat(letter);
+  return {FileSystem::kExfat, exfat->cluster_bytes(), exfat->volume_bytes(), exfat->from_backup()};
 }
 
 }  // namespace
@@ -27,21 +31,15 @@ PathFacts RealTargetSystem::LookAt(const std::string& path) {
   return host::LookAt(path);
 }
 
-bool RealTargetSystem::HoldsExfat(const std::string& path, int partition) {
-  return host::HoldsExfat(path, partition);
-}
-
 std::optional<VolumeFacts> RealTargetSystem::DriveVolume(char letter) {
-  const FatVolume* volume = Drives().Volume(letter);
-  if (volume == nullptr) return std::nullopt;
-  return FactsOf(*volume);
+  if (!Drives().IsVolume(letter)) return std::nullopt;
+  return FactsOf(Drives(), letter);
 }
 
 PathKind RealTargetSystem::DosPathKind(std::string_view dos_path) {
   const HostPath place = Resolve(Drives(), dos_path);
   if (!place.found) return PathKind::kMissing;
-  if (place.volume != nullptr)
-    return place.entry.IsDirectory() ? PathKind::kFolder : PathKind::kFile;
+  if (place.volume) return place.volume->IsDirectory() ? PathKind::kFolder : PathKind::kFile;
   return host::LookAt(place.path).kind;
 }
 
@@ -60,21 +58,18 @@ char RealTargetSystem::MapFolder(const std::string& folder) {
 
 std::optional<VolumeFacts> RealTargetSystem::MapVolume(const std::string& path, int partition,
                                                        char& letter, VolumeRefusal& refusal) {
-  std::shared_ptr<FatVolume> volume;
-  try {
-    volume = FatVolume::Open(path, partition);
-  } catch (const FatVolumeError& error) {
-    refusal = {error.cut_short ? VolumeRefusal::Kind::kCutShort : VolumeRefusal::Kind::kNoVolume,
-               error.reason};
-    return std::nullopt;
-  }
   letter = FreeLetter();
   if (letter == 0) {
     refusal = {VolumeRefusal::Kind::kNoLetter, "no drive letter is left to map it"};
     return std::nullopt;
   }
-  Drives().MapVolume(letter, path, volume);
-  return FactsOf(*volume);
+  if (const auto refused = Drives().MapVolumeIn(letter, path, partition)) {
+    refusal = {refused->cut_short ? VolumeRefusal::Kind::kCutShort : VolumeRefusal::Kind::kNoVolume,
+               refused->why, refused->exfat};
+    letter = 0;
+    return std::nullopt;
+  }
+  return FactsOf(Drives(), letter);
 }
 
 // DIR's walk as the command interpreter runs it, with no interpreter: no lock on C:, no

@@ -18,7 +18,6 @@ class RealTargetSystem : public TargetSystem {
   RealTargetSystem() = default;
 
   PathFacts LookAt(const std::string& path) override;
-  bool HoldsExfat(const std::string& path, int partition) override;
   bool HasDrive(char letter) override { return Drives().Has(letter); }
   std::optional<VolumeFacts> DriveVolume(char letter) override;
   std::string DriveFolder(char letter) override { return Drives().Root(letter); }

@@ -99,6 +99,8 @@ int RunLine(int argc, char** argv) {
   host::IgnoreFileSizeSignal();
   host::EnsureOpenFileLimit(host::DriveTable::VolumeDrivesInEnvironment());
   const host::DriveTable drives = host::DriveTable::FromEnvironment();
+  for (const std::string& note : drives.notes())
+    std::fprintf(stderr, "tallygap-host: %s\n", host::PrintableValue(note, 1000).c_str());
   ToolOutput output;
   host::CommandInterpreter interpreter(drives, host::InterpreterOptions::FromEnvironment(), output);
   interpreter.Run(host::JoinArguments(argc, argv));

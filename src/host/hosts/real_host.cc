@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "host/console/dos_console.h"
 #include "host/cp437.h"
 #include "host/files/own_files.h"
 #include "host/posix/signals.h"
@@ -140,30 +139,17 @@ RealHost::RealHost(int argc, char** argv, DriveTable drives, Console& console)
       interpreter_(drives_, Options(), output_) {
   SetCrashCleanup(&own_files::RemoveAll);
   // A screen waiting for a key never holds up another run on C:.
-  if (auto* screen = dynamic_cast<DosConsole*>(&console_)) {
-    screen->SetKeyWaitHook([this] { lock_.Release(); });
-  }
+  console_.SetKeyWaitHook([this] { lock_.Release(); });
 }
 
 void RealHost::HoldDrive() {
-  auto* screen = dynamic_cast<DosConsole*>(&console_);
-  lock_.Hold(
-      [&] {
-        if (screen != nullptr) {
-          screen->Notice(kWaitNotice);
-        } else {
-          console_.Message(kWaitNotice);
-        }
-      },
-      [&] {
-        if (screen != nullptr) screen->EndNotice();
-      });
+  lock_.Hold([&] { console_.Notice(kWaitNotice); }, [&] { console_.EndNotice(); });
 }
 
 void RealHost::Run(std::string_view command_line) {
   // What the screen is waiting to show (a progress line, "Processing...") appears before a
   // command that may take long.
-  if (auto* screen = dynamic_cast<DosConsole*>(&console_)) screen->Flush();
+  console_.Flush();
   HoldDrive();
   // A scratch file the command removed (from the shell of the results screen) is gone.
   own_files::NoteNames();

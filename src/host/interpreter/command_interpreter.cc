@@ -374,7 +374,7 @@ void CommandInterpreter::Dispatch(const ParsedLine& parsed, FileWriter* file) {
     if (argv.empty()) argv.push_back("editor");
   } else if (parsed.command.find_first_of("\\:") != std::string::npos) {
     const HostPath where = Resolve(drives_, parsed.command);
-    argv.push_back(where.drive_found && where.volume == nullptr ? where.path : std::string());
+    argv.push_back(where.drive_found && !where.volume ? where.path : std::string());
   } else {
     argv.push_back(Cp437ToUtf8(parsed.command));
   }
@@ -436,7 +436,7 @@ std::string CommandInterpreter::FindProgram(const std::string& name) const {
 std::string CommandInterpreter::HostArgument(const std::string& word) const {
   if (IsDosPath(word)) {
     const HostPath where = Resolve(drives_, word);
-    if (where.drive_found && where.volume == nullptr) return where.path;
+    if (where.drive_found && !where.volume) return where.path;
   }
   return Cp437ToUtf8(word);
 }

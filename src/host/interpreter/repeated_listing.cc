@@ -50,7 +50,7 @@ std::vector<RepeatedListing::Seen> RepeatedListing::Look(const DriveTable& drive
   for (const std::string_view path : {target, target.substr(0, SplitTarget(target).cut)}) {
     const HostPath where = Resolve(drives, path);
     // A FAT volume drive's paths are no host paths: its listings are always made afresh.
-    if (where.volume != nullptr) return {};
+    if (where.volume) return {};
     struct stat info {};
     if (where.found && ::stat(where.path.c_str(), &info) == 0) {
       seen.push_back({where.path, FileIdentity::Of(info)});

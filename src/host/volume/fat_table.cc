@@ -1,6 +1,6 @@
 // The FAT in windows: an entry's window has one place among those kept (its number modulo their
 // count); it is there, or is read into it with pread.
-#include "host/fat/fat_table.h"
+#include "host/volume/fat_table.h"
 
 #include <algorithm>
 
@@ -120,7 +120,9 @@ FatCounts FatTable::Count() const {
   FatCounts counts;
   const std::uint32_t bad_mark = type_ == FileSystem::kFat12   ? 0xFF7
                                  : type_ == FileSystem::kFat16 ? 0xFFF7
-                                                               : 0x0FFFFFF7;
+                                 : type_ == FileSystem::kFat32 ? 0x0FFFFFF7
+                                                               : 0xFFFFFFF7;
+  const std::uint32_t mask = type_ == FileSystem::kFat32 ? 0x0FFFFFFFu : 0xFFFFFFFFu;
   std::vector<unsigned char> piece;
   std::uint32_t cluster = 2;
   // FAT12's whole FAT is one piece; the entries of FAT16 and FAT32 never span two.
@@ -130,7 +132,7 @@ FatCounts FatTable::Count() const {
     piece.resize(size + 1);
     piece[size] = 0;
     const bool readable = ReadPiece(start, size, piece.data());
-    if (type_ == FileSystem::kFat32) {  // the most entries: a loop of its own
+    if (BitsOf(type_) == 32) {  // the most entries: a loop of its own
       const auto end = static_cast<std::uint32_t>(
           std::min<std::uint64_t>(clusters_ + std::uint64_t{2}, (start + size) / 4));
       if (readable) {
@@ -138,7 +140,7 @@ FatCounts FatTable::Count() const {
           const unsigned char* at = piece.data() + (std::uint64_t{c} * 4 - start);
           const std::uint32_t next = (at[0] | std::uint32_t{at[1]} << 8 |
                                       std::uint32_t{at[2]} << 16 | std::uint32_t{at[3]} << 24) &
-                                     0x0FFFFFFFu;
+                                     mask;
           counts.free += next == 0 ? 1 : 0;
           counts.bad += next == bad_mark ? 1 : 0;
         }

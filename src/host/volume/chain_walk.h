@@ -1,5 +1,5 @@
-// Walks along cluster chains: the loop check of one walk, and the lengths of many chains
-// measured so that each cluster is followed once over all of them.
+// Walks along cluster chains: the loop check of one walk, the cross-link check of many, and
+// the lengths of many chains measured so that each cluster is followed once over all of them.
 #pragma once
 
 #include <cstdint>
@@ -31,6 +31,23 @@ class LoopWatch {
   std::uint32_t kept_ = 0;  // none yet: 0 is never one of a chain
   std::uint64_t stride_ = 1;
   std::uint64_t since_kept_ = 0;
+};
+
+/// The clusters the chains and runs of one walk hold, a bit per cluster: a chain that takes a
+/// cluster another took crosses it (cross-linked files, a file inside a folder's clusters).
+class ClusterClaims {
+ public:
+  /// Clusters 2 to `clusters` + 1.
+  explicit ClusterClaims(std::uint32_t clusters);
+  /// False when the bits could not be had: nothing is checked then.
+  bool Ready() const { return claimed_ != nullptr; }
+  /// Claims `count` clusters from `first` (all inside the volume); false when one of them was
+  /// claimed before. They are claimed all the same.
+  bool Claim(std::uint32_t first, std::uint64_t count);
+
+ private:
+  std::uint32_t clusters_;
+  std::unique_ptr<std::uint64_t[], decltype(&std::free)> claimed_{nullptr, &std::free};
 };
 
 /// The lengths of chains measured one after another, as CHKDSK measures every file's. A bit

@@ -1,9 +1,10 @@
 // The chain walks against a plain walk that remembers every cluster it passed, on random FATs
 // full of loops, cross-links, free and bad clusters and numbers outside the volume.
-#include "host/fat/chain_walk.h"
+#include "host/volume/chain_walk.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <vector>
@@ -92,6 +93,27 @@ TEST(ChainWalkTest, LoopWatchFindsEveryLoopWithinAFewLengths) {
       }
       EXPECT_LE(steps, 3 * std::uint64_t{lead + loop} + 2) << lead << "+" << loop;
     }
+  }
+}
+
+// Runs claimed at random against a plain set of the clusters taken: a run crosses the others
+// exactly when it takes one of theirs, across the words of the bits and at their edges.
+TEST(ChainWalkTest, ClaimsFindEveryRunThatCrossesAnother) {
+  std::mt19937 random(11);
+  constexpr std::uint32_t kClusters = 1000;
+  ClusterClaims claims(kClusters);
+  ASSERT_TRUE(claims.Ready());
+  std::vector<bool> taken(kClusters + 2);
+  for (int run = 0; run < 400; ++run) {
+    const std::uint32_t first = 2 + Below(random, kClusters);
+    const std::uint64_t count =
+        std::min<std::uint64_t>(1 + Below(random, 130), kClusters + 2 - first);
+    bool crosses = false;
+    for (std::uint64_t c = first; c < first + count; ++c) {
+      crosses = crosses || taken[c];
+      taken[c] = true;
+    }
+    ASSERT_EQ(claims.Claim(first, count), !crosses) << first << "+" << count;
   }
 }
 
