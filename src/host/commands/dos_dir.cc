@@ -225,7 +225,7 @@ void Lister::Descend(std::size_t depth, std::size_t k) {
   WalkNode* const parent = frames_[depth].node;
   WalkNode* const node = parent != nullptr ? parent->children[k].get() : nullptr;
   if (node == nullptr) return DescendHere(depth, k, nullptr);
-  if (workers_.Take(*parent, *node, *lister_)) return TakeListing(depth, k, node);
+  if (workers_.Take(*parent, *node)) return TakeListing(depth, k, node);
   DescendHere(depth, k, node);
 }
 

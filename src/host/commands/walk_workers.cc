@@ -131,6 +131,7 @@ WalkWorkers::~WalkWorkers() {
 bool WalkWorkers::Start(const WalkStart& start, std::vector<WalkFrame>& frames,
                         const std::vector<std::unique_ptr<FolderLevel>>& levels, unsigned started) {
   start_ = start;
+  helper_ = std::make_unique<FolderLister>(settings_, ListingThread::kWorker);
   std::lock_guard lock(mutex_);
   for (std::size_t j = 0; j < frames.size(); ++j) {
     std::unique_ptr<WalkNode> owned = std::make_unique<WalkNode>();
@@ -305,7 +306,7 @@ void WalkWorkers::Release(WalkNode& node) {
   --held_;
 }
 
-bool WalkWorkers::Take(WalkNode& parent, WalkNode& node, FolderLister& writer) {
+bool WalkWorkers::Take(WalkNode& parent, WalkNode& node) {
   std::unique_lock lock(mutex_);
   if (node.state == WalkNode::State::kPending) {
     pending_.erase(&node);
@@ -315,7 +316,7 @@ bool WalkWorkers::Take(WalkNode& parent, WalkNode& node, FolderLister& writer) {
   // While a worker lists the folder wanted, the writer lists the next ones waiting.
   while (node.state == WalkNode::State::kTaken) {
     if (CanTakeMore())
-      ListFirstPending(writer, way_, lock);
+      ListFirstPending(*helper_, way_, lock);
     else
       listing_done_.wait(lock);
   }

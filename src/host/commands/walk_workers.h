@@ -73,8 +73,9 @@ class WalkWorkers {
              const std::vector<std::unique_ptr<FolderLevel>>& levels, unsigned started);
   /// The writer walks into `node`, a sub-folder of `parent`: true when a worker's listing of
   /// it is ready in the node (waiting while a worker lists it, and listing the next ones
-  /// waiting meanwhile with `writer`); false when the writer lists it itself.
-  bool Take(WalkNode& parent, WalkNode& node, FolderLister& writer);
+  /// waiting meanwhile as a worker does, into their nodes); false when the writer lists it
+  /// itself.
+  bool Take(WalkNode& parent, WalkNode& node);
   /// The writer listed the folder of `node` itself, open at fd, into `level`: its sub-folders
   /// become pending, opened from a copy of fd while the budget allows.
   void ListedByWriter(WalkNode& node, int fd, const FolderLevel& level);
@@ -104,7 +105,11 @@ class WalkWorkers {
   const std::atomic<std::size_t>& budget_;
   const unsigned threads_;
   WalkStart start_;
-  std::vector<WalkNode*> way_;  // the writer's, when it lists for the workers
+  // The writer's, when it lists for the workers (made at the start, once the selection is
+  // known): a worker's kind of lister, which holds a folder's text whole where the writer's
+  // own would hand a full chunk on to the output, ahead of the folders before it.
+  std::unique_ptr<FolderLister> helper_;
+  std::vector<WalkNode*> way_;
   // Everything below is guarded by mutex_.
   std::mutex mutex_;
   std::condition_variable work_ready_;    // a folder waits to be listed, or the walk ends

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -144,13 +145,14 @@ class DirThreadsTest : public DirTest {
   // "*.TXT" and in big2 for "/b"), more folders waiting than there are workers, and listings of
   // over 10,000 bytes.
   struct Sizes {
-    int big[3];     // files in wide/big0, big1 and big2
-    int sub_files;  // in each of the 60 small folders beside them
-    int levels;     // of the deep chain
-    int leaves;     // files in each twig of the bushy tree
+    int big[3];       // files in wide/big0, big1 and big2
+    int sub_files;    // in each of the 60 small folders beside them
+    int levels;       // of the deep chain
+    int leaves;       // files in each twig of the bushy tree
+    int long_blocks;  // folders whose blocks are longer than a piece of the output
   };
-  static constexpr Sizes kSizes = kThreadSanitizer ? Sizes{{8500, 7200, 4800}, 40, 200, 20}
-                                                   : Sizes{{8500, 8500, 8500}, 150, 1800, 180};
+  static constexpr Sizes kSizes = kThreadSanitizer ? Sizes{{8500, 7200, 4800}, 40, 200, 20, 4}
+                                                   : Sizes{{8500, 8500, 8500}, 150, 1800, 180, 6};
 
   // Short names, long names that need a "~N" tail, hidden names and several sizes.
   void Files(const std::string& folder, int count, const std::string& stem) {
@@ -203,8 +205,9 @@ class DirThreadsTest : public DirTest {
   }
 
   // The listing of `arguments` on 2, 3 and 8 threads is the one on one thread.
-  void ExpectTheSameOnThreads(const std::string& arguments) {
-    for (const Personality personality : {k95, k622}) {
+  void ExpectTheSameOnThreads(const std::string& arguments,
+                              std::initializer_list<Personality> personalities = {k95, k622}) {
+    for (const Personality personality : personalities) {
       SCOPED_TRACE(arguments + (personality == k622 ? " 6.22" : " 95"));
       const auto run = [&] {
         dir_testing::CollectingOutput output;
@@ -227,10 +230,14 @@ class DirThreadsTest : public DirTest {
     }
   }
 
-  // The listing of `arguments` as a user the refusing folders refuse, on 1 thread.
+  // The listing of `arguments` as a user the refusing folders refuse. A child that ends
+  // otherwise than with status 0 (128 + N: killed by signal N) fails here, so that it is not
+  // taken for a listing in another order.
   std::string AsUser(const std::string& arguments) {
     const auto unprivileged = [] { return setgid(65534) == 0 && setuid(65534) == 0; };
-    return RunInChild(arguments, unprivileged).second;
+    const auto [status, out] = RunInChild(arguments, unprivileged);
+    EXPECT_EQ(status, 0) << "the child listing " << arguments << " ended so";
+    return out;
   }
   void ExpectTheSameAsUserOnThreads(const std::string& arguments, const std::string& alone) {
     for (const char* threads : {"2", "8"}) {
@@ -255,6 +262,22 @@ TEST_F(DirThreadsTest, ListsTheSameBytesOnAnyNumberOfThreads) {
   // A wide folder listed on its own, whose entries are looked at on several threads.
   for (const char* switches : {"\\big0 /a", "\\big1\\*.TXT /o-e", "\\big2 /b /l"})
     ExpectTheSameOnThreads(std::string("C:\\wide") + switches);
+}
+
+// Folders whose blocks are longer than the piece the writer hands on at a time, but few enough
+// names for a worker: one the writer lists while it waits for a worker (as it often does on 2
+// or 3 threads) keeps its whole block in its place.
+TEST_F(DirThreadsTest, KeepsBlocksLongerThanAPieceOfTheOutputInTheirPlaces) {
+  // With the 44 columns before it, a long name of 212 characters makes 4,400 lines over 1 MiB.
+  const std::string stem(208, 'n');
+  Folder("long");
+  for (int a = 0; a < kSizes.long_blocks; ++a) {
+    const std::string folder = "long/f" + std::to_string(a);
+    Folder(folder);
+    for (int i = 0; i < 4400; ++i) File(folder + "/" + stem + std::to_string(1000 + i), i);
+  }
+  // Only the long-name layout makes lines that long.
+  ExpectTheSameOnThreads("C:\\long /s", {k95});
 }
 
 // As a user the folders refuse: the messages come in the same places on any thread count.
