@@ -23,11 +23,6 @@ constexpr unsigned char kBitmapEntry = 0x81;
 constexpr unsigned char kUpcaseEntry = 0x82;
 constexpr unsigned char kLabelEntry = 0x83;
 
-// exFAT's partition type, and the same hidden.
-bool IsExfatPartitionType(unsigned char type) {
-  return (type & 0xEF) == 0x07;
-}
-
 std::uint64_t CeilDiv(std::uint64_t value, std::uint64_t by) {
   return (value + by - 1) / by;
 }
