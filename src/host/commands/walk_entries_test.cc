@@ -3,7 +3,6 @@
 // their errno, and the same events on any number of threads.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -53,31 +52,14 @@ std::vector<std::string> Walk(const DriveTable& drives, std::string_view target,
 // Runs `walk` in a child as the user nobody (root reads every folder; another user is
 // refused as nobody is) and gives its lines.
 std::vector<std::string> AsNobody(const std::function<std::vector<std::string>()>& walk) {
-  int pipe_fds[2];
-  if (pipe(pipe_fds) != 0) return {"(no pipe)"};
-  const pid_t child = fork();
-  if (child == 0) {
-    close(pipe_fds[0]);
-    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(3);
-    std::string all;
-    for (const std::string& line : walk()) all += line + "\n";
-    std::string_view data = all;
-    while (!data.empty()) {
-      const ssize_t written = write(pipe_fds[1], data.data(), data.size());
-      if (written <= 0) _exit(4);
-      data.remove_prefix(static_cast<std::size_t>(written));
-    }
-    _exit(0);
-  }
-  close(pipe_fds[1]);
-  std::string all;
-  char buffer[4096];
-  for (ssize_t got; (got = read(pipe_fds[0], buffer, sizeof buffer)) > 0;)
-    all.append(buffer, static_cast<std::size_t>(got));
-  close(pipe_fds[0]);
-  int status = -1;
-  waitpid(child, &status, 0);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  const auto [status, all] = dir_testing::TextOfChild(
+      [] { return geteuid() != 0 || (setgid(65534) == 0 && setuid(65534) == 0); },
+      [&] {
+        std::string text;
+        for (const std::string& line : walk()) text += line + "\n";
+        return text;
+      });
+  EXPECT_EQ(status, 0);
   std::vector<std::string> lines;
   for (std::size_t start = 0, end; (end = all.find('\n', start)) != std::string::npos;
        start = end + 1)
