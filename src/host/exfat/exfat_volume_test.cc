@@ -363,10 +363,7 @@ TEST(ExfatVolumeToolsTest, FilesPutThroughTheDriverReadAsTheDriverShowsThem) {
                         std::to_string(sizes.size())),
               std::string::npos)
         << fsck;
-    const std::string dump = test_support::Shell("PATH=$PATH:/usr/sbin:/sbin dump.exfat " + path);
-    EXPECT_NE(dump.find("Free Clusters: \t\t\t\t" + std::to_string(volume->free_clusters())),
-              std::string::npos)
-        << dump;
+    EXPECT_EQ(test_support::ExfatFreeClusters(path), volume->free_clusters());
   }
 }
 
