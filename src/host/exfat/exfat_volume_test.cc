@@ -8,7 +8,6 @@
 #include <chrono>
 #include <functional>
 #include <map>
-#include <regex>
 
 #include "support/exfat_image.h"
 #include "support/fat_image.h"
@@ -294,16 +293,10 @@ TEST(ExfatVolumeToolsTest, FiguresEqualDumpExfats) {
     const std::string path = tree.Path("card.img");
     unlink(path.c_str());
     test_support::MakeExfat(path, size.bytes, size.cluster, "CARD");
-    const std::string dump = test_support::Shell("PATH=$PATH:/usr/sbin:/sbin dump.exfat " + path);
-    const auto field = [&](const char* name) {
-      std::smatch match;
-      const std::regex pattern(std::string(name) + R"(:\s+(\d+))");
-      return std::regex_search(dump, match, pattern) ? std::stoull(match[1]) : 0;
-    };
     const auto volume = ExfatVolume::Open(path);
-    EXPECT_EQ(volume->cluster_bytes(), field("Cluster size"));
-    EXPECT_EQ(volume->total_clusters(), field("Total Clusters"));
-    EXPECT_EQ(volume->free_clusters(), field("Free Clusters"));
+    EXPECT_EQ(test_support::ExfatDumpFigure(path, "Cluster size"), volume->cluster_bytes());
+    EXPECT_EQ(test_support::ExfatDumpFigure(path, "Total Clusters"), volume->total_clusters());
+    EXPECT_EQ(test_support::ExfatFreeClusters(path), volume->free_clusters());
     EXPECT_EQ(volume->volume_bytes(), size.bytes);
     EXPECT_EQ(volume->label(), "CARD");
   }
