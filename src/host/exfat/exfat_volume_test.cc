@@ -6,7 +6,9 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 
 #include "support/exfat_image.h"
@@ -300,6 +302,45 @@ TEST(ExfatVolumeToolsTest, FiguresEqualDumpExfats) {
     EXPECT_EQ(volume->volume_bytes(), size.bytes);
     EXPECT_EQ(volume->label(), "CARD");
   }
+}
+
+// A card's volume inside an MBR partition table, as a card's first partition: found by its
+// slot's type or named by its slot, read at its place (the figures dump.exfat gives of the
+// volume alone, a file's bytes), an empty slot refused.
+TEST(ExfatVolumeToolsTest, AVolumeInAPartitionIsReadAtItsPlace) {
+  if (!test_support::ExfatToolsAvailable()) GTEST_SKIP() << "mkfs.exfat is needed";
+  if (const std::string why = test_support::ExfatMount::Unavailable(); !why.empty())
+    GTEST_SKIP() << why;
+  TempTree tree("exfatvol");
+  const std::string card = tree.Path("card.img");
+  test_support::MakeExfat(card, 16 << 20, 4096, "PART2");
+  {
+    test_support::ExfatMount mount(card);
+    ASSERT_FALSE(mount.path().empty()) << "exfat-fuse did not mount " << card;
+    mount.Put("DCIM/inside.txt", "inside");
+  }
+  std::ifstream in(card, std::ios::binary);
+  const std::string volume_bytes{std::istreambuf_iterator<char>(in),
+                                 std::istreambuf_iterator<char>()};
+  const std::string disk = test_support::DiskAround(tree, volume_bytes, 0x07);
+  for (const int partition : {0, 2}) {
+    SCOPED_TRACE(partition);
+    const auto volume = ExfatVolume::Open(disk, partition);
+    EXPECT_EQ(volume->volume_offset(), std::uint64_t{2048} * 512);
+    EXPECT_EQ(volume->volume_bytes(), std::uint64_t{16} << 20);
+    EXPECT_EQ(volume->label(), "PART2");
+    EXPECT_EQ(test_support::ExfatFreeClusters(card), volume->free_clusters());
+    std::vector<ExfatEntry> entries;
+    ASSERT_TRUE(volume->ReadDirectory(volume->Root(), entries).readable);
+    ASSERT_EQ(entries.size(), 1u);
+    ASSERT_TRUE(volume->ReadDirectory(entries[0], entries).readable);
+    ASSERT_EQ(entries.size(), 1u);
+    std::string bytes;
+    ASSERT_TRUE(volume->ReadFile(entries[0], bytes));
+    EXPECT_EQ(bytes, "inside");
+  }
+  EXPECT_EQ(ReasonOf(disk, 1), "partition 1 is empty");
+  EXPECT_EQ(ReasonOf(card, 2), "no partition table: the file is one volume");
 }
 
 // Files put through exfat-fuse on a loop device, in 512- and 4096-byte sectors: the names,
