@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <filesystem>
 #include <map>
@@ -102,12 +103,20 @@ std::pair<int, std::string> TextOfChild(Prepare prepare, Produce produce) {
   close(pipe_fds[1]);
   std::string out;
   char buffer[4096];
-  for (ssize_t got; (got = read(pipe_fds[0], buffer, sizeof buffer)) > 0;) {
+  // A read or a wait that a signal interrupts is no end of the child's output.
+  for (;;) {
+    const ssize_t got = read(pipe_fds[0], buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
     out.append(buffer, static_cast<std::size_t>(got));
   }
   close(pipe_fds[0]);
   int status = -1;
-  if (child < 0 || waitpid(child, &status, 0) != child) return {-1, out};
+  if (child < 0) return {-1, out};
+  pid_t waited;
+  while ((waited = waitpid(child, &status, 0)) < 0 && errno == EINTR) {
+  }
+  if (waited != child) return {-1, out};
   return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), out};
 }
 
