@@ -1,6 +1,6 @@
-// The walk's entries as a receiver takes them, against temporary trees and FAT images: names
-// as stored, folders depth first in DIR's order, patterns and one file, unreadable folders by
-// their errno, and the same events on any number of threads.
+// The walk's entries as a receiver takes them, against temporary trees, FAT and exFAT images:
+// names as stored, folders depth first in DIR's order, patterns and one file, unreadable
+// folders by their errno, and the same events on any number of threads.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,8 +12,10 @@
 #include <vector>
 
 #include "host/commands/dos_commands.h"
+#include "host/exfat/exfat_volume.h"
 #include "host/fat/fat_volume.h"
 #include "support/dir_fixture.h"
+#include "support/exfat_image.h"
 #include "support/fat_image.h"
 
 namespace host {
@@ -274,6 +276,41 @@ TEST_F(WalkEntriesFatTest, ADamagedChainIsAnInputOutputError) {
                                       "f FILE.TXT 9", "f \xc3\x89TE.TXT 1"}));
   EXPECT_EQ(left_out, 1u);
   EXPECT_EQ(Walk(drives_, "F:\\ENDLESS", true), std::vector<std::string>{"!  " + eio});
+}
+
+// On an exFAT volume: the long names as stored, in on-disk order, folders depth first, an
+// empty one named; a set left out is its folder unreadable (EIO) after the entries it could
+// list, on the walk of every entry, which takes them as they are read, and on a pattern's,
+// which holds the folder; one file named by its short name; a folder not there, the start.
+class WalkEntriesExfatTest : public WalkEntriesFatTest {};
+
+TEST_F(WalkEntriesExfatTest, NamesAsStoredAndADamagedSetAfterTheRest) {
+  using test_support::CraftedExfat;
+  CraftedExfat image;
+  image.File(CraftedExfat::kRoot, "Holiday photo.jpg", 10000);
+  const std::uint32_t dcim = image.Folder(CraftedExfat::kRoot, "DCIM");
+  image.File(dcim, "IMG_0001.JPG", 4096);
+  const std::size_t bad = image.File(dcim, "bad.jpg", 100);
+  image.bytes[bad + 2] ^= 1;  // its set checksum
+  image.File(dcim, "a long name.txt", 5);
+  image.Folder(CraftedExfat::kRoot, "empty");
+  drives_.Map('C', home_.root());
+  drives_.MapVolume('F', "crafted.img",
+                    std::shared_ptr<const ExfatVolume>(ExfatVolume::Open(image.Write(home_))));
+  const std::string eio = std::to_string(EIO);
+  std::uint64_t left_out = 0;
+  EXPECT_EQ(Walk(drives_, "F:\\", true, &left_out),
+            (std::vector<std::string>{"D ", "f Holiday photo.jpg 10000", "d DCIM", "d empty",
+                                      "D DCIM", "f IMG_0001.JPG 4096", "f a long name.txt 5",
+                                      "! DCIM " + eio, "D empty"}));
+  EXPECT_EQ(left_out, 1u);
+  EXPECT_EQ(Walk(drives_, "F:\\*.JPG", true),
+            (std::vector<std::string>{"D ", "f Holiday photo.jpg 10000", "D DCIM",
+                                      "f IMG_0001.JPG 4096", "! DCIM " + eio, "D empty"}));
+  EXPECT_EQ(Walk(drives_, "F:\\HOLIDA~1.JPG", false),
+            (std::vector<std::string>{"D ", "f Holiday photo.jpg 10000"}));
+  EXPECT_EQ(Walk(drives_, "F:\\NOWHERE\\*.*", true),
+            std::vector<std::string>{"!  " + std::to_string(ENOENT)});
 }
 
 }  // namespace
