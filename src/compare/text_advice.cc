@@ -270,8 +270,7 @@ std::string Advice(const Comparison& c, const TextStyle& style) {
            Command(c, c.once_renamed->format_command, " then", width);
   }
   if (!c.picks.suggested) return Wrapped(FitsNone(c, style), width);
-  const Picks picks{c.picks.most_free, c.picks.usual, c.picks.suggested, c.picks.format_command};
-  return Wrapped(Suggestion(c, picks, "Suggested: ", style) + KeepingTheFormat(c), width) +
+  return Wrapped(Suggestion(c, c.picks, "Suggested: ", style) + KeepingTheFormat(c), width) +
          Command(c, c.picks.format_command, "", width);
 }
 
