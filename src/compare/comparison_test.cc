@@ -177,6 +177,9 @@ TEST(Comparison, UnitsToThreeFigures) {
   EXPECT_EQ(ClusterName(32 * kMiB), "32 MiB");
   EXPECT_EQ(Tenths(0), "0.0");
   EXPECT_EQ(Tenths(1234), "123.4");
+  EXPECT_EQ(MarginFigure(1), "1");
+  EXPECT_EQ(MarginFigure(0.5), "0.5");
+  EXPECT_EQ(MarginFigure(12.125), "12.125");
 }
 
 // The JSON form: free only where the files fit, the shortfall where room lacks, each reason

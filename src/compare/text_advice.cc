@@ -1,8 +1,6 @@
 // The text after the table: what keeps a format from the files at every size, then the
 // suggestion with the command that formats a volume so, or why nothing fits.
 #include <algorithm>
-#include <array>
-#include <cstdio>
 #include <vector>
 
 #include "compare/name_checks.h"
@@ -67,12 +65,6 @@ std::string ToolOf(FileSystem fs) {
   return fs == FileSystem::kExfat ? "mkfs.exfat" : "mkfs.fat";
 }
 
-std::string Margin(double percent) {
-  std::array<char, 32> text{};
-  std::snprintf(text.data(), text.size(), "%g %%", percent);
-  return text.data();
-}
-
 // "2 KiB" where the format is the one named before, else "2 KiB on exFAT".
 std::string SizeOf(const Choice& choice, FileSystem named) {
   return ClusterName(choice.cluster) +
@@ -94,7 +86,7 @@ std::string Suggestion(const Comparison& c, const Picks& p, const std::string& l
   const std::string what =
       lead + ClusterName(s.cluster) + " clusters on " + std::string(NameOf(s.fs));
   const std::uint64_t most = c.FitOf(*p.most_free)->free_bytes;
-  const std::string margin = Margin(c.request.margin_percent);
+  const std::string margin = MarginFigure(c.request.margin_percent) + " %";
   if (p.usual == s) {
     const std::string text = what + ", " + ToolOf(s.fs) + "'s default";
     if (*p.most_free == s) return text + ", which also leaves most free.";
