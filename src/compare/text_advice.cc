@@ -89,7 +89,8 @@ std::string Suggestion(const Comparison& c, const Picks& p, const std::string& l
   const std::string margin = MarginFigure(c.request.margin_percent) + " %";
   if (p.usual == s) {
     const std::string text = what + ", " + ToolOf(s.fs) + "'s default";
-    if (*p.most_free == s) return text + ", which also leaves most free.";
+    // A tie for the most free is marked on the larger size; the default leaves as much.
+    if (c.FitOf(s)->free_bytes == most) return text + ", which also leaves most free.";
     const std::string cost = p.most_free->cluster < s.cluster
                                  ? "smaller clusters (a larger FAT, more and shorter writes)"
                                  : "leaving the size devices expect";

@@ -399,5 +399,25 @@ TEST(TextForm, AnotherFormatSuggestedSaysHowToKeepTheVolumes) {
       << fat32;
 }
 
+// One file on a 2 MiB card: 2 KiB, FAT12's default, and 4 KiB leave the same free; the tie is
+// marked on the larger size, and the suggestion says that its default leaves as much, not
+// that the other leaves 0 B more.
+TEST(TextForm, ADefaultThatTiesForTheMostFreeSaysSo) {
+  Request r;
+  r.target = "one.bin";
+  r.read_as = ReadAs::kFile;
+  r.volume_bytes = 2 * kMiB;
+  r.formats = {FileSystem::kFat12};
+  const Comparison c = Compare(r, WalkOf({23317}, 0));
+  ASSERT_EQ(c.picks.usual, (Choice{2048, FileSystem::kFat12}));
+  ASSERT_EQ(c.picks.most_free, (Choice{4096, FileSystem::kFat12}));
+  const std::string text = TextForm(c, {});
+  EXPECT_NE(text.find("\nSuggested: 2 KiB clusters on FAT12, mkfs.fat's default, which also "
+                      "leaves most\nfree.\n"),
+            std::string::npos)
+      << text;
+  EXPECT_EQ(text.find("0 B"), std::string::npos) << text;
+}
+
 }  // namespace
 }  // namespace compare
