@@ -33,17 +33,23 @@ std::string Paths(const WhyNot& why) {
   return text + (why.count > paths.size() ? std::string(separator) + "..." : "");
 }
 
+// The paths at the end of a sentence: its full stop, but none after the "..." of more paths.
+std::string EndingPaths(const WhyNot& why) {
+  const std::string paths = Paths(why);
+  return paths.ends_with("...") ? paths : paths + ".";
+}
+
 // What keeps a format from the files, as a sentence whose subject, the formats, follows.
 std::string Note(const WhyNot& why, FileSystem fs) {
   switch (why.lack) {
     case Lack::kFileSize:
       return " cannot hold " + Plural(why.count, "file", "files") + " of 4 GiB or more (" +
-             GroupedBytes(kLargestFatFile) + " bytes at most): " + Paths(why) + ".";
+             GroupedBytes(kLargestFatFile) + " bytes at most): " + EndingPaths(why);
     case Lack::kFolderEntries:
       return " cannot hold " + Plural(why.count, "folder", "folders") +
              (host::IsFat(fs) ? " of more than 65,536 entries, long names taking several: "
                               : " whose entries pass 256 MiB: ") +
-             Paths(why) + ".";
+             EndingPaths(why);
     case Lack::kRootEntries:
       return ": the root holds " + GroupedBytes(why.limit) +
              " entries, and the names at the top of the target need " + GroupedBytes(why.count) +
@@ -52,10 +58,10 @@ std::string Note(const WhyNot& why, FileSystem fs) {
       return " cannot hold " + Plural(why.count, "name", "names") +
              " (a control character, one of " + Unbroken("\" * / : < > ? \\ |") +
              ", a byte that is not UTF-8, more than 255 UTF-16 units, or a last dot or blank): " +
-             Paths(why) + ".";
+             EndingPaths(why);
     case Lack::kSameNames:
       return " would lose " + Plural(why.count, "name", "names") +
-             ", as FAT and exFAT compare names without case: " + Paths(why) + ".";
+             ", as FAT and exFAT compare names without case: " + EndingPaths(why);
     case Lack::kRoom: break;
   }
   return {};

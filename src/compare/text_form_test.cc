@@ -399,6 +399,20 @@ TEST(TextForm, AnotherFormatSuggestedSaysHowToKeepTheVolumes) {
       << fat32;
 }
 
+// More names than are shown: the list ends in "...", and the sentence with it.
+TEST(TextForm, AListOfPathsCutShortEndsTheSentence) {
+  Request r;
+  r.target = "/srv/site";
+  Walked w = WalkOf(Spread(10, 300), 0);
+  w.names.bad_names = {5, {"a:b", "c:d", "e:f"}};
+  w.names.same_names = 4;
+  w.names.same_pairs = {{"A", "a"}, {"B", "b"}, {"C", "c"}};
+  const std::string text = TextForm(Compare(r, w), {});
+  EXPECT_NE(text.find(": a:b, c:d, e:f, ...\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("\n  A and a; B and b; C and c; ...\n"), std::string::npos) << text;
+  EXPECT_EQ(text.find("...."), std::string::npos) << text;
+}
+
 // One file on a 2 MiB card: 2 KiB, FAT12's default, and 4 KiB leave the same free; the tie is
 // marked on the larger size, and the suggestion says that its default leaves as much, not
 // that the other leaves 0 B more.
