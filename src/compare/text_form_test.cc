@@ -399,6 +399,23 @@ TEST(TextForm, AnotherFormatSuggestedSaysHowToKeepTheVolumes) {
       << fat32;
 }
 
+// Wide characters take two columns: the volume line breaks where a terminal of 80 would.
+TEST(TextForm, WideCharactersTakeTwoColumns) {
+  Request r;
+  r.target = "/srv/site";
+  r.volume_bytes = kGiB;
+  r.volume_from = "the size of";
+  r.volume_from_path =
+      "/srv/\u5199\u771F\u306E\u30AB\u30FC\u30C9\u306E\u30D0\u30C3\u30AF"
+      "\u30A2\u30C3\u30D7\u3068\u305D\u306E\u4ED6\u306E\u753B\u50CF.img";
+  r.actual_cluster = 16384;
+  r.actual_fs = FileSystem::kFat16;
+  const std::string text = TextForm(Compare(r, WalkOf(Spread(10, 300), 0)), {});
+  EXPECT_NE(text.find("\nVolume: 1.00 GiB (the size of\n/srv/"), std::string::npos) << text;
+  EXPECT_NE(text.find(".img). Formatted with 16 KiB\nclusters (FAT16).\n"), std::string::npos)
+      << text;
+}
+
 // More names than are shown: the list ends in "...", and the sentence with it.
 TEST(TextForm, AListOfPathsCutShortEndsTheSentence) {
   Request r;
