@@ -545,8 +545,19 @@ TEST_F(CompareBinary, WaitsForNoRunHoldingTheDrive) {
   EXPECT_EQ(std::distance(fs::directory_iterator(base_ / "c"), fs::directory_iterator()), 1);
 }
 
+// The free JSON gives for a format at a size: the row's, the format's object in it.
+std::uint64_t FreeBytesAt(const std::string& json, const std::string& fs, std::uint64_t cluster) {
+  const std::size_t row = json.find("{\"cluster\": " + std::to_string(cluster) + ", \"allocated\"");
+  if (row == std::string::npos) return ~std::uint64_t{0};
+  return NumberAfter(json, "free_bytes", json.find("\"" + fs + "\": {", row));
+}
+
 // The free space the comparison predicts for a fresh image is what the tools show once the
 // tree is copied in: mdir after mcopy -s for FAT, dump.exfat after a copy through exfat-fuse.
+// The filled image read as the target is predicted the same at its own size and format: its
+// size taken from the volume, its folders counted from the names its reader gives (short
+// names in the case their flags hold, long names as stored). No label: the command the
+// comparison gives makes none.
 TEST_F(CompareBinary, PredictsTheFreeSpaceTheToolsShowAfterTheCopy) {
   if (!test_support::FatToolsAvailable()) GTEST_SKIP() << "dosfstools and mtools are needed";
   const std::string tree = (base_ / "tree").string();
@@ -561,12 +572,16 @@ TEST_F(CompareBinary, PredictsTheFreeSpaceTheToolsShowAfterTheCopy) {
     std::uint64_t cluster;
     const char* mkfs;
   } cases[] = {
+      {"fat12", 12000000, 4096, "mkfs.fat -F 12 -S 512 -s 8"},  // a size of no whole track
       {"fat16", 100u << 20, 2048, "mkfs.fat -F 16 -S 512 -s 4"},
+      {"fat16", 104870000, 2048, "mkfs.fat -F 16 -S 512 -s 4"},
       {"fat32", 64u << 20, 512, "mkfs.fat -F 32 -S 512 -s 1"},
+      {"fat32", 300000000, 4096, "mkfs.fat -F 32 -S 512 -s 8"},
       {"exfat", 64u << 20, 4096, "mkfs.exfat -c 4K"},
+      {"exfat", 64000000, 4096, "mkfs.exfat -c 4K"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.fs);
+    SCOPED_TRACE(std::string(c.fs) + " " + std::to_string(c.bytes));
     const bool exfat = std::string(c.fs) == "exfat";
     if (exfat && !exfat_missing.empty()) {
       std::cout << "[ SKIPPED  ] the exFAT copy: " << exfat_missing << "\n";
@@ -574,18 +589,15 @@ TEST_F(CompareBinary, PredictsTheFreeSpaceTheToolsShowAfterTheCopy) {
     }
     const std::string image = (base_ / (std::string(c.fs) + ".img")).string();
     int status = 0;
-    test_support::Shell("truncate -s " + std::to_string(c.bytes) + " " + image + " && " +
-                            test_support::kWithSbin + c.mkfs + " " + image + " >/dev/null 2>&1",
+    test_support::Shell("rm -f " + image + " && truncate -s " + std::to_string(c.bytes) + " " +
+                            image + " && " + test_support::kWithSbin + c.mkfs + " " + image +
+                            " >/dev/null 2>&1",
                         &status);
     ASSERT_EQ(status, 0);
     const Outcome run =
         Run({"--compare", tree, "--volume", image, "--fs", c.fs, "--format", "json"});
     ASSERT_EQ(run.status, 0) << run.err;
-    const std::size_t row =
-        run.out.find("{\"cluster\": " + std::to_string(c.cluster) + ", \"allocated\"");
-    ASSERT_NE(row, std::string::npos) << run.out;
-    const std::uint64_t predicted =
-        NumberAfter(run.out, "free_bytes", run.out.find("\"" + std::string(c.fs) + "\": {", row));
+    const std::uint64_t predicted = FreeBytesAt(run.out, c.fs, c.cluster);
     std::optional<std::uint64_t> shown;
     if (exfat) {
       {
@@ -603,73 +615,12 @@ TEST_F(CompareBinary, PredictsTheFreeSpaceTheToolsShowAfterTheCopy) {
       shown = test_support::MdirFreeBytes(image);
     }
     EXPECT_EQ(shown, predicted) << run.out;
-  }
-}
-
-// A volume made by the tools, filled by them and then read as the target: at its own cluster
-// size and format the comparison predicts the free space mdir and dump.exfat show on it, its
-// size taken from the volume and its folders counted from the names its reader gives (short
-// names in the case their flags hold, long names as stored). No label: the command the
-// comparison gives makes none.
-TEST_F(CompareBinary, AFilledVolumeReadAsTheTargetPredictsItsOwnFreeSpace) {
-  if (!test_support::FatToolsAvailable()) GTEST_SKIP() << "dosfstools and mtools are needed";
-  const std::string tree = (base_ / "tree").string();
-  test_support::MakeNamesTree(tree);
-  const std::string exfat_missing =
-      !test_support::HaveTool("mkfs.exfat") || !test_support::HaveTool("dump.exfat")
-          ? "exfatprogs is not installed"
-          : test_support::ExfatMount::Unavailable();
-  const struct {
-    const char* fs;
-    std::uint64_t bytes;
-    std::uint64_t cluster;
-    const char* mkfs;
-  } cases[] = {
-      {"fat12", 12000000, 4096, "mkfs.fat -F 12 -S 512 -s 8"},  // a size of no whole track
-      {"fat16", 104870000, 2048, "mkfs.fat -F 16 -S 512 -s 4"},
-      {"fat32", 300000000, 4096, "mkfs.fat -F 32 -S 512 -s 8"},
-      {"exfat", 64000000, 4096, "mkfs.exfat -c 4K"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.fs);
-    const bool exfat = std::string(c.fs) == "exfat";
-    if (exfat && !exfat_missing.empty()) {
-      std::cout << "[ SKIPPED  ] the exFAT volume: " << exfat_missing << "\n";
-      continue;
-    }
-    const std::string image = (base_ / (std::string(c.fs) + "-filled.img")).string();
-    int status = 0;
-    test_support::Shell("truncate -s " + std::to_string(c.bytes) + " " + image + " && " +
-                            test_support::kWithSbin + c.mkfs + " " + image + " >/dev/null 2>&1",
-                        &status);
-    ASSERT_EQ(status, 0);
-    std::optional<std::uint64_t> shown;
-    if (exfat) {
-      {
-        test_support::ExfatMount mount(image);
-        ASSERT_FALSE(mount.path().empty());
-        test_support::Shell("cp -r " + test_support::ShellQuoted(tree) + "/. " +
-                                test_support::ShellQuoted(mount.path()),
-                            &status);
-        ASSERT_EQ(status, 0);
-      }
-      if (const auto free = test_support::ExfatFreeClusters(image)) shown = *free * c.cluster;
-    } else {
-      const std::string copied = test_support::McopyInto(image, tree, &status);
-      ASSERT_EQ(status, 0) << copied;
-      shown = test_support::MdirFreeBytes(image);
-    }
-    ASSERT_TRUE(shown.has_value());
-    const Outcome run = Run({"--compare", image, "--fs", c.fs, "--format", "json"});
-    ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_NE(run.out.find("\"read_as\": \"volume\""), std::string::npos) << run.out;
-    EXPECT_NE(run.out.find("\"actual_fs\": \"" + std::string(c.fs) + "\""), std::string::npos);
-    EXPECT_EQ(NumberAfter(run.out, "actual_cluster", 0), c.cluster);
-    const std::size_t row =
-        run.out.find("{\"cluster\": " + std::to_string(c.cluster) + ", \"allocated\"");
-    ASSERT_NE(row, std::string::npos) << run.out;
-    const std::size_t fit = run.out.find("\"" + std::string(c.fs) + "\": {", row);
-    EXPECT_EQ(NumberAfter(run.out, "free_bytes", fit), *shown) << run.out;
+    const Outcome filled = Run({"--compare", image, "--fs", c.fs, "--format", "json"});
+    ASSERT_EQ(filled.status, 0) << filled.err;
+    EXPECT_NE(filled.out.find("\"read_as\": \"volume\""), std::string::npos) << filled.out;
+    EXPECT_NE(filled.out.find("\"actual_fs\": \"" + std::string(c.fs) + "\""), std::string::npos);
+    EXPECT_EQ(NumberAfter(filled.out, "actual_cluster", 0), c.cluster);
+    EXPECT_EQ(shown, FreeBytesAt(filled.out, c.fs, c.cluster)) << filled.out;
   }
 }
 
