@@ -233,8 +233,9 @@ std::string CannotHoldNotes(const Comparison& c, const TextStyle& style) {
   };
   for (const auto& [fs, lacks] : c.cannot_hold) {
     // A format that cannot be made on the volume at any size has no line to explain.
-    const bool made = std::any_of(c.sizes.begin(), c.sizes.end(), [&c, fs](const SizeRow& row) {
-      return c.FitOf({row.cluster, fs}) != nullptr;
+    const FileSystem format = fs;  // a structured binding no lambda may capture
+    const bool made = std::any_of(c.sizes.begin(), c.sizes.end(), [&c, format](const SizeRow& row) {
+      return c.FitOf({row.cluster, format}) != nullptr;
     });
     if (c.request.volume_bytes && !made) continue;
     for (const WhyNot& why : lacks) add(why, fs);

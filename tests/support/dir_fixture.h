@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <filesystem>
 #include <map>
@@ -159,6 +160,7 @@ class DirTest : public ::testing::Test {
       std::string_view data = output.out;
       while (!data.empty()) {
         const ssize_t written = write(pipe_fds[1], data.data(), data.size());
+        if (written < 0 && errno == EINTR) continue;
         if (written <= 0) _exit(4);
         data.remove_prefix(static_cast<std::size_t>(written));
       }
@@ -167,12 +169,20 @@ class DirTest : public ::testing::Test {
     close(pipe_fds[1]);
     std::string out;
     char buffer[4096];
-    for (ssize_t got; (got = read(pipe_fds[0], buffer, sizeof buffer)) > 0;) {
+    // A read or a wait that a signal interrupts is no end of the child's output.
+    for (;;) {
+      const ssize_t got = read(pipe_fds[0], buffer, sizeof buffer);
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) break;
       out.append(buffer, static_cast<std::size_t>(got));
     }
     close(pipe_fds[0]);
     int status = -1;
-    if (child < 0 || waitpid(child, &status, 0) != child) return {-1, out};
+    if (child < 0) return {-1, out};
+    pid_t waited;
+    while ((waited = waitpid(child, &status, 0)) < 0 && errno == EINTR) {
+    }
+    if (waited != child) return {-1, out};
     return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), out};
   }
 
