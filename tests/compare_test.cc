@@ -545,8 +545,19 @@ TEST_F(CompareBinary, WaitsForNoRunHoldingTheDrive) {
   EXPECT_EQ(std::distance(fs::directory_iterator(base_ / "c"), fs::directory_iterator()), 1);
 }
 
+// The free JSON gives for a format at a size: the row's, the format's object in it.
+std::uint64_t FreeBytesAt(const std::string& json, const std::string& fs, std::uint64_t cluster) {
+  const std::size_t row = json.find("{\"cluster\": " + std::to_string(cluster) + ", \"allocated\"");
+  if (row == std::string::npos) return ~std::uint64_t{0};
+  return NumberAfter(json, "free_bytes", json.find("\"" + fs + "\": {", row));
+}
+
 // The free space the comparison predicts for a fresh image is what the tools show once the
 // tree is copied in: mdir after mcopy -s for FAT, dump.exfat after a copy through exfat-fuse.
+// The filled image read as the target is predicted the same at its own size and format: its
+// size taken from the volume, its folders counted from the names its reader gives (short
+// names in the case their flags hold, long names as stored). No label: the command the
+// comparison gives makes none.
 TEST_F(CompareBinary, PredictsTheFreeSpaceTheToolsShowAfterTheCopy) {
   if (!test_support::FatToolsAvailable()) GTEST_SKIP() << "dosfstools and mtools are needed";
   const std::string tree = (base_ / "tree").string();
@@ -561,12 +572,16 @@ TEST_F(CompareBinary, PredictsTheFreeSpaceTheToolsShowAfterTheCopy) {
     std::uint64_t cluster;
     const char* mkfs;
   } cases[] = {
+      {"fat12", 12000000, 4096, "mkfs.fat -F 12 -S 512 -s 8"},  // a size of no whole track
       {"fat16", 100u << 20, 2048, "mkfs.fat -F 16 -S 512 -s 4"},
+      {"fat16", 104870000, 2048, "mkfs.fat -F 16 -S 512 -s 4"},
       {"fat32", 64u << 20, 512, "mkfs.fat -F 32 -S 512 -s 1"},
+      {"fat32", 300000000, 4096, "mkfs.fat -F 32 -S 512 -s 8"},
       {"exfat", 64u << 20, 4096, "mkfs.exfat -c 4K"},
+      {"exfat", 64000000, 4096, "mkfs.exfat -c 4K"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.fs);
+    SCOPED_TRACE(std::string(c.fs) + " " + std::to_string(c.bytes));
     const bool exfat = std::string(c.fs) == "exfat";
     if (exfat && !exfat_missing.empty()) {
       std::cout << "[ SKIPPED  ] the exFAT copy: " << exfat_missing << "\n";
@@ -574,18 +589,15 @@ TEST_F(CompareBinary, PredictsTheFreeSpaceTheToolsShowAfterTheCopy) {
     }
     const std::string image = (base_ / (std::string(c.fs) + ".img")).string();
     int status = 0;
-    test_support::Shell("truncate -s " + std::to_string(c.bytes) + " " + image + " && " +
-                            test_support::kWithSbin + c.mkfs + " " + image + " >/dev/null 2>&1",
+    test_support::Shell("rm -f " + image + " && truncate -s " + std::to_string(c.bytes) + " " +
+                            image + " && " + test_support::kWithSbin + c.mkfs + " " + image +
+                            " >/dev/null 2>&1",
                         &status);
     ASSERT_EQ(status, 0);
     const Outcome run =
         Run({"--compare", tree, "--volume", image, "--fs", c.fs, "--format", "json"});
     ASSERT_EQ(run.status, 0) << run.err;
-    const std::size_t row =
-        run.out.find("{\"cluster\": " + std::to_string(c.cluster) + ", \"allocated\"");
-    ASSERT_NE(row, std::string::npos) << run.out;
-    const std::uint64_t predicted =
-        NumberAfter(run.out, "free_bytes", run.out.find("\"" + std::string(c.fs) + "\": {", row));
+    const std::uint64_t predicted = FreeBytesAt(run.out, c.fs, c.cluster);
     std::optional<std::uint64_t> shown;
     if (exfat) {
       {
@@ -603,6 +615,12 @@ TEST_F(CompareBinary, PredictsTheFreeSpaceTheToolsShowAfterTheCopy) {
       shown = test_support::MdirFreeBytes(image);
     }
     EXPECT_EQ(shown, predicted) << run.out;
+    const Outcome filled = Run({"--compare", image, "--fs", c.fs, "--format", "json"});
+    ASSERT_EQ(filled.status, 0) << filled.err;
+    EXPECT_NE(filled.out.find("\"read_as\": \"volume\""), std::string::npos) << filled.out;
+    EXPECT_NE(filled.out.find("\"actual_fs\": \"" + std::string(c.fs) + "\""), std::string::npos);
+    EXPECT_EQ(NumberAfter(filled.out, "actual_cluster", 0), c.cluster);
+    EXPECT_EQ(shown, FreeBytesAt(filled.out, c.fs, c.cluster)) << filled.out;
   }
 }
 

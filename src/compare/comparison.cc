@@ -42,8 +42,8 @@ std::vector<WhyNot> CannotHold(FileSystem fs, const Walked& walked) {
   return why;
 }
 
-// The clusters the folders take at a size; where the walk gave no count of their entries (one
-// file, a comparison made by hand) a cluster each, and one for a root that is a chain.
+// The clusters the folders take at a size; where no walk counted their entries (sums made by
+// hand) a cluster each, and one for a root that is a chain.
 std::uint64_t FolderClusters(const Walked& walked, FileSystem fs, std::uint64_t cluster) {
   if (walked.folder_space) return walked.folder_space->FolderClusters(fs, cluster);
   return walked.folders + (fs == FileSystem::kFat32 || fs == FileSystem::kExfat ? 1 : 0);

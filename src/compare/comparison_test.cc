@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "compare/forms.h"
@@ -177,6 +179,9 @@ TEST(Comparison, UnitsToThreeFigures) {
   EXPECT_EQ(ClusterName(32 * kMiB), "32 MiB");
   EXPECT_EQ(Tenths(0), "0.0");
   EXPECT_EQ(Tenths(1234), "123.4");
+  EXPECT_EQ(MarginFigure(1), "1");
+  EXPECT_EQ(MarginFigure(0.5), "0.5");
+  EXPECT_EQ(MarginFigure(12.125), "12.125");
 }
 
 // The JSON form: free only where the files fit, the shortfall where room lacks, each reason
@@ -251,6 +256,36 @@ TEST(Comparison, CsvGivesEachFormatsFitInItsColumns) {
   EXPECT_NE(line.find(",false,,"), std::string::npos) << line;
   EXPECT_NE(line.find(",room;file_size:1,"), std::string::npos) << line;
   EXPECT_TRUE(line.ends_with(",room")) << line;
+}
+
+// Every row has every column, also where a format cannot be made with the size: its cells
+// stand empty in their place, and the next format's keep theirs.
+TEST(Comparison, CsvRowsKeepTheColumnsWhereAFormatCannotTakeTheSize) {
+  Request request;
+  request.volume_bytes = 8 * kMiB;
+  request.formats = {FileSystem::kFat12, FileSystem::kExfat};
+  const Comparison c = Compare(request, WalkOf({5000, 70000}));
+  ASSERT_FALSE(c.Row(128 * 1024)->fits.at(FileSystem::kFat12).has_value());
+  ASSERT_TRUE(c.Row(128 * 1024)->fits.at(FileSystem::kExfat).has_value());
+  const std::string csv = CsvForm(c);
+  const auto cells = [](std::string_view line) {
+    return std::count(line.begin(), line.end(), ',') + 1;
+  };
+  const std::string_view header = std::string_view(csv).substr(0, csv.find('\n'));
+  std::size_t rows = 0;
+  for (std::size_t at = csv.find('\n'); at + 1 < csv.size(); at = csv.find('\n', at + 1)) {
+    const std::string_view line =
+        std::string_view(csv).substr(at + 1, csv.find('\n', at + 1) - at - 1);
+    EXPECT_EQ(cells(line), cells(header)) << line;
+    ++rows;
+  }
+  EXPECT_EQ(rows, c.sizes.size());
+  // 128 KiB: FAT12's seven cells empty, then exFAT's count of clusters.
+  const std::size_t row = csv.find("\n131072,");
+  ASSERT_NE(row, std::string::npos) << csv;
+  const std::string exfat =
+      std::to_string(c.Row(128 * 1024)->fits.at(FileSystem::kExfat)->clusters);
+  EXPECT_NE(csv.find(",,,,,,," + exfat + ",", row), std::string::npos) << csv;
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 // The CSV form: a header row, then one row per cluster size.
+#include <iterator>
 #include <string>
 
 #include "compare/forms.h"
@@ -18,8 +19,12 @@ std::string WhyNotCell(const Fit& fit) {
   return cell;
 }
 
+constexpr const char* kFitColumns[] = {"clusters",   "overhead_bytes", "folder_bytes", "fits",
+                                       "free_bytes", "short_bytes",    "why_not"};
+
+// A format's cells, each after its comma; all empty where it cannot take the size.
 std::string FitCells(const std::optional<Fit>& fit) {
-  if (!fit) return ",,,,,,";
+  if (!fit) return std::string(std::size(kFitColumns), ',');
   return "," + std::to_string(fit->clusters) + "," + std::to_string(fit->overhead_bytes) + "," +
          std::to_string(fit->folder_bytes) + "," + (fit->fits ? "true" : "false") + "," +
          (fit->fits ? std::to_string(fit->free_bytes) : "") + "," +
@@ -34,10 +39,7 @@ std::string CsvForm(const Comparison& c) {
   for (const auto& [fs, size] : c.default_cluster) formats.push_back(fs);
   for (const FileSystem fs : formats) {
     const std::string key(KeyOf(fs));
-    for (const char* column : {"clusters", "overhead_bytes", "folder_bytes", "fits", "free_bytes",
-                               "short_bytes", "why_not"}) {
-      out += "," + key + "_" + column;
-    }
+    for (const char* column : kFitColumns) out += "," + key + "_" + column;
   }
   out += "\n";
   for (const SizeRow& row : c.sizes) {

@@ -1,6 +1,4 @@
 // The JSON form: one object whose names scripts rely on.
-#include <array>
-#include <cstdio>
 #include <string>
 
 #include "compare/forms.h"
@@ -98,12 +96,6 @@ std::string SizeObject(const SizeRow& row) {
   return out + "}";
 }
 
-std::string Margin(double percent) {
-  std::array<char, 32> text{};
-  std::snprintf(text.data(), text.size(), "%g", percent);
-  return text.data();
-}
-
 }  // namespace
 
 std::string JsonForm(const Comparison& c) {
@@ -123,7 +115,7 @@ std::string JsonForm(const Comparison& c) {
     first = false;
   }
   out += "}, \"dos_default_cluster\": " + OrNull(c.dos_default_cluster) + ",\n";
-  out += " \"margin_percent\": " + Margin(r.margin_percent) +
+  out += " \"margin_percent\": " + MarginFigure(r.margin_percent) +
          ", \"most_free\": " + ChoiceObject(c.picks.most_free) +
          ", \"usual\": " + ChoiceObject(c.picks.usual) + ",\n";
   out += " \"suggested\": " +

@@ -22,7 +22,7 @@ struct WalkRequest {
   /// folder, the image or device, or the DOS folder the walk starts in.
   std::string shown;
   bool dos = false;     // `shown` is a DOS path: the folders below it joined by "\"
-  bool volume = false;  // read from a FAT volume: an I/O error is a damaged chain
+  bool volume = false;  // read from a FAT or exFAT volume: an I/O error is damage there
 };
 
 /// The comparison's own receiver: the sums for every cluster size, the folders below the

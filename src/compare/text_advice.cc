@@ -1,8 +1,6 @@
 // The text after the table: what keeps a format from the files at every size, then the
 // suggestion with the command that formats a volume so, or why nothing fits.
 #include <algorithm>
-#include <array>
-#include <cstdio>
 #include <vector>
 
 #include "compare/name_checks.h"
@@ -35,17 +33,23 @@ std::string Paths(const WhyNot& why) {
   return text + (why.count > paths.size() ? std::string(separator) + "..." : "");
 }
 
+// The paths at the end of a sentence: its full stop, but none after the "..." of more paths.
+std::string EndingPaths(const WhyNot& why) {
+  const std::string paths = Paths(why);
+  return paths.ends_with("...") ? paths : paths + ".";
+}
+
 // What keeps a format from the files, as a sentence whose subject, the formats, follows.
 std::string Note(const WhyNot& why, FileSystem fs) {
   switch (why.lack) {
     case Lack::kFileSize:
       return " cannot hold " + Plural(why.count, "file", "files") + " of 4 GiB or more (" +
-             GroupedBytes(kLargestFatFile) + " bytes at most): " + Paths(why) + ".";
+             GroupedBytes(kLargestFatFile) + " bytes at most): " + EndingPaths(why);
     case Lack::kFolderEntries:
       return " cannot hold " + Plural(why.count, "folder", "folders") +
              (host::IsFat(fs) ? " of more than 65,536 entries, long names taking several: "
                               : " whose entries pass 256 MiB: ") +
-             Paths(why) + ".";
+             EndingPaths(why);
     case Lack::kRootEntries:
       return ": the root holds " + GroupedBytes(why.limit) +
              " entries, and the names at the top of the target need " + GroupedBytes(why.count) +
@@ -54,10 +58,10 @@ std::string Note(const WhyNot& why, FileSystem fs) {
       return " cannot hold " + Plural(why.count, "name", "names") +
              " (a control character, one of " + Unbroken("\" * / : < > ? \\ |") +
              ", a byte that is not UTF-8, more than 255 UTF-16 units, or a last dot or blank): " +
-             Paths(why) + ".";
+             EndingPaths(why);
     case Lack::kSameNames:
       return " would lose " + Plural(why.count, "name", "names") +
-             ", as FAT and exFAT compare names without case: " + Paths(why) + ".";
+             ", as FAT and exFAT compare names without case: " + EndingPaths(why);
     case Lack::kRoom: break;
   }
   return {};
@@ -65,12 +69,6 @@ std::string Note(const WhyNot& why, FileSystem fs) {
 
 std::string ToolOf(FileSystem fs) {
   return fs == FileSystem::kExfat ? "mkfs.exfat" : "mkfs.fat";
-}
-
-std::string Margin(double percent) {
-  std::array<char, 32> text{};
-  std::snprintf(text.data(), text.size(), "%g %%", percent);
-  return text.data();
 }
 
 // "2 KiB" where the format is the one named before, else "2 KiB on exFAT".
@@ -94,10 +92,11 @@ std::string Suggestion(const Comparison& c, const Picks& p, const std::string& l
   const std::string what =
       lead + ClusterName(s.cluster) + " clusters on " + std::string(NameOf(s.fs));
   const std::uint64_t most = c.FitOf(*p.most_free)->free_bytes;
-  const std::string margin = Margin(c.request.margin_percent);
+  const std::string margin = MarginFigure(c.request.margin_percent) + " %";
   if (p.usual == s) {
     const std::string text = what + ", " + ToolOf(s.fs) + "'s default";
-    if (*p.most_free == s) return text + ", which also leaves most free.";
+    // A tie for the most free is marked on the larger size; the default leaves as much.
+    if (c.FitOf(s)->free_bytes == most) return text + ", which also leaves most free.";
     const std::string cost = p.most_free->cluster < s.cluster
                                  ? "smaller clusters (a larger FAT, more and shorter writes)"
                                  : "leaving the size devices expect";
@@ -271,8 +270,7 @@ std::string Advice(const Comparison& c, const TextStyle& style) {
            Command(c, c.once_renamed->format_command, " then", width);
   }
   if (!c.picks.suggested) return Wrapped(FitsNone(c, style), width);
-  const Picks picks{c.picks.most_free, c.picks.usual, c.picks.suggested, c.picks.format_command};
-  return Wrapped(Suggestion(c, picks, "Suggested: ", style) + KeepingTheFormat(c), width) +
+  return Wrapped(Suggestion(c, c.picks, "Suggested: ", style) + KeepingTheFormat(c), width) +
          Command(c, c.picks.format_command, "", width);
 }
 

@@ -3,6 +3,7 @@
 
 #include "compare/text_parts.h"
 #include "compare/units.h"
+#include "host/utf8.h"
 
 namespace compare::text {
 
@@ -26,9 +27,33 @@ std::string Listed(const std::vector<std::string>& names) {
   return text;
 }
 
+namespace {
+
+// The characters a terminal gives two columns: the East Asian wide and fullwidth ones (Hangul
+// Jamo, CJK and its punctuation, kana, Hangul syllables, fullwidth forms, the emoji of
+// U+1F300 to U+1F64F and U+1F900 to U+1F9FF, the ideographs past U+FFFF).
+bool IsWide(long c) {
+  return c >= 0x1100 &&
+         (c <= 0x115F || c == 0x2329 || c == 0x232A ||
+          (c >= 0x2E80 && c <= 0xA4CF && c != 0x303F) || (c >= 0xAC00 && c <= 0xD7A3) ||
+          (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFE10 && c <= 0xFE19) ||
+          (c >= 0xFE30 && c <= 0xFE6F) || (c >= 0xFF00 && c <= 0xFF60) ||
+          (c >= 0xFFE0 && c <= 0xFFE6) || (c >= 0x1F300 && c <= 0x1F64F) ||
+          (c >= 0x1F900 && c <= 0x1F9FF) || (c >= 0x20000 && c <= 0x3FFFD));
+}
+
+}  // namespace
+
 std::size_t Columns(std::string_view text) {
   std::size_t columns = 0;
-  for (const char ch : text) columns += (static_cast<unsigned char>(ch) & 0xC0) != 0x80 ? 1 : 0;
+  for (std::size_t i = 0; i < text.size();) {
+    if (static_cast<unsigned char>(text[i]) < 0x80) {
+      ++columns;
+      ++i;
+      continue;
+    }
+    columns += IsWide(host::DecodeUtf8(text, i)) ? 2 : 1;
+  }
   return columns;
 }
 

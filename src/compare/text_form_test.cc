@@ -399,5 +399,56 @@ TEST(TextForm, AnotherFormatSuggestedSaysHowToKeepTheVolumes) {
       << fat32;
 }
 
+// Wide characters take two columns: the volume line breaks where a terminal of 80 would.
+TEST(TextForm, WideCharactersTakeTwoColumns) {
+  Request r;
+  r.target = "/srv/site";
+  r.volume_bytes = kGiB;
+  r.volume_from = "the size of";
+  r.volume_from_path =
+      "/srv/\u5199\u771F\u306E\u30AB\u30FC\u30C9\u306E\u30D0\u30C3\u30AF"
+      "\u30A2\u30C3\u30D7\u3068\u305D\u306E\u4ED6\u306E\u753B\u50CF.img";
+  r.actual_cluster = 16384;
+  r.actual_fs = FileSystem::kFat16;
+  const std::string text = TextForm(Compare(r, WalkOf(Spread(10, 300), 0)), {});
+  EXPECT_NE(text.find("\nVolume: 1.00 GiB (the size of\n/srv/"), std::string::npos) << text;
+  EXPECT_NE(text.find(".img). Formatted with 16 KiB\nclusters (FAT16).\n"), std::string::npos)
+      << text;
+}
+
+// More names than are shown: the list ends in "...", and the sentence with it.
+TEST(TextForm, AListOfPathsCutShortEndsTheSentence) {
+  Request r;
+  r.target = "/srv/site";
+  Walked w = WalkOf(Spread(10, 300), 0);
+  w.names.bad_names = {5, {"a:b", "c:d", "e:f"}};
+  w.names.same_names = 4;
+  w.names.same_pairs = {{"A", "a"}, {"B", "b"}, {"C", "c"}};
+  const std::string text = TextForm(Compare(r, w), {});
+  EXPECT_NE(text.find(": a:b, c:d, e:f, ...\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("\n  A and a; B and b; C and c; ...\n"), std::string::npos) << text;
+  EXPECT_EQ(text.find("...."), std::string::npos) << text;
+}
+
+// One file on a 2 MiB card: 2 KiB, FAT12's default, and 4 KiB leave the same free; the tie is
+// marked on the larger size, and the suggestion says that its default leaves as much, not
+// that the other leaves 0 B more.
+TEST(TextForm, ADefaultThatTiesForTheMostFreeSaysSo) {
+  Request r;
+  r.target = "one.bin";
+  r.read_as = ReadAs::kFile;
+  r.volume_bytes = 2 * kMiB;
+  r.formats = {FileSystem::kFat12};
+  const Comparison c = Compare(r, WalkOf({23317}, 0));
+  ASSERT_EQ(c.picks.usual, (Choice{2048, FileSystem::kFat12}));
+  ASSERT_EQ(c.picks.most_free, (Choice{4096, FileSystem::kFat12}));
+  const std::string text = TextForm(c, {});
+  EXPECT_NE(text.find("\nSuggested: 2 KiB clusters on FAT12, mkfs.fat's default, which also "
+                      "leaves most\nfree.\n"),
+            std::string::npos)
+      << text;
+  EXPECT_EQ(text.find("0 B"), std::string::npos) << text;
+}
+
 }  // namespace
 }  // namespace compare

@@ -18,7 +18,8 @@ std::string Plural(std::uint64_t count, std::string_view one, std::string_view m
 /// "FAT16", "FAT16 and FAT32", "FAT12, FAT16 and FAT32".
 std::string Listed(const std::vector<std::string>& names);
 
-/// The columns a text takes: one per character.
+/// The columns a text takes in a terminal: one per character, two for an East Asian wide
+/// one.
 std::size_t Columns(std::string_view text);
 std::string Right(const std::string& text, std::size_t width);
 std::string Left(const std::string& text, std::size_t width);

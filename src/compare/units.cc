@@ -45,4 +45,10 @@ std::string Tenths(std::uint64_t tenths) {
   return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10);
 }
 
+std::string MarginFigure(double percent) {
+  std::array<char, 32> text{};
+  std::snprintf(text.data(), text.size(), "%g", percent);
+  return text.data();
+}
+
 }  // namespace compare

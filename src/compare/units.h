@@ -15,5 +15,7 @@ std::string GroupedBytes(std::uint64_t bytes);
 std::string ClusterName(std::uint64_t cluster);
 /// Tenths of a percent with "." and one decimal: 123 gives "12.3".
 std::string Tenths(std::uint64_t tenths);
+/// A percent as --margin takes it, in its shortest form: "1", "0.5", "12.125".
+std::string MarginFigure(double percent);
 
 }  // namespace compare

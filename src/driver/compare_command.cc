@@ -2,8 +2,10 @@
 // the comparison and its form on standard output.
 #include "driver/compare_command.h"
 
+#include <initializer_list>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "compare/forms.h"
 #include "compare/listing_walk.h"
@@ -40,6 +42,22 @@ void TakeMount(const host::PathFacts& facts, compare::Request& request) {
   }
 }
 
+// What the comparison's receivers (the sums, the name checks and the folders' space) find in
+// the walk that `feed` hands them.
+template <typename Feed>
+compare::Walked Gathered(bool folder_sums, const std::vector<host::FileSystem>& formats,
+                         Feed feed) {
+  compare::WalkSums sums(folder_sums);
+  compare::NameChecks names;
+  compare::FolderSpace space(formats, "");  // mkfs makes no label entry
+  feed({&sums, &names, &space});
+  space.Finish();
+  compare::Walked walked = std::move(sums.walked());
+  walked.names = names.Findings();
+  walked.folder_space = std::move(space);
+  return walked;
+}
+
 void TakeVolume(const host::VolumeFacts& volume, bool device, compare::Request& request) {
   request.actual_cluster = volume.cluster_bytes;
   request.actual_fs = volume.fs;
@@ -64,14 +82,10 @@ class CompareRun {
     if (const auto refused = ReadVolumeOption()) return *refused;
     if (!walked_) {
       try {
-        compare::WalkSums sums(walk_.folder_sums);
-        compare::NameChecks names;
-        compare::FolderSpace space(request_.formats, "");  // mkfs makes no label entry
-        compare::WalkTarget(system_, walk_, {&sums, &names, &space});
-        space.Finish();
-        walked_ = std::move(sums.walked());
-        walked_->names = names.Findings();
-        walked_->folder_space = std::move(space);
+        walked_ = Gathered(walk_.folder_sums, request_.formats,
+                           [this](std::initializer_list<host::WalkReceiver*> receivers) {
+                             compare::WalkTarget(system_, walk_, receivers);
+                           });
       } catch (const host::DosError& failure) {
         system_.progress().Clear();
         return Failure("the target cannot be read: " + host::ErrorReport(failure.number));
@@ -147,22 +161,16 @@ class CompareRun {
     }
     request_.read_as = compare::ReadAs::kFile;
     if (facts.kind == host::PathKind::kFile) TakeMount(facts, request_);
-    compare::Walked walked;
-    walked.sums.Add(facts.bytes);
-    // The file alone in a volume's root.
-    compare::NameChecks names;
-    compare::FolderSpace space(request_.formats, "");
+    // The file alone in a volume's root, summed at once: no folder to rank.
     const std::string name = target.substr(target.find_last_of('/') + 1);
     const host::WalkEntry file{.name = name, .size = facts.bytes};
-    for (host::WalkReceiver* receiver :
-         {static_cast<host::WalkReceiver*>(&names), static_cast<host::WalkReceiver*>(&space)}) {
-      receiver->Folder("");
-      receiver->Entry(file);
-    }
-    space.Finish();
-    walked.names = names.Findings();
-    walked.folder_space = std::move(space);
-    walked_ = walked;
+    walked_ = Gathered(false, request_.formats,
+                       [&file](std::initializer_list<host::WalkReceiver*> receivers) {
+                         for (host::WalkReceiver* receiver : receivers) {
+                           receiver->Folder("");
+                           receiver->Entry(file);
+                         }
+                       });
     return std::nullopt;
   }
 

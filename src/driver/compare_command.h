@@ -1,5 +1,5 @@
-// tallygap --compare: the target read by its form (a DOS target, a FAT volume, a Linux folder
-// or file), walked once through the host, compared and printed.
+// tallygap --compare: the target read by its form (a DOS target, a FAT or exFAT volume, a Linux
+// folder or file), walked once through the host, compared and printed.
 #pragma once
 
 #include "driver/compare_options.h"
