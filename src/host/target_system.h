@@ -1,7 +1,7 @@
 // The seam a comparison of cluster sizes crosses besides the DOS host: what a Linux path is,
-// the drives a target is read through (a Linux folder or a FAT volume mapped as a free letter),
-// the walk of a target over them handing out its entries, and the plain standard streams with a
-// progress line.
+// the drives a target is read through (a Linux folder, a FAT or an exFAT volume mapped as a
+// free letter), the walk of a target over them handing out its entries, and the plain
+// standard streams with a progress line.
 #pragma once
 
 #include <cstdint>

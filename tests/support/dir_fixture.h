@@ -23,6 +23,7 @@
 #include "host/dos_error.h"
 #include "host/files/drive_table.h"
 #include "host/names/short_names.h"
+#include "host/posix/write_all.h"
 #include "support/temp_tree.h"
 
 namespace host::dir_testing {
@@ -86,6 +87,39 @@ using test_support::ScopedEnvironment;
 
 inline constexpr std::int64_t kJan2000 = 946684800;  // 01-01-00 12:00a UTC
 
+// Runs `produce` in a child process after `prepare()` (false: the child cannot be prepared,
+// status 3); gives the child's exit status (128 and the signal for one that a signal ended, -1
+// when none could be started) and the text produced.
+template <typename Prepare, typename Produce>
+std::pair<int, std::string> TextOfChild(Prepare prepare, Produce produce) {
+  int pipe_fds[2];
+  if (pipe(pipe_fds) != 0) return {-1, ""};
+  const pid_t child = fork();
+  if (child == 0) {
+    close(pipe_fds[0]);
+    if (!prepare()) _exit(3);
+    _exit(WriteAll(pipe_fds[1], produce()) ? 0 : 4);
+  }
+  close(pipe_fds[1]);
+  std::string out;
+  char buffer[4096];
+  // A read or a wait that a signal interrupts is no end of the child's output.
+  for (;;) {
+    const ssize_t got = read(pipe_fds[0], buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    out.append(buffer, static_cast<std::size_t>(got));
+  }
+  close(pipe_fds[0]);
+  int status = -1;
+  if (child < 0) return {-1, out};
+  pid_t waited;
+  while ((waited = waitpid(child, &status, 0)) < 0 && errno == EINTR) {
+  }
+  if (waited != child) return {-1, out};
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), out};
+}
+
 class DirTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -146,44 +180,14 @@ class DirTest : public ::testing::Test {
   // 3); gives the child's exit status and its output, messages appended as "MESSAGE" lines.
   template <typename Prepare>
   std::pair<int, std::string> RunInChild(std::string_view arguments, Prepare prepare) {
-    int pipe_fds[2];
-    if (pipe(pipe_fds) != 0) return {-1, ""};
-    const pid_t child = fork();
-    if (child == 0) {
-      close(pipe_fds[0]);
-      if (!prepare()) _exit(3);
+    return TextOfChild(prepare, [&] {
       CollectingOutput output;
       CommandContext context{drives_, k622, output, nullptr};
       Dir(context, arguments);
       for (const std::string& message : output.messages)
         output.out += "MESSAGE " + message + "\r\n";
-      std::string_view data = output.out;
-      while (!data.empty()) {
-        const ssize_t written = write(pipe_fds[1], data.data(), data.size());
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) _exit(4);
-        data.remove_prefix(static_cast<std::size_t>(written));
-      }
-      _exit(0);
-    }
-    close(pipe_fds[1]);
-    std::string out;
-    char buffer[4096];
-    // A read or a wait that a signal interrupts is no end of the child's output.
-    for (;;) {
-      const ssize_t got = read(pipe_fds[0], buffer, sizeof buffer);
-      if (got < 0 && errno == EINTR) continue;
-      if (got <= 0) break;
-      out.append(buffer, static_cast<std::size_t>(got));
-    }
-    close(pipe_fds[0]);
-    int status = -1;
-    if (child < 0) return {-1, out};
-    pid_t waited;
-    while ((waited = waitpid(child, &status, 0)) < 0 && errno == EINTR) {
-    }
-    if (waited != child) return {-1, out};
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), out};
+      return output.out;
+    });
   }
 
   test_support::TempTree tree_{"dir"};

@@ -40,11 +40,16 @@ void MakeExfat(const std::string& path, std::uint64_t bytes, std::uint64_t clust
   if (status != 0) throw std::runtime_error("mkfs.exfat failed: " + command);
 }
 
+std::optional<std::uint64_t> ExfatDumpFigure(const std::string& image, const std::string& name) {
+  const std::string figure =
+      Shell(std::string(kWithSbin) + "dump.exfat " + ShellQuoted(image) + " 2>/dev/null | sed -n " +
+            ShellQuoted("s/.*" + name + ":[[:space:]]*\\([0-9][0-9]*\\).*/\\1/p"));
+  if (figure.empty()) return std::nullopt;
+  return std::stoull(figure);
+}
+
 std::optional<std::uint64_t> ExfatFreeClusters(const std::string& image) {
-  const std::string free = Shell(std::string(kWithSbin) + "dump.exfat " + ShellQuoted(image) +
-                                 " 2>/dev/null | sed -n 's/.*Free Clusters:[[:space:]]*//p'");
-  if (free.empty()) return std::nullopt;
-  return std::stoull(free);
+  return ExfatDumpFigure(image, "Free Clusters");
 }
 
 std::string ExfatMount::Unavailable() {

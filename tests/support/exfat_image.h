@@ -16,8 +16,10 @@ namespace test_support {
 /// True when mkfs.exfat is installed.
 bool ExfatToolsAvailable();
 
-/// The free clusters dump.exfat shows for the image; nothing when it shows none (dump.exfat
-/// missing, or no exFAT volume there).
+/// A figure dump.exfat shows for the image under its name ("Cluster size", "Total Clusters",
+/// "Free Clusters"); nothing when it shows none (dump.exfat missing, or no exFAT volume there).
+std::optional<std::uint64_t> ExfatDumpFigure(const std::string& image, const std::string& name);
+/// The free clusters dump.exfat shows for the image.
 std::optional<std::uint64_t> ExfatFreeClusters(const std::string& image);
 
 /// Makes a sparse exFAT image of `bytes` at `path` with mkfs.exfat: clusters of

@@ -165,24 +165,29 @@ void MakeNamesTree(const std::string& folder) {
   put(root / "A folder with a long name" / "Second level folder" / "two.txt", 2);
 }
 
-std::string PartitionedDisk(const TempTree& tree, unsigned char type) {
-  const FatImage volume(16, 3072, 1, "PART2");
-  volume.Put("::/INSIDE.TXT", "inside");
-  std::ifstream in(volume.path(), std::ios::binary);
-  const std::string fat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+std::string DiskAround(const TempTree& tree, const std::string& volume, unsigned char type) {
   std::string disk(2048 * 512, '\0');
   auto* entry = reinterpret_cast<unsigned char*>(disk.data()) + 446 + 16;
   entry[4] = type;
   const std::uint32_t start = 2048;
-  const auto sectors = static_cast<std::uint32_t>(fat.size() / 512);
+  const auto sectors = static_cast<std::uint32_t>(volume.size() / 512);
   for (int i = 0; i < 4; ++i) {
     entry[8 + i] = static_cast<unsigned char>(start >> (8 * i));
     entry[12 + i] = static_cast<unsigned char>(sectors >> (8 * i));
   }
   disk[510] = 0x55;
   disk[511] = static_cast<char>(0xAA);
-  tree.Put("disk.img", disk + fat);
+  tree.Put("disk.img", disk + volume);
   return tree.Path("disk.img");
+}
+
+std::string PartitionedDisk(const TempTree& tree, unsigned char type) {
+  const FatImage volume(16, 3072, 1, "PART2");
+  volume.Put("::/INSIDE.TXT", "inside");
+  std::ifstream in(volume.path(), std::ios::binary);
+  return DiskAround(
+      tree, std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()),
+      type);
 }
 
 CraftedFat12::CraftedFat12() {

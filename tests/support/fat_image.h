@@ -60,8 +60,9 @@ class FatImage {
 };
 
 /// A disk with an MBR written into the tree as disk.img: slot 1 empty, slot 2 of the given
-/// type from sector 2048, holding a 3 MiB FAT16 volume labelled PART2 with INSIDE.TXT
-/// ("inside"). Returns its path.
+/// type from sector 2048, holding the bytes of `volume` (whole sectors). Returns its path.
+std::string DiskAround(const TempTree& tree, const std::string& volume, unsigned char type);
+/// The same around a 3 MiB FAT16 volume labelled PART2 with INSIDE.TXT ("inside").
 std::string PartitionedDisk(const TempTree& tree, unsigned char type = 0x06);
 
 /// A FAT12 volume crafted byte by byte for the broken cases: 8 clusters of one 512-byte

@@ -117,6 +117,16 @@ std::string_view Digits(std::uint64_t value, std::array<char, 32>& buffer, bool 
 
 }  // namespace
 
+ListingTime StoredDosTime(std::uint16_t date, std::uint16_t time) {
+  ListingTime shown;
+  shown.year = 1980 + (date >> 9);
+  shown.month = date >> 5 & 0x0F;
+  shown.day = date & 0x1F;
+  shown.hour = time >> 11;
+  shown.minute = time >> 5 & 0x3F;
+  return shown;
+}
+
 LocalClock::LocalClock() {
   tzset();
 }

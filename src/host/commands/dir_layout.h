@@ -22,6 +22,10 @@ struct ListingTime {
   int minute = 0;
 };
 
+/// A date and time as FAT's entries and exFAT's stamps store them, shown as stored: the year
+/// from 1980 in the date's top 7 bits, its month and day, the time's hours and minutes.
+ListingTime StoredDosTime(std::uint16_t date, std::uint16_t time);
+
 /// Turns modification times into local time. The zone's offset is looked up for the start
 /// and the end of each UTC day of time stamps met and kept: a day with one offset converts
 /// without the time-zone code, so a listing of a million entries asks it a few thousand

@@ -1,4 +1,4 @@
-// What a DIR listing selects in its folders, for the folder lister and the FAT lister.
+// What a DIR listing selects in its folders, for the folder lister and the volume listers.
 #include "host/commands/dir_selection.h"
 
 #include <optional>

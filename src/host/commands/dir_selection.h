@@ -1,6 +1,6 @@
 // What a DIR listing selects in its folders (a pattern, one name, the attributes /A asks for),
 // and the strides of its output and of its looks at the signal mark: one home for the folder
-// lister and the FAT lister.
+// lister and the volume listers.
 #pragma once
 
 #include <cstddef>

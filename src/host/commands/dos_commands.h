@@ -41,10 +41,10 @@ struct CommandContext {
 void Dir(CommandContext& context, std::string_view arguments);
 /// The walk DIR makes of `target` (code page 437; a folder, a pattern or one file) with every
 /// attribute, in directory order, through the sub-folders when `subdirectories`: the host
-/// folder walk or the FAT lister, as the drive is. Its entries go to `receiver` in place of a
-/// listing's text; a folder that cannot be read (the target's too, ENOENT when it is not
-/// found) is handed over once, and counted in `folders_left_out`. Returns early once
-/// `interrupted` is set.
+/// folder walk, the FAT lister or the exFAT lister, as the drive is. Its entries go to
+/// `receiver` in place of a listing's text; a folder that cannot be read (the target's too,
+/// ENOENT when it is not found) is handed over once, and counted in `folders_left_out`.
+/// Returns early once `interrupted` is set.
 void WalkEntries(CommandContext& context, std::string_view target, bool subdirectories,
                  WalkReceiver& receiver);
 /// CHKDSK with its arguments.

@@ -23,19 +23,12 @@ namespace {
 // A stamp with its zone is shown in local time; one without, as stored (local time, as FAT
 // keeps it), and so is one whose date cannot be.
 ListingTime TimeOf(const ExfatTime& stamp, const LocalClock& clock) {
-  const unsigned date = stamp.stamp >> 16;
-  const unsigned time = stamp.stamp & 0xFFFFu;
+  const auto date = static_cast<std::uint16_t>(stamp.stamp >> 16);
   const unsigned month = date >> 5 & 0x0F;
   const unsigned day = date & 0x1F;
   if (stamp.zoned() && month >= 1 && month <= 12 && day >= 1)
     return clock.Convert(stamp.UtcSeconds());
-  ListingTime shown;
-  shown.year = 1980 + (date >> 9);
-  shown.month = static_cast<int>(month);
-  shown.day = static_cast<int>(day);
-  shown.hour = static_cast<int>(time >> 11);
-  shown.minute = static_cast<int>(time >> 5 & 0x3F);
-  return shown;
+  return StoredDosTime(date, static_cast<std::uint16_t>(stamp.stamp & 0xFFFFu));
 }
 
 // Orders by /OD as the stamps grow: UTC where the zone is given.

@@ -1,5 +1,6 @@
-// DIR and CHKDSK on exFAT drives: exact listings of a crafted volume (its zones, its damaged
-// sets), and a volume filled through exfat-fuse listed as the same files in a Linux folder.
+// DIR and CHKDSK on exFAT drives: exact listings and reports of a crafted volume (its zones,
+// its damaged sets, a folder too large to hold), and CHKDSK's figures of cards filled through
+// exfat-fuse against those exfatprogs' tools show.
 #include "host/commands/exfat_dir.h"
 
 #include <gtest/gtest.h>
@@ -195,6 +196,59 @@ TEST_F(ExfatDirTest, ChkdskGivesTheVolumesFiguresInTheWordsUsedForFat) {
             "        4,096 bytes in each allocation unit\r\n"
             "           64 total allocation units on disk\r\n"
             "           55 available allocation units on disk\r\n");
+}
+
+// Cards filled through exfat-fuse: CHKDSK's units are those dump.exfat shows, its files and
+// folders those fsck.exfat counts, each file its clusters, and the lines add up to the total,
+// the root, the bitmap and the up-case table as mkfs.exfat lays them out among them.
+TEST_F(ExfatDirTest, ChkdskFiguresAgreeWithTheExfatTools) {
+  if (!test_support::ExfatToolsAvailable()) GTEST_SKIP() << "mkfs.exfat is needed";
+  if (const std::string why = test_support::ExfatMount::Unavailable(); !why.empty())
+    GTEST_SKIP() << why;
+  for (const std::uint64_t unit : {std::uint64_t{4096}, std::uint64_t{32768}}) {
+    SCOPED_TRACE(unit);
+    const std::string image = image_tree_.Path("card" + std::to_string(unit) + ".img");
+    test_support::MakeExfat(image, 64 << 20, unit, "CARD");
+    std::uint64_t user_bytes = 0;
+    std::uint64_t files = 0;
+    {
+      test_support::ExfatMount card(image);
+      ASSERT_FALSE(card.path().empty()) << "exfat-fuse did not mount " << image;
+      const auto put = [&](const std::string& name, std::size_t size) {
+        card.Put(name, std::string(size, 'x'));
+        user_bytes += (size + unit - 1) / unit * unit;
+        ++files;
+      };
+      // A folder of long names past one cluster of entries, nested and empty folders.
+      for (std::size_t i = 0; i < 150; ++i)
+        put("DCIM/100CANON/a long name for picture number " + std::to_string(i) + ".jpg",
+            i * 997 % 70000);
+      put("Music/album/track.flac", 300000);
+      put("empty.txt", 0);
+      ASSERT_EQ(mkdir(card.Path("Empty folder").c_str(), 0755), 0);
+    }
+    const auto volume = ExfatVolume::Open(image);
+    const DiskFigures figures = ExfatDiskFigures(*volume);
+    EXPECT_EQ(test_support::ExfatDumpFigure(image, "Cluster size"), figures.unit_bytes);
+    EXPECT_EQ(test_support::ExfatDumpFigure(image, "Total Clusters"), figures.total_units);
+    EXPECT_EQ(test_support::ExfatFreeClusters(image), figures.available_units);
+    ASSERT_TRUE(figures.contents.has_value());
+    const VolumeContents& contents = *figures.contents;
+    const std::string fsck = test_support::Shell(std::string(test_support::kWithSbin) +
+                                                 "fsck.exfat -n " + image + " 2>&1");
+    // fsck.exfat counts the root among the directories.
+    EXPECT_NE(fsck.find("directories " + std::to_string(contents.directories + 1) + ", files " +
+                        std::to_string(contents.user_files + contents.hidden_files)),
+              std::string::npos)
+        << fsck;
+    EXPECT_EQ(contents.directories, 5u);
+    EXPECT_EQ(contents.user_files, files);
+    EXPECT_EQ(contents.user_bytes, user_bytes);
+    EXPECT_EQ(contents.bad_bytes, 0u);
+    EXPECT_EQ(contents.bad_bytes + contents.hidden_bytes + contents.directory_bytes +
+                  contents.user_bytes + figures.available_bytes,
+              figures.total_bytes);
+  }
 }
 
 TEST_F(ExfatDirTest, FilesAreReadAndNeverWritten) {

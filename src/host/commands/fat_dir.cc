@@ -48,16 +48,6 @@ std::string_view NameOf(const FatEntry& entry, std::string& room) {
   return room;
 }
 
-ListingTime TimeOf(const FatEntry& entry) {
-  ListingTime time;
-  time.year = 1980 + (entry.date >> 9);
-  time.month = entry.date >> 5 & 0x0F;
-  time.day = entry.date & 0x1F;
-  time.hour = entry.time >> 11;
-  time.minute = entry.time >> 5 & 0x3F;
-  return time;
-}
-
 class FatLister : VolumeListing {
  public:
   FatLister(CommandContext& context, const DirSwitches& switches, const FatVolume& volume,
@@ -204,7 +194,8 @@ void FatLister::EmitEntry(const FatEntry& entry) {
   const EntryStyle style{context_.personality, switches_.bare, switches_.subdirectories,
                          switches_.lower_case};
   AppendStyledEntry(out_, style, entry.short_name, long_name, path_, entry.IsDirectory(),
-                    entry.size, switches_.bare ? ListingTime{} : TimeOf(entry));
+                    entry.size,
+                    switches_.bare ? ListingTime{} : StoredDosTime(entry.date, entry.time));
   if (out_.size() >= kListingChunk) Flush();
 }
 

@@ -1,9 +1,8 @@
-// The walk's entries as a receiver takes them, against temporary trees and FAT images: names
-// as stored, folders depth first in DIR's order, patterns and one file, unreadable folders by
-// their errno, and the same events on any number of threads.
+// The walk's entries as a receiver takes them, against temporary trees, FAT and exFAT images:
+// names as stored, folders depth first in DIR's order, patterns and one file, unreadable
+// folders by their errno, and the same events on any number of threads.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,8 +12,10 @@
 #include <vector>
 
 #include "host/commands/dos_commands.h"
+#include "host/exfat/exfat_volume.h"
 #include "host/fat/fat_volume.h"
 #include "support/dir_fixture.h"
+#include "support/exfat_image.h"
 #include "support/fat_image.h"
 
 namespace host {
@@ -53,31 +54,14 @@ std::vector<std::string> Walk(const DriveTable& drives, std::string_view target,
 // Runs `walk` in a child as the user nobody (root reads every folder; another user is
 // refused as nobody is) and gives its lines.
 std::vector<std::string> AsNobody(const std::function<std::vector<std::string>()>& walk) {
-  int pipe_fds[2];
-  if (pipe(pipe_fds) != 0) return {"(no pipe)"};
-  const pid_t child = fork();
-  if (child == 0) {
-    close(pipe_fds[0]);
-    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(3);
-    std::string all;
-    for (const std::string& line : walk()) all += line + "\n";
-    std::string_view data = all;
-    while (!data.empty()) {
-      const ssize_t written = write(pipe_fds[1], data.data(), data.size());
-      if (written <= 0) _exit(4);
-      data.remove_prefix(static_cast<std::size_t>(written));
-    }
-    _exit(0);
-  }
-  close(pipe_fds[1]);
-  std::string all;
-  char buffer[4096];
-  for (ssize_t got; (got = read(pipe_fds[0], buffer, sizeof buffer)) > 0;)
-    all.append(buffer, static_cast<std::size_t>(got));
-  close(pipe_fds[0]);
-  int status = -1;
-  waitpid(child, &status, 0);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  const auto [status, all] = dir_testing::TextOfChild(
+      [] { return geteuid() != 0 || (setgid(65534) == 0 && setuid(65534) == 0); },
+      [&] {
+        std::string text;
+        for (const std::string& line : walk()) text += line + "\n";
+        return text;
+      });
+  EXPECT_EQ(status, 0);
   std::vector<std::string> lines;
   for (std::size_t start = 0, end; (end = all.find('\n', start)) != std::string::npos;
        start = end + 1)
@@ -292,6 +276,41 @@ TEST_F(WalkEntriesFatTest, ADamagedChainIsAnInputOutputError) {
                                       "f FILE.TXT 9", "f \xc3\x89TE.TXT 1"}));
   EXPECT_EQ(left_out, 1u);
   EXPECT_EQ(Walk(drives_, "F:\\ENDLESS", true), std::vector<std::string>{"!  " + eio});
+}
+
+// On an exFAT volume: the long names as stored, in on-disk order, folders depth first, an
+// empty one named; a set left out is its folder unreadable (EIO) after the entries it could
+// list, on the walk of every entry, which takes them as they are read, and on a pattern's,
+// which holds the folder; one file named by its short name; a folder not there, the start.
+class WalkEntriesExfatTest : public WalkEntriesFatTest {};
+
+TEST_F(WalkEntriesExfatTest, NamesAsStoredAndADamagedSetAfterTheRest) {
+  using test_support::CraftedExfat;
+  CraftedExfat image;
+  image.File(CraftedExfat::kRoot, "Holiday photo.jpg", 10000);
+  const std::uint32_t dcim = image.Folder(CraftedExfat::kRoot, "DCIM");
+  image.File(dcim, "IMG_0001.JPG", 4096);
+  const std::size_t bad = image.File(dcim, "bad.jpg", 100);
+  image.bytes[bad + 2] ^= 1;  // its set checksum
+  image.File(dcim, "a long name.txt", 5);
+  image.Folder(CraftedExfat::kRoot, "empty");
+  drives_.Map('C', home_.root());
+  drives_.MapVolume('F', "crafted.img",
+                    std::shared_ptr<const ExfatVolume>(ExfatVolume::Open(image.Write(home_))));
+  const std::string eio = std::to_string(EIO);
+  std::uint64_t left_out = 0;
+  EXPECT_EQ(Walk(drives_, "F:\\", true, &left_out),
+            (std::vector<std::string>{"D ", "f Holiday photo.jpg 10000", "d DCIM", "d empty",
+                                      "D DCIM", "f IMG_0001.JPG 4096", "f a long name.txt 5",
+                                      "! DCIM " + eio, "D empty"}));
+  EXPECT_EQ(left_out, 1u);
+  EXPECT_EQ(Walk(drives_, "F:\\*.JPG", true),
+            (std::vector<std::string>{"D ", "f Holiday photo.jpg 10000", "D DCIM",
+                                      "f IMG_0001.JPG 4096", "! DCIM " + eio, "D empty"}));
+  EXPECT_EQ(Walk(drives_, "F:\\HOLIDA~1.JPG", false),
+            (std::vector<std::string>{"D ", "f Holiday photo.jpg 10000"}));
+  EXPECT_EQ(Walk(drives_, "F:\\NOWHERE\\*.*", true),
+            std::vector<std::string>{"!  " + std::to_string(ENOENT)});
 }
 
 }  // namespace

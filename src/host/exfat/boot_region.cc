@@ -99,6 +99,10 @@ bool IsExfatBootSector(const unsigned char* sector) {
          std::memcmp(sector + 3, "EXFAT   ", 8) == 0;
 }
 
+bool IsExfatPartitionType(unsigned char type) {
+  return (type & 0xEF) == 0x07;
+}
+
 std::uint32_t BootChecksum(const unsigned char* region, std::uint64_t sector_bytes) {
   std::uint32_t sum = 0;
   for (std::uint64_t i = 0; i < 11 * sector_bytes; ++i) {

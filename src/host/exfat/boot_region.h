@@ -42,6 +42,9 @@ struct ExfatLayout {
 /// Whether a sector names itself exFAT ("EXFAT   " after the jump).
 bool IsExfatBootSector(const unsigned char* sector);
 
+/// Whether an MBR slot's type is exFAT's (07), or the same hidden (17).
+bool IsExfatPartitionType(unsigned char type);
+
 /// The checksum of a boot region's first eleven sectors, its flags and its use figure left
 /// out (they change as the volume is used).
 std::uint32_t BootChecksum(const unsigned char* region, std::uint64_t sector_bytes);

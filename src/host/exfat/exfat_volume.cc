@@ -23,11 +23,6 @@ constexpr unsigned char kBitmapEntry = 0x81;
 constexpr unsigned char kUpcaseEntry = 0x82;
 constexpr unsigned char kLabelEntry = 0x83;
 
-// exFAT's partition type, and the same hidden.
-bool IsExfatPartitionType(unsigned char type) {
-  return (type & 0xEF) == 0x07;
-}
-
 std::uint64_t CeilDiv(std::uint64_t value, std::uint64_t by) {
   return (value + by - 1) / by;
 }
@@ -69,16 +64,14 @@ bool ExfatVolume::Load(std::uint64_t offset, std::string& why, bool& cut_short) 
 // The root's bitmap, up-case table and label entries, which stand before its files.
 bool ExfatVolume::LoadRoot(std::string& why) {
   const std::uint64_t cluster_bytes = layout_.cluster_bytes();
-  ClusterRuns root_runs;
-  if (!Runs(layout_.root_cluster, false, 1, kLargestDirectory / cluster_bytes, root_runs)) {
+  if (!Runs(layout_.root_cluster, false, 1, kLargestDirectory / cluster_bytes, root_runs_)) {
     why = "the root directory's clusters are damaged";
     return false;
   }
   root_ = ExfatEntry();
   root_.attributes = kExfatDirectory;
   root_.first_cluster = layout_.root_cluster;
-  root_clusters_ = ClusterCount(root_runs);
-  root_.size = root_.valid_size = root_clusters_ * cluster_bytes;
+  root_.size = root_.valid_size = ClusterCount(root_runs_) * cluster_bytes;
   const unsigned char* bitmap = nullptr;
   const unsigned char* upcase = nullptr;
   unsigned char bitmap_entry[32];
@@ -89,7 +82,7 @@ bool ExfatVolume::LoadRoot(std::string& why) {
   for (std::uint64_t at = 0; at < root_.size && !ended; at += kPieceBytes) {
     const auto size =
         static_cast<std::size_t>(std::min<std::uint64_t>(kPieceBytes, root_.size - at));
-    if (!ReadRuns(file_, layout_, root_runs, at, piece.data(), size)) {
+    if (!ReadRuns(file_, layout_, root_runs_, at, piece.data(), size)) {
       why = "the root directory cannot be read";
       return false;
     }
@@ -161,7 +154,6 @@ bool ExfatVolume::Runs(std::uint32_t first, bool contiguous, std::uint64_t neede
   for (std::uint32_t cluster = first;;) {
     if (cluster < 2 || cluster > last || !watch.Passes(cluster)) return false;
     AddCluster(runs, cluster);
-    ++chain_steps_;
     if (++length > most && most != 0) return false;
     const std::uint32_t next = fat_.Next(cluster);
     if (next == kEndOfChain) break;
@@ -181,10 +173,7 @@ bool ExfatVolume::Claim(const ClusterRuns& runs, ExfatWalk& walk) const {
 
 void ExfatVolume::StartWalk(ExfatWalk& walk) const {
   walk.started_ = true;
-  ClusterRuns root_runs;
-  Runs(root_.first_cluster, false, 0, 0, root_runs);
-  const ClusterRuns& root = root_runs;
-  for (const ClusterRuns* runs : {&bitmap_runs_, &upcase_runs_, &root}) {
+  for (const ClusterRuns* runs : {&bitmap_runs_, &upcase_runs_, &root_runs_}) {
     for (const ClusterRun& run : *runs) walk.claims_.Claim(run.first, run.count);
   }
 }
@@ -301,16 +290,6 @@ std::uint32_t ExfatVolume::bad_clusters() const {
     bad_counted_ = true;
   }
   return bad_;
-}
-
-std::uint64_t ExfatVolume::chain_steps() const {
-  const std::lock_guard<std::mutex> lock(mutex_);
-  return chain_steps_;
-}
-
-std::size_t ExfatVolume::fat_cache_bytes() const {
-  const std::lock_guard<std::mutex> lock(mutex_);
-  return fat_.cache_bytes();
 }
 
 }  // namespace host

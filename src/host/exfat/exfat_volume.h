@@ -66,7 +66,7 @@ class ExfatVolume {
   std::uint32_t bad_clusters() const;
   /// The clusters of the root directory, the bitmap and the up-case table.
   std::uint64_t system_clusters() const {
-    return root_clusters_ + ClusterCount(bitmap_runs_) + ClusterCount(upcase_runs_);
+    return ClusterCount(root_runs_) + ClusterCount(bitmap_runs_) + ClusterCount(upcase_runs_);
   }
 
   /// The entry that stands for the root directory.
@@ -87,11 +87,6 @@ class ExfatVolume {
   bool ReadFile(const ExfatEntry& file, std::string& bytes) const;
   /// The clusters a file's or folder's stream holds; false when they cannot be followed.
   bool StreamClusters(const ExfatEntry& entry, std::uint64_t& clusters) const;
-
-  /// The FAT entries followed along chains since the volume was opened: the cost of the walks.
-  std::uint64_t chain_steps() const;
-  /// The bytes of the FAT held in memory.
-  std::size_t fat_cache_bytes() const;
 
  private:
   ExfatVolume() = default;
@@ -116,7 +111,7 @@ class ExfatVolume {
   bool from_backup_ = false;
   std::string label_;
   ExfatEntry root_;
-  std::uint64_t root_clusters_ = 0;
+  ClusterRuns root_runs_;
   ClusterRuns bitmap_runs_;
   ClusterRuns upcase_runs_;
   UpcaseTable upcase_;
@@ -129,7 +124,6 @@ class ExfatVolume {
   mutable std::uint32_t free_ = 0;
   mutable bool bad_counted_ = false;
   mutable std::uint32_t bad_ = 0;
-  mutable std::uint64_t chain_steps_ = 0;
   mutable ClusterRuns runs_;  // the stream being checked
 };
 

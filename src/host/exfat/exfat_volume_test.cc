@@ -6,9 +6,10 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
-#include <regex>
 
 #include "support/exfat_image.h"
 #include "support/fat_image.h"
@@ -294,19 +295,52 @@ TEST(ExfatVolumeToolsTest, FiguresEqualDumpExfats) {
     const std::string path = tree.Path("card.img");
     unlink(path.c_str());
     test_support::MakeExfat(path, size.bytes, size.cluster, "CARD");
-    const std::string dump = test_support::Shell("PATH=$PATH:/usr/sbin:/sbin dump.exfat " + path);
-    const auto field = [&](const char* name) {
-      std::smatch match;
-      const std::regex pattern(std::string(name) + R"(:\s+(\d+))");
-      return std::regex_search(dump, match, pattern) ? std::stoull(match[1]) : 0;
-    };
     const auto volume = ExfatVolume::Open(path);
-    EXPECT_EQ(volume->cluster_bytes(), field("Cluster size"));
-    EXPECT_EQ(volume->total_clusters(), field("Total Clusters"));
-    EXPECT_EQ(volume->free_clusters(), field("Free Clusters"));
+    EXPECT_EQ(test_support::ExfatDumpFigure(path, "Cluster size"), volume->cluster_bytes());
+    EXPECT_EQ(test_support::ExfatDumpFigure(path, "Total Clusters"), volume->total_clusters());
+    EXPECT_EQ(test_support::ExfatFreeClusters(path), volume->free_clusters());
     EXPECT_EQ(volume->volume_bytes(), size.bytes);
     EXPECT_EQ(volume->label(), "CARD");
   }
+}
+
+// A card's volume inside an MBR partition table, as a card's first partition: found by its
+// slot's type or named by its slot, read at its place (the figures dump.exfat gives of the
+// volume alone, a file's bytes), an empty slot refused.
+TEST(ExfatVolumeToolsTest, AVolumeInAPartitionIsReadAtItsPlace) {
+  if (!test_support::ExfatToolsAvailable()) GTEST_SKIP() << "mkfs.exfat is needed";
+  if (const std::string why = test_support::ExfatMount::Unavailable(); !why.empty())
+    GTEST_SKIP() << why;
+  TempTree tree("exfatvol");
+  const std::string card = tree.Path("card.img");
+  test_support::MakeExfat(card, 16 << 20, 4096, "PART2");
+  {
+    test_support::ExfatMount mount(card);
+    ASSERT_FALSE(mount.path().empty()) << "exfat-fuse did not mount " << card;
+    mount.Put("DCIM/inside.txt", "inside");
+  }
+  std::ifstream in(card, std::ios::binary);
+  const std::string volume_bytes{std::istreambuf_iterator<char>(in),
+                                 std::istreambuf_iterator<char>()};
+  const std::string disk = test_support::DiskAround(tree, volume_bytes, 0x07);
+  for (const int partition : {0, 2}) {
+    SCOPED_TRACE(partition);
+    const auto volume = ExfatVolume::Open(disk, partition);
+    EXPECT_EQ(volume->volume_offset(), std::uint64_t{2048} * 512);
+    EXPECT_EQ(volume->volume_bytes(), std::uint64_t{16} << 20);
+    EXPECT_EQ(volume->label(), "PART2");
+    EXPECT_EQ(test_support::ExfatFreeClusters(card), volume->free_clusters());
+    std::vector<ExfatEntry> entries;
+    ASSERT_TRUE(volume->ReadDirectory(volume->Root(), entries).readable);
+    ASSERT_EQ(entries.size(), 1u);
+    ASSERT_TRUE(volume->ReadDirectory(entries[0], entries).readable);
+    ASSERT_EQ(entries.size(), 1u);
+    std::string bytes;
+    ASSERT_TRUE(volume->ReadFile(entries[0], bytes));
+    EXPECT_EQ(bytes, "inside");
+  }
+  EXPECT_EQ(ReasonOf(disk, 1), "partition 1 is empty");
+  EXPECT_EQ(ReasonOf(card, 2), "no partition table: the file is one volume");
 }
 
 // Files put through exfat-fuse on a loop device, in 512- and 4096-byte sectors: the names,
@@ -363,10 +397,7 @@ TEST(ExfatVolumeToolsTest, FilesPutThroughTheDriverReadAsTheDriverShowsThem) {
                         std::to_string(sizes.size())),
               std::string::npos)
         << fsck;
-    const std::string dump = test_support::Shell("PATH=$PATH:/usr/sbin:/sbin dump.exfat " + path);
-    EXPECT_NE(dump.find("Free Clusters: \t\t\t\t" + std::to_string(volume->free_clusters())),
-              std::string::npos)
-        << dump;
+    EXPECT_EQ(test_support::ExfatFreeClusters(path), volume->free_clusters());
   }
 }
 

@@ -133,9 +133,7 @@ std::shared_ptr<FatVolume> FatVolume::Open(const std::string& path, int partitio
   if (!volume->ReadAt(0, sector, sizeof sector)) throw VolumeError("too short for a FAT volume");
   LoadVolumeIn(volume->file_, partition, IsFatPartitionType,
                [&](std::uint64_t offset, std::string& why, bool& cut_short) {
-                 const bool loaded = volume->LoadBootSector(offset, why);
-                 cut_short = volume->cut_short_;
-                 return loaded;
+                 return volume->LoadBootSector(offset, why, cut_short);
                });
   return volume;
 }
@@ -144,15 +142,15 @@ bool FatVolume::ReadAt(std::uint64_t offset, void* into, std::size_t size) const
   return file_.ReadAt(offset, into, size);
 }
 
-bool FatVolume::LoadBootSector(std::uint64_t offset, std::string& why) {
-  cut_short_ = false;
+bool FatVolume::LoadBootSector(std::uint64_t offset, std::string& why, bool& cut_short) {
+  cut_short = false;
   unsigned char sector[512];
   if (!ReadAt(offset, sector, sizeof sector)) {
     why = "truncated: no boot sector";
     return false;
   }
   const BootFields boot = DecodeBootSector(sector);
-  if (!TakeGeometry(boot, offset, why) ||
+  if (!TakeGeometry(boot, offset, why, cut_short) ||
       !OpenFat(offset + std::uint64_t{boot.reserved} * boot.sector_bytes, boot.fsinfo_sector, why))
     return false;
   ReadLabel();
@@ -185,7 +183,8 @@ FatVolume::BootFields FatVolume::DecodeBootSector(const unsigned char* boot) {
   return fields;
 }
 
-bool FatVolume::TakeGeometry(const BootFields& boot, std::uint64_t offset, std::string& why) {
+bool FatVolume::TakeGeometry(const BootFields& boot, std::uint64_t offset, std::string& why,
+                             bool& cut_short) {
   const std::uint32_t sector_bytes = boot.sector_bytes;
   if (!boot.jump ||
       (sector_bytes != 512 && sector_bytes != 1024 && sector_bytes != 2048 &&
@@ -217,7 +216,7 @@ bool FatVolume::TakeGeometry(const BootFields& boot, std::uint64_t offset, std::
   }
   if (offset + std::uint64_t{boot.total} * sector_bytes > file_.size()) {
     why = "truncated: the volume is larger than the file";
-    cut_short_ = true;
+    cut_short = true;
     return false;
   }
   const std::uint32_t root_cluster = type == FileSystem::kFat32 ? boot.root_cluster : 0;

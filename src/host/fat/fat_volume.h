@@ -122,11 +122,13 @@ class FatVolume {
     Extended small;  // FAT12 and FAT16
     Extended large;  // FAT32
   };
-  /// Decodes the boot sector, checks its geometry and loads the FAT; false with the cause.
-  bool LoadBootSector(std::uint64_t offset, std::string& why);
+  /// Decodes the boot sector, checks its geometry and loads the FAT; false with the cause
+  /// (`cut_short` when the boot sector describes more than the file holds).
+  bool LoadBootSector(std::uint64_t offset, std::string& why, bool& cut_short);
   static BootFields DecodeBootSector(const unsigned char* boot);
   /// Checks that the fields describe a volume that fits the file, and takes its layout.
-  bool TakeGeometry(const BootFields& boot, std::uint64_t offset, std::string& why);
+  bool TakeGeometry(const BootFields& boot, std::uint64_t offset, std::string& why,
+                    bool& cut_short);
   /// Opens the first FAT and takes FAT32's FSInfo count of free clusters.
   bool OpenFat(std::uint64_t fat_offset, std::uint32_t fsinfo_sector, std::string& why);
   FatCounts CountLocked() const;
@@ -142,7 +144,6 @@ class FatVolume {
   void ReadLabel();
 
   VolumeFile file_;
-  bool cut_short_ = false;  // the last boot sector checked described more than the file holds
   FileSystem type_ = FileSystem::kFat12;
   std::uint64_t volume_offset_ = 0;
   std::uint32_t sector_bytes_ = 0;

@@ -49,7 +49,7 @@ class DriveTable {
   /// Opens the FAT or exFAT volume in a file or device (`partition` 1-4 of its MBR, 0 the
   /// first of either's type) and maps it at `letter`; the cause when it holds neither.
   std::optional<Refusal> MapVolumeIn(char letter, const std::string& path, int partition);
-  /// Notes on the volumes as they were opened, one line each ("F: card.img: its main boot
+  /// Notes on the volumes as they were opened, one line each ("F: card.img: the main boot
   /// region is damaged; its backup is read"), for the user to see at the start.
   const std::vector<std::string>& notes() const { return notes_; }
   /// The last mapped letter, 'D' at the least.

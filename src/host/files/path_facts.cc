@@ -127,12 +127,11 @@ PathFacts LookAt(const std::string& path) {
 bool HoldsExfat(const std::string& path, int partition) {
   try {
     const VolumeFile file(path);
-    LoadVolumeIn(
-        file, partition, [](unsigned char type) { return (type & 0xEF) == 0x07; },
-        [&](std::uint64_t offset, std::string&, bool&) {
-          unsigned char boot[512];
-          return file.ReadAt(offset, boot, sizeof boot) && IsExfatBootSector(boot);
-        });
+    LoadVolumeIn(file, partition, IsExfatPartitionType,
+                 [&](std::uint64_t offset, std::string&, bool&) {
+                   unsigned char boot[512];
+                   return file.ReadAt(offset, boot, sizeof boot) && IsExfatBootSector(boot);
+                 });
     return true;
   } catch (const VolumeError&) {
     return false;

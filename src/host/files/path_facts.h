@@ -11,8 +11,9 @@ namespace host {
 
 PathFacts LookAt(const std::string& path);
 
-/// Whether the file or device holds an exFAT volume: its boot sector, or that of a partition
-/// of its MBR partition table (`partition` 1-4, 0 any).
+/// Whether the file or device holds an exFAT volume where the exFAT reader looks for one: its
+/// own boot sector, or that of a slot of its MBR partition table (`partition` 1-4; 0 the first
+/// slot of exFAT's type).
 bool HoldsExfat(const std::string& path, int partition);
 
 }  // namespace host

@@ -66,7 +66,7 @@ class RealFiles {
 
  private:
   HostPath ResolveOnDrive(std::string_view path) const;
-  /// Raises 70 on a FAT volume drive, which is read-only.
+  /// Raises 70 on a volume drive (FAT or exFAT), which is read-only.
   HostPath ResolveForWriting(std::string_view path) const;
   UniqueFd OpenRedirect(const HostPath& where, std::string_view path, bool append) const;
   /// OpenForWriting; a refusal in the current drive's root, where every run writes its

@@ -49,7 +49,7 @@ std::vector<RepeatedListing::Seen> RepeatedListing::Look(const DriveTable& drive
   const std::string_view target = target_;
   for (const std::string_view path : {target, target.substr(0, SplitTarget(target).cut)}) {
     const HostPath where = Resolve(drives, path);
-    // A FAT volume drive's paths are no host paths: its listings are always made afresh.
+    // A volume drive's paths are no host paths: its listings are always made afresh.
     if (where.volume) return {};
     struct stat info {};
     if (where.found && ::stat(where.path.c_str(), &info) == 0) {

@@ -4,7 +4,7 @@
 namespace host {
 
 /// The fewest descriptors a run works with: the standard streams, the lock and a scratch file,
-/// the log, and two for the walk of a listing; each FAT volume drive holds one more.
+/// the log, and two for the walk of a listing; each volume drive (FAT or exFAT) holds one more.
 inline constexpr unsigned long kFewestDescriptors = 10;
 
 /// Raises a soft limit under 16 (plus one for each of the `volume_drives`) towards the hard
