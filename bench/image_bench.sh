@@ -1,17 +1,24 @@
 #!/bin/sh
-# DIR /S and the whole Command Mode run on a FAT32 image of 100,000 files, against the same
-# files as a folder: wall times, their ratio and peak memory.
+# DIR /S and the whole Command Mode run on a FAT32 or an exFAT image of 100,000 files, against
+# the same files as a folder: wall times and peak memory.
 #
-# Usage: bench/fat_image_bench.sh [BUILD_DIR] [WORK_DIR]
+# Usage: bench/image_bench.sh fat32|exfat [BUILD_DIR] [WORK_DIR]
 #   BUILD_DIR  the build folder holding tallygap and tallygap-host (default: build)
 #   WORK_DIR   where the folder and the image are made, or found from an earlier run
-#              (default: /tmp/tallygap-fat100k)
+#              (default: /tmp/tallygap-fat100k, /tmp/tallygap-exfat100k)
 # Environment: FILES (default 100000), FOLDERS (default 500).
-# Needs python3, mkfs.fat and mcopy; the image is filled once (a few minutes).
+# Needs python3; for FAT32 mkfs.fat and mcopy, for exFAT mkfs.exfat, exfat-fuse, a loop device
+# and root. The image is filled once (a few minutes).
 set -eu
 
-build=${1:-build}
-work=${2:-/tmp/tallygap-fat100k}
+format=${1:-}
+case $format in
+  fat32) name=FAT32 ;;
+  exfat) name=exFAT ;;
+  *) echo "usage: bench/image_bench.sh fat32|exfat [BUILD_DIR] [WORK_DIR]" >&2; exit 2 ;;
+esac
+build=${2:-build}
+work=${3:-/tmp/tallygap-${format%32}100k}
 files=${FILES:-100000}
 folders=${FOLDERS:-500}
 
@@ -19,7 +26,7 @@ folders=${FOLDERS:-500}
   { echo "no programs in $build: build first" >&2; exit 1; }
 mkdir -p "$work"
 tree=$work/tree
-image=$work/fat32.img
+image=$work/$format.img
 if [ ! -d "$tree" ]; then
   echo "making $files files in $folders folders in $tree ..."
   python3 - "$tree" "$files" "$folders" <<'PY'
@@ -41,10 +48,22 @@ for i in range(files):
 PY
 fi
 if [ ! -f "$image" ]; then
-  echo "making the FAT32 image $image ..."
+  echo "making the $name image $image ..."
   rm -f "$image.part"
-  mkfs.fat -C -F 32 -s 1 "$image.part" 512000 > /dev/null
-  MTOOLS_SKIP_CHECK=1 MTOOLSRC=/dev/null mcopy -s -m -i "$image.part" "$tree"/* ::/
+  if [ "$format" = fat32 ]; then
+    mkfs.fat -C -F 32 -s 1 "$image.part" 512000 > /dev/null
+    MTOOLS_SKIP_CHECK=1 MTOOLSRC=/dev/null mcopy -s -m -i "$image.part" "$tree"/* ::/
+  else
+    truncate -s 1G "$image.part"
+    mkfs.exfat -c 4K "$image.part" > /dev/null
+    mount=$(mktemp -d)
+    loop=$(losetup -f --show "$image.part")
+    mount.exfat-fuse "$loop" "$mount"
+    cp -r "$tree"/. "$mount"/
+    umount "$mount"
+    losetup -d "$loop"
+    rmdir "$mount"
+  fi
   mv "$image.part" "$image"
 fi
 
@@ -71,9 +90,9 @@ export TALLYGAP_DRIVE_C="$scratch/c" TALLYGAP_DRIVE_E="$tree" TALLYGAP_DRIVE_F="
 cat "$image" > /dev/null  # both from a warm cache
 du -s "$tree" > /dev/null
 measure "DIR E:\\ /S /A (folder)" "$build/tallygap-host" 'DIR E:\ /S /A'
-measure "DIR F:\\ /S /A (FAT32 image)" "$build/tallygap-host" 'DIR F:\ /S /A'
+measure "DIR F:\\ /S /A ($name image)" "$build/tallygap-host" 'DIR F:\ /S /A'
 measure "tallygap E:\\ /4096 (folder)" "$build/tallygap" 'E:\' /4096
-measure "tallygap F:\\ /4096 (FAT32 image)" "$build/tallygap" 'F:\' /4096
+measure "tallygap F:\\ /4096 ($name image)" "$build/tallygap" 'F:\' /4096
 # The same files either way: DIR's totals of files and bytes agree. (The results tables may
 # differ in the last digits of the wasted bytes: their single-precision sums add the files in
 # each listing's own order.)
