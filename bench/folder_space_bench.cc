@@ -6,32 +6,17 @@
 #include <string>
 #include <vector>
 
+#include "bench_names.h"
 #include "compare/folder_space.h"
 
 namespace {
 
-constexpr int kNames = 1'000'000;
-constexpr int kPerFolder = 1000;
-
-const std::vector<std::string>& Names() {
-  static const std::vector<std::string> names = [] {
-    std::vector<std::string> made;
-    made.reserve(kNames);
-    for (int i = 0; i < kNames; ++i) {
-      if (i % 50 == 0)
-        made.push_back("\xc3\xa9t\xc3\xa9 " + std::to_string(i) + ".jpg");
-      else if (i % 10 == 0)
-        made.push_back("a holiday picture from the beach number " + std::to_string(i) + ".jpeg");
-      else
-        made.push_back("IMG_" + std::to_string(i % 10000) + ".JPG");
-    }
-    return made;
-  }();
-  return names;
-}
+using bench::kNames;
+using bench::kPerFolder;
 
 void BM_FolderSpace(benchmark::State& state) {
-  const std::vector<std::string>& names = Names();
+  // The short ones 8.3 names, as cameras make them.
+  static const std::vector<std::string> names = bench::MakeNames(10000);
   for (auto _ : state) {
     compare::FolderSpace space(
         {host::FileSystem::kFat16, host::FileSystem::kFat32, host::FileSystem::kExfat}, "CARD");
